@@ -1,4 +1,4 @@
-#include <QApplication>
+#include "platform/ErrorReport.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

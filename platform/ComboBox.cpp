@@ -1,0 +1,50 @@
+#include "platform/ComboBox.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace {
+
+void selectTypedItem(QComboBox *box, const QString &typed)
+{
+    int match = -1;
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->itemText(i).compare(typed, Qt::CaseInsensitive) == 0) {
+            match = i;
+            break;
+        }
+    }
+    if (match == box->currentIndex())
+        return;
+    QLineEdit *edit = box->lineEdit();
+    const int cursor = edit->cursorPosition();
+    {
+        // Changing the index rewrites the edit text; keep exactly what the user typed.
+        const QSignalBlocker blockBox(box);
+        const QSignalBlocker blockEdit(edit);
+        box->setCurrentIndex(match);
+        edit->setText(typed);
+        edit->setCursorPosition(cursor);
+    }
+}
+
+} // namespace
+
+void MakeVclComboBox(QComboBox *box, std::function<void()> onChange)
+{
+    box->setEditable(true);
+    box->setCompleter(nullptr);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setDuplicatesEnabled(true);
+    QLineEdit *edit = box->lineEdit();
+    QObject::connect(edit, &QLineEdit::textEdited, box, [box, onChange](const QString &typed) {
+        selectTypedItem(box, typed);
+        if (onChange)
+            onChange();
+    });
+    QObject::connect(box, &QComboBox::activated, box, [onChange](int) {
+        if (onChange)
+            onChange();
+    });
+}

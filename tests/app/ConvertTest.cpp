@@ -1,0 +1,43 @@
+#include "platform/Convert.h"
+#include "platform/ErrorReport.h"
+
+#include <gtest/gtest.h>
+
+TEST(StrToInt, ReadsWholeNumbers)
+{
+    const struct { const char *text; std::int32_t value; } cases[] = {
+        {"0", 0},          {"11700", 11700},         {"  42", 42},
+        {"+7", 7},         {"-5150", -5150},         {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN}, {"0000012", 12},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST(StrToInt, RejectsAnythingElseNamingTheText)
+{
+    const char *bad[] = {"", " ", "-", "12a", "1 2", "12 ", "2147483648", "-2147483649",
+                         "99999999999999999999", "0x10", "1.5", "\t3"};
+    for (const char *text : bad) {
+        try {
+            StrToInt(QString::fromLatin1(text));
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value.").arg(QString::fromLatin1(text)));
+        }
+    }
+}
+
+TEST(ErrorReport, GuardReportsAndStopsTheHandler)
+{
+    QStringList shown;
+    ErrorReport::SetReporter([&shown](const QString &m) { shown << m; });
+    bool after = false;
+    ErrorReport::Guard([&] {
+        StrToInt(QStringLiteral("abc"));
+        after = true;
+    });
+    ErrorReport::SetReporter({});
+    EXPECT_FALSE(after);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("'abc' is not a valid integer value.")});
+}
