@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+
+// Window layouts keep font sizes in pixels ("pixelSize" beside the font), which Qt
+// Designer files cannot hold; this applies them to every widget under root.
+void ApplyStoredFonts(QWidget *root);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+// One run-time loaded shared library: dlopen on load, dlclose on unload or destruction.
+//
+// Only bare file names are accepted, so the library is found through the
+// loader's standard search (LD_LIBRARY_PATH, the executable's RUNPATH, the
+// system directories) and never through a path. The working directory is never
+// searched: a relative or empty LD_LIBRARY_PATH entry (which the loader would
+// resolve against it) makes load refuse.
+class Module
+{
+public:
+    Module() = default;
+    ~Module();
+    Module(Module &&other) noexcept;
+    Module &operator=(Module &&other) noexcept;
+    Module(const Module &) = delete;
+    Module &operator=(const Module &) = delete;
+
+    // Loads the library with immediate binding and local symbols, releasing any
+    // library held before. False (and nothing held) when it cannot be loaded.
+    bool load(const std::string &bareName);
+    bool isLoaded() const { return m_handle != nullptr; }
+
+    // The address of an exported symbol, or nullptr when absent or nothing is loaded.
+    void *symbol(const char *name) const;
+    template <typename Function>
+    Function function(const char *name) const
+    {
+        return reinterpret_cast<Function>(symbol(name));
+    }
+
+    // Releases the library. True when the loader reports success; false when
+    // nothing was loaded or the release failed. Nothing is held afterwards.
+    bool unload();
+
+    // Why a bare name must not be handed to the loader in this environment: the
+    // first relative or empty LD_LIBRARY_PATH entry, quoted; empty when it is safe.
+    static std::string unsafeSearchPath();
+
+private:
+    void *m_handle = nullptr;
+};

@@ -1,0 +1,84 @@
+#include "platform/NotifyIcon.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcNotifyIcon, "orbelon.notifyicon")
+
+NotifyIcon::NotifyIcon(QObject *parent)
+    : QObject(parent)
+    , tray_(new QSystemTrayIcon(this))
+{
+    connect(tray_, &QSystemTrayIcon::activated, this, &NotifyIcon::activated,
+            Qt::QueuedConnection);
+}
+
+NotifyIcon::~NotifyIcon() = default;
+
+void NotifyIcon::add(const QIcon &icon, const QString &tip)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        qCInfo(lcNotifyIcon, "no notification area on this desktop");
+        return;
+    }
+    tray_->setIcon(icon);
+    tray_->setToolTip(tip);
+    tray_->show();
+}
+
+void NotifyIcon::modify(const QIcon &icon, const QString &tip)
+{
+    tray_->setIcon(icon);
+    tray_->setToolTip(tip);
+}
+
+void NotifyIcon::remove()
+{
+    tray_->hide();
+}
+
+void NotifyIcon::setMessageHandler(MessageHandler handler)
+{
+    handler_ = std::move(handler);
+}
+
+QRect NotifyIcon::geometry() const
+{
+    return tray_->geometry();
+}
+
+bool NotifyIcon::isShown() const
+{
+    return tray_->isVisible();
+}
+
+void NotifyIcon::activated(QSystemTrayIcon::ActivationReason reason)
+{
+    std::vector<int> messages;
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        messages = {LButtonDown, LButtonUp};
+        break;
+    case QSystemTrayIcon::Context:
+        messages = {RButtonDown, RButtonUp};
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        messages = {LButtonDblClk};
+        break;
+    case QSystemTrayIcon::MiddleClick:
+        messages = {MButtonDown, MButtonUp};
+        break;
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    // A handler may run a menu whose action destroys this object.
+    const QPointer<NotifyIcon> alive(this);
+    for (int message : messages) {
+        if (!alive || !handler_)
+            return;
+        const MessageHandler handler = handler_;
+        handler(message);
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tuner/SkyDllApi.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace skydll {
+
+enum class DiseqcStep { None, BurstA, BurstB, CommittedSwitch };
+
+// What a tuning request asks of the frontend and the LNB.
+struct TuneSettings {
+    uint32_t intermediateKHz = 0;
+    uint32_t symbolRate = 0;    // symbols per second
+    uint32_t fec = 0;           // the Linux fe_code_rate number
+    bool voltage18 = false;     // horizontal 18 V, vertical 13 V
+    bool highBand = false;      // 22 kHz tone on
+    DiseqcStep diseqc = DiseqcStep::None;
+    std::array<uint8_t, 4> committedSwitch{};
+};
+
+// The Linux fe_code_rate numbers, kept here so that this unit needs no DVB header.
+inline constexpr uint32_t kFec1_2 = 1;
+inline constexpr uint32_t kFec2_3 = 2;
+inline constexpr uint32_t kFec3_4 = 3;
+inline constexpr uint32_t kFec5_6 = 5;
+inline constexpr uint32_t kFec7_8 = 7;
+inline constexpr uint32_t kFecAuto = 9;
+
+// Symbol rates below 1,000,000 are taken as thousands of symbols per second.
+// Empty when the rate is negative or does not fit 32 bits.
+std::optional<uint32_t> symbolRateInSymbols(int32_t symbolRate);
+
+// |Frequency - LOF| in kHz; empty when it does not fit 32 bits.
+std::optional<uint32_t> intermediateFrequencyKHz(const TTunerParams& request);
+
+// Empty when the request cannot be expressed to a frontend at all.
+std::optional<TuneSettings> mapTuneRequest(const TTunerParams& request);
+
+} // namespace skydll

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "SimSignal.h"
+#include "tuner/SkyDllApi.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace skydll::sim {
+
+// The one adapter of the simulated card and its tuner.
+class SimCard {
+public:
+    static constexpr int32_t kHandle = 1;
+    static constexpr uint32_t kMinIntermediateKHz = 950000;
+    static constexpr uint32_t kMaxIntermediateKHz = 2150000;
+    static constexpr uint32_t kMinSymbolRate = 1000000;
+    static constexpr uint32_t kMaxSymbolRate = 45000000;
+
+    // Back to the state after loading, with the readings of ORBELON_SIM_SIGNAL
+    // (read now) or, without it, the sweep.
+    void reset();
+    bool openAdapter(int32_t adapter);
+    void close();
+    bool isHandle(int32_t handle) const { return opened_ && handle == kHandle; }
+
+    // False for a request that no real card could tune.
+    bool tune(const TTunerParams& request);
+
+    uint8_t readStrength();
+    uint32_t readBer();
+    uint32_t status();
+    const TTunerParams& lastRequest() const { return lastRequest_; }
+
+private:
+    void loadReadingsOnce();
+    double sweepNow();
+
+    bool readingsLoaded_ = false;
+    std::optional<std::vector<SignalReading>> readings_;
+    size_t strengthCursor_ = 0;
+    size_t berCursor_ = 0;
+
+    bool opened_ = false;
+    bool tuned_ = false;
+    std::chrono::steady_clock::time_point tunedAt_;
+    TTunerParams lastRequest_{};
+    std::minstd_rand noise_{20240601u};
+};
+
+} // namespace skydll::sim

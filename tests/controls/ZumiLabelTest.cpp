@@ -1,0 +1,325 @@
+#include "controls/ZumiLabel.h"
+#include "platform/Colors.h"
+
+#include "ControlsTestSupport.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+
+namespace {
+
+QFont TestFont(int pixels = 24)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    return font;
+}
+
+struct Copy
+{
+    QPoint offset;
+    QColor colour;
+};
+
+// The label as it should look: background, the effect copy, the caption on
+// top, each caption with its cell's top-left corner at the given point.
+QImage Expected(const QSize &size, const QColor &background, const QFont &font, const QString &caption,
+                QPoint at, const QColor &colour, std::optional<Copy> copy)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setFont(font);
+    const int ascent = QFontMetrics(font).ascent();
+    if (copy) {
+        painter.setPen(copy->colour);
+        painter.drawText(at + copy->offset + QPoint(0, ascent), caption);
+    }
+    painter.setPen(colour);
+    painter.drawText(at + QPoint(0, ascent), caption);
+    return image;
+}
+
+class ZumiLabelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host_.resize(320, 160);
+        QPalette palette = host_.palette();
+        palette.setColor(QPalette::Window, kHostColour);
+        host_.setPalette(palette);
+        host_.setAutoFillBackground(true);
+        label_ = new TZumiLabel(&host_);
+        label_->move(20, 30);
+        label_->setFont(TestFont());
+        label_->setFontColor(clRed);
+        label_->setCaption(QStringLiteral("Ab"));
+        sentinel_ = new Sentinel(&host_);
+        ASSERT_TRUE(ShowExposed(&host_));
+    }
+
+    QColor Colour(TColor c) const { return ToQColor(c, label_->palette()); }
+
+    const QColor kHostColour{10, 200, 10};
+    QWidget host_;
+    TZumiLabel *label_ = nullptr;
+    Sentinel *sentinel_ = nullptr;
+};
+
+TEST_F(ZumiLabelTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
+{
+    TZumiLabel fresh;
+    EXPECT_EQ(fresh.property("Caption").toString(), QStringLiteral("ZUMI3D Label"));
+    EXPECT_EQ(fresh.property("AutoSize").toBool(), true);
+    EXPECT_EQ(fresh.property("Transparent").toBool(), false);
+    EXPECT_EQ(fresh.property("Color").toUInt(), clBtnFace);
+    EXPECT_EQ(fresh.property("VAlign").toInt(), int(TZumiLabel::vaTop));
+    EXPECT_EQ(fresh.property("HAlign").toInt(), int(TZumiLabel::haLeft));
+    EXPECT_EQ(fresh.property("Style").toInt(), int(TZumiLabel::plsRaised));
+    EXPECT_EQ(fresh.property("ShadowColor").toUInt(), clGray);
+    EXPECT_EQ(fresh.property("HighlightColor").toUInt(), clWhite);
+    EXPECT_EQ(fresh.property("ShadowOffset").toInt(), 2);
+    EXPECT_EQ(fresh.property("FontColor").toUInt(), clWindowText);
+
+    EXPECT_TRUE(fresh.setProperty("Style", QVariant::fromValue(TZumiLabel::plsShadowed)));
+    EXPECT_EQ(fresh.Style(), TZumiLabel::plsShadowed);
+    EXPECT_TRUE(fresh.setProperty("HAlign", QVariant::fromValue(TZumiLabel::haRight)));
+    EXPECT_EQ(fresh.HAlign(), TZumiLabel::haRight);
+    EXPECT_TRUE(fresh.setProperty("VAlign", QVariant::fromValue(TZumiLabel::vaBottom)));
+    EXPECT_EQ(fresh.VAlign(), TZumiLabel::vaBottom);
+}
+
+TEST_F(ZumiLabelTest, AutoSizeFitsTheCaptionPlusFour)
+{
+    const QFontMetrics metrics(TestFont());
+    auto fitted = [&](const QString &caption) {
+        return QSize(metrics.horizontalAdvance(caption) + 4, metrics.height() + 4);
+    };
+    EXPECT_EQ(label_->size(), fitted(QStringLiteral("Ab")));
+    label_->setCaption(QStringLiteral("Orbelon v0.1  "));
+    EXPECT_EQ(label_->size(), fitted(QStringLiteral("Orbelon v0.1  ")));
+    EXPECT_GT(fitted(QStringLiteral("Orbelon v0.1  ")).width(), fitted(QStringLiteral("Orbelon v0.1")).width());
+
+    QFont bigger = TestFont(40);
+    label_->setFont(bigger);
+    const QFontMetrics big(bigger);
+    EXPECT_EQ(label_->size(), QSize(big.horizontalAdvance(QStringLiteral("Orbelon v0.1  ")) + 4, big.height() + 4));
+
+    label_->setAutoSize(false);
+    label_->setCaption(QStringLiteral("x"));
+    EXPECT_EQ(label_->width(), big.horizontalAdvance(QStringLiteral("Orbelon v0.1  ")) + 4);
+    label_->setAutoSize(true);
+    EXPECT_EQ(label_->size(), QSize(big.horizontalAdvance(QStringLiteral("x")) + 4, big.height() + 4));
+}
+
+TEST_F(ZumiLabelTest, AutoSizeOverridesAStoredSizeBeforeTheFirstPaint)
+{
+    QWidget window;
+    auto *label = new TZumiLabel(&window);
+    label->setFont(TestFont());
+    label->setCaption(QStringLiteral("Brastel"));
+    label->setGeometry(5, 5, 147, 26);
+    ASSERT_TRUE(ShowExposed(&window));
+    const QFontMetrics metrics(TestFont());
+    EXPECT_EQ(label->size(), QSize(metrics.horizontalAdvance(QStringLiteral("Brastel")) + 4, metrics.height() + 4));
+}
+
+struct StyleCase
+{
+    TZumiLabel::T3DTextStyle style;
+    int shadowOffset;
+    std::optional<QPoint> copyAt; // nullopt: no copy
+    bool highlight;               // copy in HighlightColor, else ShadowColor
+};
+
+void PrintTo(const StyleCase &k, std::ostream *os)
+{
+    *os << "style " << int(k.style) << " offset " << k.shadowOffset;
+}
+
+class ZumiLabelStyle : public ZumiLabelTest, public ::testing::WithParamInterface<StyleCase>
+{
+};
+
+TEST_P(ZumiLabelStyle, EffectCopyIsDrawnFirstAtItsOffset)
+{
+    const StyleCase k = GetParam();
+    label_->setHighlightColor(0xFF8000); // (0, 128, 255)
+    label_->setShadowColor(0x008000);
+    label_->setShadowOffset(k.shadowOffset);
+    label_->setStyle(k.style);
+    std::optional<Copy> copy;
+    if (k.copyAt)
+        copy = Copy{*k.copyAt, k.highlight ? QColor(0, 128, 255) : QColor(0, 128, 0)};
+    const QImage expected = Expected(label_->size(), Colour(clBtnFace), TestFont(), QStringLiteral("Ab"), QPoint(0, 0),
+                                     QColor(255, 0, 0), copy);
+    EXPECT_EQ(Grab(label_), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ZumiLabelStyle,
+                         ::testing::Values(StyleCase{TZumiLabel::plsNormal, 2, std::nullopt, false},
+                                           StyleCase{TZumiLabel::plsLowered, 2, QPoint(1, 1), true},
+                                           StyleCase{TZumiLabel::plsRaised, 2, QPoint(-1, -1), true},
+                                           StyleCase{TZumiLabel::plsShadowed, 2, QPoint(2, 2), false},
+                                           StyleCase{TZumiLabel::plsShadowed, 0, QPoint(0, 0), false},
+                                           StyleCase{TZumiLabel::plsShadowed, -3, QPoint(-3, -3), false}));
+
+TEST_F(ZumiLabelTest, EffectCopiesDifferFromThePlainCaption)
+{
+    label_->setStyle(TZumiLabel::plsNormal);
+    const QImage normal = Grab(label_);
+    for (auto style : {TZumiLabel::plsLowered, TZumiLabel::plsRaised, TZumiLabel::plsShadowed}) {
+        label_->setStyle(style);
+        EXPECT_NE(Grab(label_), normal) << int(style);
+    }
+    // Offset 0 puts the shadow exactly under the caption, which hides it: it
+    // can only tint the caption's smoothed edges, never the background.
+    label_->setShadowOffset(0);
+    label_->setStyle(TZumiLabel::plsShadowed);
+    const QImage hidden = Grab(label_);
+    const QColor background = Colour(clBtnFace);
+    for (int y = 0; y < normal.height(); ++y)
+        for (int x = 0; x < normal.width(); ++x)
+            if (normal.pixelColor(x, y) == background) {
+                ASSERT_EQ(hidden.pixelColor(x, y), background) << x << "," << y;
+            }
+}
+
+struct AlignCase
+{
+    TZumiLabel::TTextVAlign v;
+    TZumiLabel::TTextHAlign h;
+};
+
+void PrintTo(const AlignCase &k, std::ostream *os)
+{
+    *os << "v " << int(k.v) << " h " << int(k.h);
+}
+
+class ZumiLabelAlign : public ZumiLabelTest, public ::testing::WithParamInterface<AlignCase>
+{
+};
+
+TEST_P(ZumiLabelAlign, CaptionIsPlacedByIntegerHalves)
+{
+    const AlignCase k = GetParam();
+    label_->setAutoSize(false);
+    label_->resize(101, 41);
+    label_->setStyle(TZumiLabel::plsNormal);
+    label_->setVAlign(k.v);
+    label_->setHAlign(k.h);
+    const QFontMetrics metrics(TestFont());
+    const int tw = metrics.horizontalAdvance(QStringLiteral("Ab"));
+    const int th = metrics.height();
+    const int x = k.h == TZumiLabel::haLeft ? 0 : k.h == TZumiLabel::haCenter ? 101 / 2 - tw / 2 : 101 - tw;
+    const int y = k.v == TZumiLabel::vaTop ? 0 : k.v == TZumiLabel::vaCenter ? 41 / 2 - th / 2 : 41 - th;
+    EXPECT_EQ(Grab(label_), Expected(QSize(101, 41), Colour(clBtnFace), TestFont(), QStringLiteral("Ab"), QPoint(x, y),
+                                     QColor(255, 0, 0), std::nullopt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, ZumiLabelAlign,
+    ::testing::Values(AlignCase{TZumiLabel::vaTop, TZumiLabel::haLeft}, AlignCase{TZumiLabel::vaTop, TZumiLabel::haCenter},
+                      AlignCase{TZumiLabel::vaTop, TZumiLabel::haRight}, AlignCase{TZumiLabel::vaCenter, TZumiLabel::haLeft},
+                      AlignCase{TZumiLabel::vaCenter, TZumiLabel::haCenter},
+                      AlignCase{TZumiLabel::vaCenter, TZumiLabel::haRight}, AlignCase{TZumiLabel::vaBottom, TZumiLabel::haLeft},
+                      AlignCase{TZumiLabel::vaBottom, TZumiLabel::haCenter},
+                      AlignCase{TZumiLabel::vaBottom, TZumiLabel::haRight}));
+
+TEST_F(ZumiLabelTest, SixtyBySixteenCaptionSitsAtTwentyTwelveOnAHundredByForty)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    ASSERT_EQ(metrics.height(), 16);
+    QString caption;
+    for (int xs = 0; xs <= 10 && caption.isEmpty(); ++xs)
+        for (int is = 0; is <= 10 && caption.isEmpty(); ++is) {
+            const QString candidate = QString(xs, QLatin1Char('x')) + QString(is, QLatin1Char('i'));
+            if (metrics.horizontalAdvance(candidate) == 60)
+                caption = candidate;
+        }
+    ASSERT_FALSE(caption.isEmpty()) << "no caption 60 pixels wide in this font";
+    label_->setAutoSize(false);
+    label_->setFont(font);
+    label_->setCaption(caption);
+    label_->resize(100, 40);
+    label_->setStyle(TZumiLabel::plsNormal);
+    label_->setVAlign(TZumiLabel::vaCenter);
+    label_->setHAlign(TZumiLabel::haCenter);
+    EXPECT_EQ(Grab(label_),
+              Expected(QSize(100, 40), Colour(clBtnFace), font, caption, QPoint(20, 12), QColor(255, 0, 0), std::nullopt));
+}
+
+TEST_F(ZumiLabelTest, BottomAlignedCaptionTallerThanTheLabelIsCutAtTheTop)
+{
+    label_->setAutoSize(false);
+    label_->resize(80, 10);
+    label_->setStyle(TZumiLabel::plsNormal);
+    label_->setVAlign(TZumiLabel::vaBottom);
+    const int th = QFontMetrics(TestFont()).height();
+    ASSERT_GT(th, 10);
+    EXPECT_EQ(Grab(label_), Expected(QSize(80, 10), Colour(clBtnFace), TestFont(), QStringLiteral("Ab"),
+                                     QPoint(0, 10 - th), QColor(255, 0, 0), std::nullopt));
+}
+
+TEST_F(ZumiLabelTest, TransparentLabelShowsTheParentBehindTheText)
+{
+    label_->setStyle(TZumiLabel::plsShadowed);
+    label_->setColor(0xFF00FF);
+    ASSERT_TRUE(sentinel_->Flush());
+    const QRect area = label_->geometry();
+    QImage screen = Screen(&host_);
+    EXPECT_EQ(screen.pixelColor(area.right(), area.bottom()), QColor(255, 0, 255));
+
+    label_->setTransparent(true);
+    ASSERT_TRUE(sentinel_->Flush());
+    screen = Screen(&host_);
+    const QImage shown = screen.copy(area);
+    const QImage expected = Expected(area.size(), kHostColour, TestFont(), QStringLiteral("Ab"), QPoint(0, 0),
+                                     QColor(255, 0, 0), Copy{QPoint(2, 2), QColor(128, 128, 128)});
+    EXPECT_EQ(shown, expected);
+}
+
+TEST_F(ZumiLabelTest, SettersRepaintOnlyOnAChange)
+{
+    struct Change
+    {
+        const char *name;
+        QVariant value;
+    };
+    const Change changes[] = {
+        {"HighlightColor", uint(0x123456)},
+        {"ShadowColor", uint(0x654321)},
+        {"ShadowOffset", 5},
+        {"Caption", QStringLiteral("Brastel")},
+        {"Transparent", true},
+        {"VAlign", QVariant::fromValue(TZumiLabel::vaBottom)},
+        {"HAlign", QVariant::fromValue(TZumiLabel::haCenter)},
+        {"Style", QVariant::fromValue(TZumiLabel::plsLowered)},
+        {"Color", uint(0x00FF00)},
+        {"AutoSize", false},
+        {"FontColor", uint(0x0000AA)},
+    };
+    ASSERT_TRUE(sentinel_->Flush());
+    for (const Change &change : changes) {
+        int paints = label_->paintCount();
+        ASSERT_TRUE(label_->setProperty(change.name, change.value)) << change.name;
+        EXPECT_EQ(label_->property(change.name), change.value) << change.name;
+        ASSERT_TRUE(sentinel_->Flush());
+        EXPECT_GT(label_->paintCount(), paints) << change.name << " changed";
+        paints = label_->paintCount();
+        label_->setProperty(change.name, change.value);
+        ASSERT_TRUE(sentinel_->Flush());
+        EXPECT_EQ(label_->paintCount(), paints) << change.name << " set again";
+    }
+}
+
+} // namespace

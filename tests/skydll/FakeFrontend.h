@@ -1,0 +1,65 @@
+#pragma once
+
+/* Control interface of the fake DVB frontend shim (libfake_dvb_frontend.so).
+   The shim is preloaded into a test process and plays the kernel's and udev's
+   part for /dev/dvb/adapter0/frontend0; a test reaches this interface through
+   dlsym(RTLD_DEFAULT, "fakefe_control"). */
+
+#include <linux/ioctl.h>
+#include <linux/dvb/frontend.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define FAKEFE_PATH "/dev/dvb/adapter0/frontend0"
+
+typedef struct FakeFeEvent {
+    char text[200];       /* e.g. "FE_SET_VOLTAGE 18", "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F3", "close" */
+    unsigned long request; /* ioctl request, 0 for open and close */
+    int error;            /* errno the call ended with, 0 on success */
+    uint64_t timeNs;      /* CLOCK_MONOTONIC */
+} FakeFeEvent;
+
+typedef struct FakeFeTune {
+    int count;            /* DTV_TUNE commands accepted so far */
+    uint32_t frequency;
+    uint32_t symbolRate;
+    uint32_t innerFec;
+    uint32_t inversion;
+    uint32_t deliverySystem;
+} FakeFeTune;
+
+typedef struct FakeFeControl {
+    /* Present device, DVB-S/S2 frontend with API 5.11 and DVBv5 statistics
+       that report nothing yet, no lock, no failures, empty event log. */
+    void (*reset)(void);
+    void (*setPresent)(int present);
+    void (*setOpenError)(int error);
+    void (*setInfo)(const struct dvb_frontend_info* info);
+    void (*setApiVersion)(uint32_t version);
+    /* Delivery systems the frontend offers (at most 8) and the current one. */
+    void (*setSystems)(const uint32_t* systems, int count, uint32_t current);
+    void (*setStatus)(uint32_t status);
+    /* 0: the driver has no DVBv5 statistics (every statistic has length 0). */
+    void (*setV5Stats)(int enabled);
+    /* FE_SCALE_RELATIVE takes 0..65535, FE_SCALE_DECIBEL thousandths of a dBm. */
+    void (*setStrength)(int scale, int64_t value);
+    void (*setPostBitCounters)(int available, uint64_t errors, uint64_t total);
+    /* Answers of FE_READ_BER and FE_READ_SIGNAL_STRENGTH; unavailable ones fail. */
+    void (*setLegacy)(int berAvailable, uint32_t ber, int strengthAvailable, uint16_t strength);
+    /* Every later ioctl with this request fails with the error; error 0 clears. */
+    void (*failIoctl)(unsigned long request, int error);
+    size_t (*eventCount)(void);
+    int (*event)(size_t index, FakeFeEvent* out);
+    int (*openDescriptors)(void);
+    FakeFeTune (*lastTune)(void);
+} FakeFeControl;
+
+const FakeFeControl* fakefe_control(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,251 @@
+// The simulated card's libSkyDll.so, loaded as the program loads a tuner library.
+
+#include "SkyDllLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kNoLock = 0xFFFFFFFFu;
+
+TTunerParams request(uint32_t frequency, int32_t lof, int32_t symbolRate)
+{
+    TTunerParams params{};
+    params.Frequency = frequency;
+    params.LOF = lof;
+    params.SymbolRate = symbolRate;
+    params.FEC = 3;
+    params.LOFSwitch = 11700;
+    return params;
+}
+
+class SimLibraryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        unsetenv("ORBELON_SIM_SIGNAL");
+        const std::string error = library.load(ORBELON_SIM_SKYDLL);
+        ASSERT_TRUE(error.empty()) << error;
+    }
+
+    void TearDown() override
+    {
+        library.unload();
+        unsetenv("ORBELON_SIM_SIGNAL");
+    }
+
+    int32_t openAdapter0()
+    {
+        std::array<uint8_t, SKY_OPEN_AREA_SIZE> area{};
+        EXPECT_EQ(library.SkyOpen(area.data()), 0);
+        int32_t count = 0;
+        EXPECT_EQ(library.SkyGetNumAvailAdapters(&count), 0);
+        EXPECT_EQ(count, 1);
+        int32_t handle = 0;
+        EXPECT_EQ(library.SkyAdapterGetHandle(0, &handle), 0);
+        EXPECT_NE(handle, 0);
+        return handle;
+    }
+
+    int32_t tune(int32_t handle, TTunerParams params)
+    {
+        return library.SkyAdapterTunerSet(handle, &params, sizeof params);
+    }
+
+    uint8_t strength(int32_t handle)
+    {
+        TTunerParams readback{};
+        EXPECT_EQ(library.SkyAdapterTunerGet(handle, &readback, sizeof readback), 0);
+        return readback.SignalStrength;
+    }
+
+    uint32_t ber(int32_t handle)
+    {
+        TPerformInfo info{};
+        EXPECT_EQ(library.SkyAdapterGetPerformInfo(handle, &info, sizeof info), 0);
+        return info.BER;
+    }
+
+    SkyDllLibrary library;
+};
+
+TEST_F(SimLibraryTest, NameIsCountPrefixed)
+{
+    std::array<uint8_t, SKY_ADAPTER_NAME_SIZE> name;
+    name.fill(0xEE);
+    ASSERT_EQ(library.SkyAdapterGetName(0, name.data()), 0);
+    const std::string expected = "Orbelon simulated DVB-S card";
+    ASSERT_EQ(name[0], expected.size());
+    EXPECT_EQ(std::string(name.begin() + 1, name.begin() + 1 + name[0]), expected);
+    for (size_t i = 1 + expected.size(); i < name.size(); ++i)
+        EXPECT_EQ(name[i], 0) << i;
+
+    std::array<uint8_t, SKY_ADAPTER_NAME_SIZE> other{};
+    EXPECT_EQ(library.SkyAdapterGetName(1, other.data()), 1);
+    EXPECT_EQ(other[0], 0);
+}
+
+struct RefusalCase {
+    const char *name;
+    TTunerParams params;
+    int32_t result;
+};
+
+// Test names and failure messages show the case name, not the bytes.
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
+
+class SimRefusal : public SimLibraryTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(SimRefusal, RefusesWhatNoCardCouldTune)
+{
+    const int32_t handle = openAdapter0();
+    EXPECT_EQ(tune(handle, GetParam().params), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SimRefusal,
+    ::testing::Values(
+        RefusalCase{"KuLowBand", request(10953000, 9750000, 3600), 0},
+        RefusalCase{"CBandNoWrap", request(3786000, 5150000, 27500), 0},
+        RefusalCase{"IntermediateLowestEdge", request(10700000, 9750000, 27500), 0},
+        RefusalCase{"IntermediateBelowRange", request(10699999, 9750000, 27500), 1},
+        RefusalCase{"IntermediateHighestEdge", request(12750000, 10600000, 27500), 0},
+        RefusalCase{"IntermediateAboveRange", request(12750001, 10600000, 27500), 1},
+        RefusalCase{"CircularBelowSwitchHasNoOscillator", request(11000000, 0, 27500), 1},
+        RefusalCase{"FrequencyInMegahertz", request(11721, 9750000, 27500), 1},
+        RefusalCase{"NoWrapOnHugeDifference", request(4294967295u, INT32_MIN, 27500), 1},
+        RefusalCase{"OneMegasymbolInThousands", request(10953000, 9750000, 1000), 0},
+        RefusalCase{"BelowOneMegasymbolInThousands", request(10953000, 9750000, 999), 1},
+        RefusalCase{"FortyFiveMegasymbolsInThousands", request(10953000, 9750000, 45000), 0},
+        RefusalCase{"AboveFortyFiveInThousands", request(10953000, 9750000, 45001), 1},
+        RefusalCase{"OneMegasymbolInSymbols", request(10953000, 9750000, 1000000), 0},
+        RefusalCase{"FortyFiveMegasymbolsInSymbols", request(10953000, 9750000, 45000000), 0},
+        RefusalCase{"AboveFortyFiveInSymbols", request(10953000, 9750000, 45000001), 1},
+        RefusalCase{"JustBelowOneMillionIsThousands", request(10953000, 9750000, 999999), 1},
+        RefusalCase{"ZeroSymbolRate", request(10953000, 9750000, 0), 1},
+        RefusalCase{"NegativeSymbolRate", request(10953000, 9750000, -27500), 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SimLibraryTest, AnyOrderOfCalls)
+{
+    TTunerParams params = request(10953000, 9750000, 27500);
+    TPerformInfo info{};
+    uint32_t status = 0;
+    TTunerInfo limits{};
+    // Before any handle was given out.
+    EXPECT_EQ(library.SkyAdapterTunerSet(1, &params, sizeof params), 1);
+    EXPECT_EQ(library.SkyAdapterTunerGet(1, &params, sizeof params), 1);
+    EXPECT_EQ(library.SkyAdapterGetPerformInfo(1, &info, sizeof info), 1);
+    EXPECT_EQ(library.SkyAdapterGetStatus(1, &status), 1);
+    EXPECT_EQ(library.SkyAdapterGetTunerInfo(1, &limits, sizeof limits), 1);
+    EXPECT_EQ(library.SkyClose(), 0);
+
+    // A handle without SkyOpen; wrong handles, sizes and pointers.
+    int32_t handle = 0;
+    ASSERT_EQ(library.SkyAdapterGetHandle(0, &handle), 0);
+    EXPECT_EQ(library.SkyAdapterGetHandle(1, &handle), 1);
+    EXPECT_EQ(library.SkyAdapterGetHandle(0, nullptr), 1);
+    EXPECT_EQ(library.SkyAdapterTunerSet(0, &params, sizeof params), 1);
+    EXPECT_EQ(library.SkyAdapterTunerSet(handle, &params, 319), 1);
+    EXPECT_EQ(library.SkyAdapterTunerSet(handle, nullptr, 320), 1);
+    EXPECT_EQ(library.SkyAdapterGetPerformInfo(handle, &info, 35), 1);
+    EXPECT_EQ(library.SkyGetNumAvailAdapters(nullptr), 1);
+
+    // Measuring before tuning: no signal, no lock.
+    EXPECT_EQ(strength(handle), 0);
+    EXPECT_EQ(ber(handle), kNoLock);
+    EXPECT_EQ(library.SkyAdapterGetStatus(handle, &status), 0);
+    EXPECT_EQ(status, 0u);
+
+    EXPECT_EQ(tune(handle, params), 0);
+    EXPECT_EQ(library.SkyAdapterGetTunerInfo(handle, &limits, sizeof limits), 0);
+    EXPECT_EQ(limits.FrequencyMin, 950000u);
+    EXPECT_EQ(limits.FrequencyMax, 2150000u);
+    EXPECT_EQ(limits.SymbolRateMin, 1000000u);
+    EXPECT_EQ(limits.SymbolRateMax, 45000000u);
+
+    // SkyClose gives the handle up; a tune after it fails.
+    EXPECT_EQ(library.SkyClose(), 0);
+    EXPECT_EQ(tune(handle, params), 1);
+    EXPECT_EQ(library.SkyAdapterTunerGet(handle, &params, sizeof params), 1);
+}
+
+TEST_F(SimLibraryTest, SignalSequenceFromTheEnvironmentWithTheLastRepeating)
+{
+    setenv("ORBELON_SIM_SIGNAL", "10,4294967295;55,50000;150,0", 1);
+    const int32_t handle = openAdapter0();
+    ASSERT_EQ(tune(handle, request(10953000, 9750000, 3600)), 0);
+
+    // Strength and BER each take the next pair, in the order the program reads them.
+    EXPECT_EQ(ber(handle), 4294967295u);
+    EXPECT_EQ(strength(handle), 10);
+    EXPECT_EQ(ber(handle), 50000u);
+    EXPECT_EQ(strength(handle), 55);
+    EXPECT_EQ(ber(handle), 0u);
+    EXPECT_EQ(strength(handle), 150);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ber(handle), 0u);
+        EXPECT_EQ(strength(handle), 150);
+    }
+
+    // SkyOpen reads the variable again and starts over.
+    setenv("ORBELON_SIM_SIGNAL", "70,1000", 1);
+    const int32_t again = openAdapter0();
+    EXPECT_EQ(strength(again), 70);
+    EXPECT_EQ(ber(again), 1000u);
+    EXPECT_EQ(strength(again), 70);
+}
+
+TEST_F(SimLibraryTest, TunerGetReportsTheLastRequest)
+{
+    setenv("ORBELON_SIM_SIGNAL", "42,7", 1);
+    const int32_t handle = openAdapter0();
+    TTunerParams sent = request(12188000, 10600000, 27500);
+    sent.Polarity = 1;
+    sent.DiSEqC = 5;
+    ASSERT_EQ(tune(handle, sent), 0);
+
+    TTunerParams readback;
+    std::memset(&readback, 0xAA, sizeof readback);
+    ASSERT_EQ(library.SkyAdapterTunerGet(handle, &readback, sizeof readback), 0);
+    TTunerParams expected = sent;
+    expected.SignalStrength = 42;
+    EXPECT_EQ(std::memcmp(&readback, &expected, sizeof expected), 0);
+}
+
+TEST_F(SimLibraryTest, MalformedSequenceFallsBackToTheSweep)
+{
+    setenv("ORBELON_SIM_SIGNAL", "50;x", 1);
+    const int32_t handle = openAdapter0();
+    // The sweep before tuning: nothing received.
+    EXPECT_EQ(strength(handle), 0);
+    EXPECT_EQ(ber(handle), kNoLock);
+}
+
+TEST_F(SimLibraryTest, SweepReadingsArePlausible)
+{
+    const int32_t handle = openAdapter0();
+    ASSERT_EQ(tune(handle, request(10953000, 9750000, 27500)), 0);
+    uint32_t status = 0;
+    for (int i = 0; i < 50; ++i) {
+        const uint8_t s = strength(handle);
+        const uint32_t b = ber(handle);
+        EXPECT_GE(s, 8);
+        EXPECT_LE(s, 92);
+        // Without lock no figure; with lock at most 10^-2.
+        EXPECT_TRUE(b == kNoLock || b <= 10000000u) << b;
+        EXPECT_EQ(library.SkyAdapterGetStatus(handle, &status), 0);
+        EXPECT_TRUE(status == 0x03u || status == 0x1Fu) << status;
+    }
+}
+
+} // namespace

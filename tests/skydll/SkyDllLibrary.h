@@ -1,0 +1,72 @@
+#pragma once
+
+#include "tuner/SkyDllApi.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+// One tuner library loaded by path for a test, with its ten entry points.
+class SkyDllLibrary
+{
+public:
+    SkyDllLibrary() = default;
+    ~SkyDllLibrary() { unload(); }
+    SkyDllLibrary(const SkyDllLibrary &) = delete;
+    SkyDllLibrary &operator=(const SkyDllLibrary &) = delete;
+
+    // Empty on success, else why it failed.
+    std::string load(const char *path)
+    {
+        unload();
+        m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle)
+            return dlerror();
+        std::string missing;
+        resolve(SkyOpen, "SkyOpen", missing);
+        resolve(SkyClose, "SkyClose", missing);
+        resolve(SkyAdapterGetHandle, "SkyAdapterGetHandle", missing);
+        resolve(SkyAdapterTunerSet, "SkyAdapterTunerSet", missing);
+        resolve(SkyAdapterTunerGet, "SkyAdapterTunerGet", missing);
+        resolve(SkyAdapterGetStatus, "SkyAdapterGetStatus", missing);
+        resolve(SkyAdapterGetTunerInfo, "SkyAdapterGetTunerInfo", missing);
+        resolve(SkyGetNumAvailAdapters, "SkyGetNumAvailAdapters", missing);
+        resolve(SkyAdapterGetPerformInfo, "SkyAdapterGetPerformInfo", missing);
+        resolve(SkyAdapterGetName, "SkyAdapterGetName", missing);
+        return missing.empty() ? std::string() : "missing entry points:" + missing;
+    }
+
+    // True when the loader reports the library released.
+    bool unload()
+    {
+        if (!m_handle)
+            return false;
+        const bool released = dlclose(m_handle) == 0;
+        m_handle = nullptr;
+        return released;
+    }
+
+    bool isLoaded() const { return m_handle != nullptr; }
+
+    TSkyOpen SkyOpen = nullptr;
+    TSkyClose SkyClose = nullptr;
+    TSkyAdapterGetHandle SkyAdapterGetHandle = nullptr;
+    TSkyAdapterTunerSet SkyAdapterTunerSet = nullptr;
+    TSkyAdapterTunerGet SkyAdapterTunerGet = nullptr;
+    TSkyAdapterGetStatus SkyAdapterGetStatus = nullptr;
+    TSkyAdapterGetTunerInfo SkyAdapterGetTunerInfo = nullptr;
+    TSkyGetNumAvailAdapters SkyGetNumAvailAdapters = nullptr;
+    TSkyAdapterGetPerformInfo SkyAdapterGetPerformInfo = nullptr;
+    TSkyAdapterGetName SkyAdapterGetName = nullptr;
+
+private:
+    template <typename Function>
+    void resolve(Function &slot, const char *name, std::string &missing)
+    {
+        slot = reinterpret_cast<Function>(dlsym(m_handle, name));
+        if (!slot)
+            missing += std::string(" ") + name;
+    }
+
+    void *m_handle = nullptr;
+};

@@ -1,0 +1,97 @@
+// The Qt side of the notification icon without a tray host (off screen):
+// activation reasons become mouse messages, and requests do no harm.
+#include "controls/ZUMITRAYICON.h"
+#include "platform/NotifyIcon.h"
+
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QSystemTrayIcon *trayOf(NotifyIcon &icon)
+{
+    return icon.findChild<QSystemTrayIcon *>();
+}
+
+struct ReasonCase
+{
+    const char *name;
+    QSystemTrayIcon::ActivationReason reason;
+    std::vector<int> messages;
+};
+
+void PrintTo(const ReasonCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NotifyIconReasons : public ::testing::TestWithParam<ReasonCase>
+{
+};
+
+TEST_P(NotifyIconReasons, ActivationBecomesMouseMessagesFromTheEventLoop)
+{
+    const ReasonCase c = GetParam();
+    NotifyIcon icon;
+    std::vector<int> messages;
+    icon.setMessageHandler([&messages](int m) { messages.push_back(m); });
+    QSystemTrayIcon *tray = trayOf(icon);
+    ASSERT_NE(tray, nullptr);
+    emit tray->activated(c.reason);
+    EXPECT_TRUE(messages.empty()) << "delivered inside Qt's own handling";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotifyIconReasons,
+    ::testing::Values(ReasonCase{"Trigger", QSystemTrayIcon::Trigger, {513, 514}},
+                      ReasonCase{"Context", QSystemTrayIcon::Context, {516, 517}},
+                      ReasonCase{"DoubleClick", QSystemTrayIcon::DoubleClick, {515}},
+                      ReasonCase{"MiddleClick", QSystemTrayIcon::MiddleClick, {519, 520}},
+                      ReasonCase{"Unknown", QSystemTrayIcon::Unknown, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(NotifyIcon, HandlerMayDestroyTheIcon)
+{
+    auto icon = std::make_unique<NotifyIcon>();
+    std::vector<int> messages;
+    icon->setMessageHandler([&](int m) {
+        messages.push_back(m);
+        icon.reset();
+    });
+    emit trayOf(*icon)->activated(QSystemTrayIcon::Context);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages, (std::vector<int>{516}));
+    EXPECT_EQ(icon, nullptr);
+}
+
+TEST(NotifyIcon, WithoutATrayHostRequestsDoNothing)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "expected no tray off screen";
+    auto shell = std::make_unique<NotifyIcon>();
+    NotifyIcon *raw = shell.get();
+    TZUMITRAYICON icon(std::move(shell));
+    icon.setIcon(QIcon(QStringLiteral(":/icons/orbelon.png")));
+    icon.setShowHint(true);
+    icon.setVisible(true);
+    // The component follows its requests, not their success.
+    EXPECT_TRUE(icon.InTray());
+    EXPECT_FALSE(raw->isShown());
+    icon.setHint(QStringLiteral("Orbelon"));
+    EXPECT_FALSE(raw->isShown());
+    icon.setVisible(false);
+    EXPECT_FALSE(icon.InTray());
+}
+
+TEST(NotifyIcon, DefaultShellWithoutATrayHost)
+{
+    TZUMITRAYICON icon;
+    icon.setIcon(QIcon(QStringLiteral(":/icons/orbelon.png")));
+    icon.setVisible(true);
+    EXPECT_TRUE(icon.InTray());
+}
+
+} // namespace

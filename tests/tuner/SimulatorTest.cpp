@@ -1,0 +1,111 @@
+#include "TunerTestSupport.h"
+#include "tuner/SkyStar2.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+// Against the project's simulated card, found through LD_LIBRARY_PATH.
+
+namespace {
+
+class SimulatedCard : public ::testing::Test
+{
+protected:
+    // The simulator reads its scripted readings when the program opens it.
+    void bindWithReadings(const char *readings)
+    {
+        if (readings != nullptr)
+            setenv("ORBELON_SIM_SIGNAL", readings, 1);
+        else
+            unsetenv("ORBELON_SIM_SIGNAL");
+        ASSERT_TRUE(InitSkyStar2()) << "the simulated card library is not on LD_LIBRARY_PATH";
+    }
+    void TearDown() override
+    {
+        DoneSkyStar2();
+        unsetenv("ORBELON_SIM_SIGNAL");
+    }
+};
+
+TEST_F(SimulatedCard, BindsAndReadsTheName)
+{
+    bindWithReadings(nullptr);
+    EXPECT_TRUE(SkyStar2Bound());
+    EXPECT_EQ(AdapterNameText(), "Orbelon simulated DVB-S card");
+    EXPECT_EQ(std::string(AdapterName().begin(), AdapterName().end()),
+              std::string("Orbelon simulated DVB-S card") + '\0');
+}
+
+TEST_F(SimulatedCard, SetChannelTunesWhatACardCouldAndRefusesTheRest)
+{
+    bindWithReadings(nullptr);
+    struct Row { const char *what; std::uint32_t frequency; std::int32_t lof; std::int32_t symbolRate; bool failed; };
+    const Row rows[] = {
+        {"Turksat 1C, low band", 10953000, 9750000, 3600, false},
+        {"high band, symbols per second", 12500000, 10600000, 27500000, false},
+        {"lowest intermediate frequency", 10700000, 9750000, 27500, false},
+        {"below the L band", 10699999, 9750000, 27500, true},
+        {"above the L band", 11900001, 9750000, 27500, true},
+        {"Ku frequency on a C-band oscillator", 11721000, 5150000, 27500, true},
+        {"typed in MHz", 11721, 9750000, 27500, true},
+        {"symbol rate too low", 10953000, 9750000, 999, true},
+        {"symbol rate too high", 10953000, 9750000, 45001, true},
+    };
+    for (const Row &row : rows) {
+        TTunerParams request = sampleRequest();
+        request.Frequency = row.frequency;
+        request.LOF = row.lof;
+        request.SymbolRate = row.symbolRate;
+        EXPECT_EQ(SetChannel(request), row.failed) << row.what;
+    }
+}
+
+TEST_F(SimulatedCard, GetSignalInfoFollowsTheScriptedReadings)
+{
+    bindWithReadings("42,0;101,999;55,1000;60,9999;70,10000;80,99999;90,100000;0,4294967295");
+    ASSERT_FALSE(SetChannel(sampleRequest()));
+    struct Expected { std::uint8_t strength, quality; };
+    const Expected expected[] = {{42, 75}, {101, 75}, {55, 50}, {60, 50}, {70, 25},
+                                 {80, 25}, {90, 0},   {0, 0},   {0, 0}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        std::uint8_t strength = 0xAA;
+        std::uint8_t quality = 0xAA;
+        GetSignalInfo(strength, quality);
+        EXPECT_EQ(strength, expected[i].strength) << "reading " << i;
+        EXPECT_EQ(quality, expected[i].quality) << "reading " << i;
+    }
+}
+
+TEST_F(SimulatedCard, UntunedCardHasNoSignal)
+{
+    bindWithReadings(nullptr);
+    std::uint8_t strength = 0xAA;
+    std::uint8_t quality = 0xAA;
+    GetSignalInfo(strength, quality);
+    EXPECT_EQ(strength, 0);
+    EXPECT_EQ(quality, 0);
+}
+
+TEST_F(SimulatedCard, NothingWorksAfterDone)
+{
+    bindWithReadings("80,0");
+    ASSERT_FALSE(SetChannel(sampleRequest()));
+    std::uint8_t strength = 0;
+    std::uint8_t quality = 0;
+    GetSignalInfo(strength, quality);
+    ASSERT_EQ(strength, 80);
+    ASSERT_EQ(quality, 75);
+
+    EXPECT_TRUE(DoneSkyStar2());
+    EXPECT_FALSE(SkyStar2Bound());
+    GetSignalInfo(strength, quality);
+    EXPECT_EQ(strength, 0);
+    EXPECT_EQ(quality, 0);
+    EXPECT_TRUE(SetChannel(sampleRequest()));
+    EXPECT_FALSE(DoneSkyStar2());
+    EXPECT_FALSE(isMapped("skydll/sim/libSkyDll.so"));
+}
+
+} // namespace

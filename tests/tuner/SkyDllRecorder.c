@@ -1,0 +1,140 @@
+/* A tuner library that records its calls for the tests. Built once complete and
+   once per entry point left out (WITHOUT_<name>). Written in C so that nothing
+   keeps it resident after its last dlclose. */
+
+#include "SkyDllRecorder.h"
+
+#include <string.h>
+
+static RecorderState state;
+
+SKYDLL_API RecorderState *RecorderControl(void);
+RecorderState *RecorderControl(void)
+{
+    return &state;
+}
+
+static RecordedCall *record(const char *name, int32_t first, int32_t size, const void *address)
+{
+    static RecordedCall overflow;
+    RecordedCall *call = state.callCount < RECORDER_MAX_CALLS ? &state.calls[state.callCount] : &overflow;
+    ++state.callCount;
+    memset(call, 0, sizeof *call);
+    strncpy(call->name, name, sizeof call->name - 1);
+    call->first = first;
+    call->size = size;
+    call->address = address;
+    return call;
+}
+
+static const RecorderReading *currentReading(void)
+{
+    if (state.nextReading < state.readingCount && state.readings[state.nextReading].write)
+        return &state.readings[state.nextReading];
+    return NULL;
+}
+
+#ifndef WITHOUT_SkyOpen
+int32_t SkyOpen(void *area)
+{
+    RecordedCall *call = record("SkyOpen", 0, -1, area);
+    const uint8_t *bytes = area;
+    call->areaZero = true;
+    for (int i = 0; i < SKY_OPEN_AREA_SIZE; ++i)
+        call->areaZero = call->areaZero && bytes[i] == 0;
+    memset(area, 0x77, SKY_OPEN_AREA_SIZE);
+    return 0;
+}
+#endif
+
+#ifndef WITHOUT_SkyClose
+int32_t SkyClose(void)
+{
+    record("SkyClose", 0, -1, NULL);
+    return 0;
+}
+#endif
+
+#ifndef WITHOUT_SkyAdapterGetHandle
+int32_t SkyAdapterGetHandle(int32_t adapter, int32_t *handle)
+{
+    record("SkyAdapterGetHandle", adapter, -1, handle);
+    *handle = state.handle;
+    return 0;
+}
+#endif
+
+#ifndef WITHOUT_SkyAdapterTunerSet
+int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams *params, int32_t size)
+{
+    RecordedCall *call = record("SkyAdapterTunerSet", handle, size, params);
+    memcpy(call->block, params, SKY_TUNER_PARAMS_SIZE);
+    if (state.scribble)
+        memset(params, RECORDER_SCRIBBLE, SKY_TUNER_PARAMS_SIZE);
+    return state.tunerSetResult;
+}
+#endif
+
+#ifndef WITHOUT_SkyAdapterTunerGet
+int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams *params, int32_t size)
+{
+    record("SkyAdapterTunerGet", handle, size, params);
+    const RecorderReading *reading = currentReading();
+    if (reading != NULL) {
+        memset(params, RECORDER_FILLER, SKY_TUNER_PARAMS_SIZE);
+        params->SignalStrength = reading->strength;
+    }
+    ++state.nextReading;
+    return 0;
+}
+#endif
+
+#ifndef WITHOUT_SkyAdapterGetStatus
+int32_t SkyAdapterGetStatus(int32_t handle, uint32_t *status)
+{
+    record("SkyAdapterGetStatus", handle, -1, status);
+    *status = 0;
+    return 0;
+}
+#endif
+
+#ifndef WITHOUT_SkyAdapterGetTunerInfo
+int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo *info, int32_t size)
+{
+    record("SkyAdapterGetTunerInfo", handle, size, info);
+    memset(info, 0, sizeof *info);
+    return 0;
+}
+#endif
+
+#ifndef WITHOUT_SkyGetNumAvailAdapters
+int32_t SkyGetNumAvailAdapters(int32_t *count)
+{
+    RecordedCall *call = record("SkyGetNumAvailAdapters", 0, -1, count);
+    call->valueBefore = *count;
+    *count = 3;
+    return 0;
+}
+#endif
+
+#ifndef WITHOUT_SkyAdapterGetPerformInfo
+int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo *info, int32_t size)
+{
+    record("SkyAdapterGetPerformInfo", handle, size, info);
+    const RecorderReading *reading = currentReading();
+    if (reading != NULL) {
+        memset(info, RECORDER_FILLER, SKY_PERFORM_INFO_SIZE);
+        info->BER = reading->ber;
+    }
+    return 0;
+}
+#endif
+
+#ifndef WITHOUT_SkyAdapterGetName
+int32_t SkyAdapterGetName(int32_t adapter, uint8_t *name)
+{
+    record("SkyAdapterGetName", adapter, -1, name);
+    memcpy(name, state.name, SKY_ADAPTER_NAME_SIZE);
+    return 0;
+}
+#endif

@@ -1,0 +1,410 @@
+// platform/Sound against the test script's PulseAudio server: ALSA "default" plays
+// into its null sink, and parec records the sink's monitor while the test plays.
+#include "platform/Sound.h"
+#include "platform/WavClip.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Samples = std::vector<std::int16_t>;
+
+namespace {
+
+constexpr int Rate = 44100;
+
+std::ptrdiff_t frames(std::chrono::milliseconds ms)
+{
+    return std::ptrdiff_t(ms.count() * Rate / 1000);
+}
+
+double millis(std::ptrdiff_t frames)
+{
+    return double(frames) * 1000.0 / Rate;
+}
+
+QString sinkName()
+{
+    return qEnvironmentVariable("ORBELON_TEST_SINK");
+}
+
+bool pactl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+Samples tone(double hz, std::chrono::milliseconds length, double amplitude)
+{
+    Samples s(std::size_t(frames(length)));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = std::int16_t(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * double(i) / Rate)));
+    return s;
+}
+
+QByteArray le32(std::uint32_t v)
+{
+    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF) + char((v >> 16) & 0xFF)
+           + char(v >> 24);
+}
+
+QByteArray le16(std::uint32_t v)
+{
+    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
+}
+
+QByteArray sampleBytes(const Samples &s)
+{
+    return QByteArray(reinterpret_cast<const char *>(s.data()), qsizetype(s.size() * 2));
+}
+
+bool writeClip(const QString &path, const Samples &s)
+{
+    const auto n = std::uint32_t(s.size() * 2);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly)
+           && f.write("RIFF" + le32(38 + n) + "WAVE" + "fmt " + le32(18) + le16(1) + le16(1)
+                      + le32(Rate) + le32(2 * Rate) + le16(2) + le16(16) + le16(0) + "data" + le32(n)
+                      + sampleBytes(s))
+                  == 46 + n;
+}
+
+Samples loadClip(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    const auto clip = WavClip::parse({bytes.constData(), std::size_t(bytes.size())});
+    if (!clip || clip->channels != 1 || clip->rate != Rate)
+        return {};
+    Samples s(clip->frames);
+    std::memcpy(s.data(), bytes.constData() + clip->dataOffset, s.size() * 2);
+    return s;
+}
+
+int peakIn(const Samples &s, std::ptrdiff_t from, std::ptrdiff_t to)
+{
+    int p = 0;
+    for (auto i = std::max<std::ptrdiff_t>(from, 0); i < std::min<std::ptrdiff_t>(to, std::ssize(s)); ++i)
+        p = std::max(p, std::abs(int(s[std::size_t(i)])));
+    return p;
+}
+
+std::optional<std::ptrdiff_t> firstAbove(const Samples &s, std::ptrdiff_t from, int level)
+{
+    for (auto i = from; i < std::ssize(s); ++i)
+        if (std::abs(int(s[std::size_t(i)])) > level)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::ptrdiff_t> lastAbove(const Samples &s, int level)
+{
+    for (auto i = std::ssize(s) - 1; i >= 0; --i)
+        if (std::abs(int(s[std::size_t(i)])) > level)
+            return i;
+    return std::nullopt;
+}
+
+// Normalised correlation of the clip with the recording at the best offset near
+// where the recording's sound starts: 1 for the same waveform at any level.
+struct Match
+{
+    double correlation = 0;
+    std::ptrdiff_t offset = 0;
+};
+
+Match findClip(const Samples &recording, const Samples &clip)
+{
+    const int level = peakIn(clip, 0, std::ssize(clip)) / 10;
+    const auto heard = firstAbove(recording, 0, level / 4);
+    const auto inClip = firstAbove(clip, 0, level);
+    if (!heard || !inClip)
+        return {};
+    Match best;
+    const std::ptrdiff_t guess = *heard - *inClip;
+    for (auto offset = guess - frames(10ms); offset <= guess + frames(10ms); ++offset) {
+        if (offset < 0 || offset + std::ssize(clip) > std::ssize(recording))
+            continue;
+        double xy = 0, xx = 0, yy = 0;
+        for (std::size_t i = 0; i < clip.size(); ++i) {
+            const double x = clip[i], y = recording[std::size_t(offset) + i];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        const double c = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+        if (c > best.correlation)
+            best = {c, offset};
+    }
+    return best;
+}
+
+// parec on the sink's monitor, writing straight into a file so that it never
+// waits for the test.
+class Recording
+{
+public:
+    Recording()
+        : path_(dir_.filePath(QStringLiteral("capture.raw")))
+    {
+    }
+
+    ~Recording()
+    {
+        if (parec_.state() != QProcess::NotRunning) {
+            parec_.kill();
+            parec_.waitForFinished(5000);
+        }
+    }
+
+    // Returns once the monitor delivers samples.
+    bool start()
+    {
+        parec_.setStandardOutputFile(path_);
+        parec_.start(QStringLiteral("parec"),
+                     {QStringLiteral("-d"), sinkName() + QStringLiteral(".monitor"),
+                      QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                      QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"),
+                      QStringLiteral("--latency-msec=5")});
+        if (!parec_.waitForStarted(5000))
+            return false;
+        for (int i = 0; i < 500; ++i) {
+            if (QFileInfo(path_).size() >= 2 * frames(100ms))
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    Samples stop()
+    {
+        parec_.terminate();
+        parec_.waitForFinished(5000);
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = f.readAll();
+        Samples s(std::size_t(bytes.size() / 2));
+        std::memcpy(s.data(), bytes.constData(), s.size() * 2);
+        return s;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    QProcess parec_;
+};
+
+class SoundOnSink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (sinkName().isEmpty())
+            GTEST_SKIP() << "no PulseAudio test sink (ORBELON_TEST_SINK unset; scripts/test "
+                            "starts one)";
+        // Full level and sound on, whatever an earlier test left.
+        ASSERT_TRUE(pactl({QStringLiteral("set-sink-volume"), sinkName(), QStringLiteral("65536")}));
+        ASSERT_TRUE(pactl({QStringLiteral("set-sink-mute"), sinkName(), QStringLiteral("0")}));
+    }
+
+    // Plays one clip and records it.
+    Samples record(Sound &sound, const std::string &name, std::chrono::milliseconds length)
+    {
+        Recording recording;
+        if (!recording.start()) {
+            ADD_FAILURE() << "parec did not start recording";
+            return {};
+        }
+        sound.play(name);
+        std::this_thread::sleep_for(length + 500ms);
+        return recording.stop();
+    }
+};
+
+TEST_F(SoundOnSink, NewClipCutsTheOneStillPlaying)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("LONG.wav")), tone(440, 3000ms, 8000)));
+    ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("SHORT.wav")), tone(1000, 300ms, 24000)));
+    Sound sound("default", dir.path());
+    Recording recording;
+    ASSERT_TRUE(recording.start());
+
+    const auto start = std::chrono::steady_clock::now();
+    sound.play("LONG");
+    std::this_thread::sleep_until(start + 1500ms);
+    sound.play("SHORT");
+    std::this_thread::sleep_until(start + 3600ms);
+    const Samples heard = recording.stop();
+
+    const auto first = firstAbove(heard, 0, 2000);
+    ASSERT_TRUE(first) << "nothing was heard";
+    const auto second = firstAbove(heard, *first, 16000);
+    ASSERT_TRUE(second) << "the second clip was not heard";
+    EXPECT_NEAR(millis(*second - *first), 1500.0, 20.0);
+    std::printf("DEBUG gap %.2f ms\n", millis(*second - *first));
+
+    const auto window = frames(10ms);
+    for (auto at = *first; at + window <= *second - 2 * window; at += window)
+        ASSERT_GT(peakIn(heard, at, at + window), 7000)
+            << "the first clip broke off " << millis(at - *first) << " ms in";
+    for (auto at = *second; at + window <= *second + frames(290ms); at += window)
+        ASSERT_GT(peakIn(heard, at, at + window), 20000)
+            << "the second clip broke off " << millis(at - *second) << " ms in";
+    ASSERT_GE(std::ssize(heard), *first + frames(3100ms)) << "recording too short";
+    EXPECT_LT(peakIn(heard, *second + frames(330ms), *first + frames(3100ms)), 100)
+        << "the first clip went on after the second";
+}
+
+class NamedClip : public SoundOnSink, public ::testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(NamedClip, PlaysTheProgramsClip)
+{
+    const Samples clip = loadClip(QStringLiteral(":/voice/%1.wav").arg(QString::fromStdString(GetParam())));
+    ASSERT_FALSE(clip.empty());
+    Sound sound;
+    const Samples heard = record(sound, GetParam(), std::chrono::milliseconds(clip.size() * 1000 / Rate));
+    EXPECT_GT(findClip(heard, clip).correlation, 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, NamedClip, ::testing::Values("IKI", "YETMIS"));
+
+class NameWithoutClip : public SoundOnSink, public ::testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(NameWithoutClip, PlaysTheDefaultAlertOnce)
+{
+    const Samples alert = loadClip(Sound::defaultAlertPath());
+    ASSERT_FALSE(alert.empty());
+    Sound sound;
+    const Samples heard = record(sound, GetParam(), std::chrono::milliseconds(alert.size() * 1000 / Rate));
+    const Match match = findClip(heard, alert);
+    EXPECT_GT(match.correlation, 0.95);
+    const auto last = lastAbove(heard, 100);
+    ASSERT_TRUE(last);
+    EXPECT_LE(*last, match.offset + std::ssize(alert)) << "more than the alert was heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameWithoutClip,
+                         ::testing::Values("", "YUZ", "S\xFD" "f\xFD" "r", "ON BIR", "../voice/IKI"));
+
+TEST_F(SoundOnSink, WithoutADeviceClipsAreSilent)
+{
+    Recording recording;
+    ASSERT_TRUE(recording.start());
+    {
+        Sound sound("orbelon_no_such_pcm");
+        sound.play("IKI");
+        sound.play("NOSUCH");
+        std::this_thread::sleep_for(800ms);
+    }
+    // The same clips on the real device are heard: the recording works.
+    {
+        Sound sound;
+        sound.play("IKI");
+        std::this_thread::sleep_for(800ms);
+    }
+    const Samples heard = recording.stop();
+    const auto first = firstAbove(heard, 0, 100);
+    ASSERT_TRUE(first) << "the clip on the real device was not heard";
+    const Match match = findClip(heard, loadClip(QStringLiteral(":/voice/IKI.wav")));
+    EXPECT_GT(match.correlation, 0.95);
+    EXPECT_GE(*first, match.offset) << "something sounded before the clip on the real device";
+}
+
+TEST_F(SoundOnSink, DestroyingStopsTheClip)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("LONG.wav")), tone(440, 3000ms, 8000)));
+    Recording recording;
+    ASSERT_TRUE(recording.start());
+    {
+        Sound sound("default", dir.path());
+        sound.play("LONG");
+        std::this_thread::sleep_for(500ms);
+    }
+    std::this_thread::sleep_for(3000ms);
+    const Samples heard = recording.stop();
+    const auto first = firstAbove(heard, 0, 2000);
+    const auto last = lastAbove(heard, 100);
+    ASSERT_TRUE(first && last) << "nothing was heard";
+    EXPECT_LT(millis(*last - *first), 1500.0) << "the clip played on after its owner was gone";
+}
+
+// ALSA's file plugin opens its output file while it sets the hardware parameters;
+// on a FIFO without a reader that open blocks. No sink needed.
+TEST(SoundDevice, PlayReturnsWhileTheDeviceBlocks)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = dir.filePath(QStringLiteral("pcm.fifo")).toLocal8Bit();
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const Samples on = loadClip(QStringLiteral(":/voice/ON.wav"));
+    ASSERT_FALSE(on.empty());
+
+    auto sound = std::make_unique<Sound>("file:FILE=" + fifo.toStdString() + ",FORMAT=raw");
+    auto plays = std::async(std::launch::async, [&] {
+        sound->play("IKI");
+        sound->play("ON");
+    });
+    const bool returned = plays.wait_for(10s) == std::future_status::ready;
+
+    // Opening the FIFO frees the device; its reader sees what the worker writes
+    // until the worker closes the device.
+    const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
+    std::atomic<qsizetype> received = 0;
+    QByteArray bytes;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, n);
+            received = bytes.size();
+        }
+    });
+    plays.wait();
+    EXPECT_TRUE(returned) << "play() waited for the blocked device";
+    // The worker writes the whole clip in one call once it starts.
+    for (int i = 0; i < 1000 && received == 0; ++i)
+        QThread::msleep(10);
+    sound.reset();
+    reader.join();
+    ::close(fd);
+
+    // Only the newest request is played: IKI never started.
+    EXPECT_EQ(bytes.size(), qsizetype(on.size() * 2));
+    EXPECT_TRUE(bytes.startsWith(sampleBytes(on))) << "the device got other samples than ON's";
+}
+
+} // namespace

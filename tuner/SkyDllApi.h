@@ -1,0 +1,133 @@
+#pragma once
+
+/* Binary interface of the tuner library libSkyDll.so, shared by the program
+   and the libraries in skydll/. Plain C so that either side may be C or C++.
+
+   Every entry point has C linkage and the platform's C calling convention and
+   returns an int32_t: 0 success, 1 failure. Adapter numbers and adapter handles
+   are int32_t. */
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define SKYDLL_API __attribute__((visibility("default")))
+#else
+#define SKYDLL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The tuning request (the program's seven fields) and, from SkyAdapterTunerGet,
+   the tuner's state. 320 bytes, little-endian; the program sends zero in every
+   byte it does not name. */
+typedef struct TTunerParams {
+    uint32_t Frequency;      /* transponder frequency, kHz */
+    int32_t LOF;             /* local oscillator of the band in use, kHz */
+    int32_t SymbolRate;      /* as entered: symbols per second, or thousands of them below 1,000,000 */
+    int32_t FEC;             /* 1 "1/2", 2 "2/3", 3 "3/4", 4 "5/6", 5 "7/8", 6 "Auto" */
+    int32_t Polarity;        /* 1 vertical, 0 horizontal */
+    uint32_t LOFSwitch;      /* band-switch frequency, MHz; 0 means no high band */
+    int32_t DiSEqC;          /* 0 none, 1 simple A, 2 simple B, 3..6 committed switch positions */
+    uint8_t Reserved28[52];
+    uint8_t SignalStrength;  /* written by SkyAdapterTunerGet: percent 0..100 */
+    uint8_t Reserved81[239];
+} TTunerParams;
+
+/* One reception measurement, 36 bytes. */
+typedef struct TPerformInfo {
+    uint32_t Reserved0;
+    uint32_t BER;            /* bit errors after the inner FEC per 10^9 bits, saturating;
+                                SKY_BER_UNKNOWN without lock or figure */
+    uint8_t Reserved8[28];
+} TPerformInfo;
+
+/* The frontend's limits, from SkyAdapterGetTunerInfo. */
+typedef struct TTunerInfo {
+    uint32_t FrequencyMin;   /* intermediate frequency, kHz */
+    uint32_t FrequencyMax;
+    uint32_t SymbolRateMin;  /* symbols per second */
+    uint32_t SymbolRateMax;
+} TTunerInfo;
+
+#define SKY_TUNER_PARAMS_SIZE 320
+#define SKY_PERFORM_INFO_SIZE 36
+#define SKY_TUNER_INFO_SIZE 16
+#define SKY_OPEN_AREA_SIZE 4000
+#define SKY_ADAPTER_NAME_SIZE 40     /* count byte and up to 39 text bytes */
+#define SKY_BER_UNKNOWN 0xFFFFFFFFu
+
+/* Lock bits of SkyAdapterGetStatus; the values of the Linux fe_status bits. */
+#define SKY_STATUS_SIGNAL 0x01u
+#define SKY_STATUS_CARRIER 0x02u
+#define SKY_STATUS_VITERBI 0x04u
+#define SKY_STATUS_SYNC 0x08u
+#define SKY_STATUS_LOCK 0x10u
+
+/* The entry points, in the order the program declares its slots. */
+typedef int32_t (*TSkyOpen)(void* area);
+typedef int32_t (*TSkyClose)(void);
+typedef int32_t (*TSkyAdapterGetHandle)(int32_t adapter, int32_t* handle);
+typedef int32_t (*TSkyAdapterTunerSet)(int32_t handle, TTunerParams* params, int32_t size);
+typedef int32_t (*TSkyAdapterTunerGet)(int32_t handle, TTunerParams* params, int32_t size);
+typedef int32_t (*TSkyAdapterGetStatus)(int32_t handle, uint32_t* status);
+typedef int32_t (*TSkyAdapterGetTunerInfo)(int32_t handle, TTunerInfo* info, int32_t size);
+typedef int32_t (*TSkyGetNumAvailAdapters)(int32_t* count);
+typedef int32_t (*TSkyAdapterGetPerformInfo)(int32_t handle, TPerformInfo* info, int32_t size);
+typedef int32_t (*TSkyAdapterGetName)(int32_t adapter, uint8_t* name);
+
+SKYDLL_API int32_t SkyOpen(void* area);
+SKYDLL_API int32_t SkyClose(void);
+SKYDLL_API int32_t SkyAdapterGetHandle(int32_t adapter, int32_t* handle);
+SKYDLL_API int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams* params, int32_t size);
+SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams* params, int32_t size);
+SKYDLL_API int32_t SkyAdapterGetStatus(int32_t handle, uint32_t* status);
+SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo* info, int32_t size);
+SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t* count);
+SKYDLL_API int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo* info, int32_t size);
+SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t* name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+#include <cstddef>
+#include <type_traits>
+#define SKYDLL_STATIC_ASSERT static_assert
+#else
+#include <stddef.h>
+#define SKYDLL_STATIC_ASSERT _Static_assert
+#endif
+
+SKYDLL_STATIC_ASSERT(sizeof(TTunerParams) == SKY_TUNER_PARAMS_SIZE, "TTunerParams is 320 bytes");
+SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, Frequency) == 0, "Frequency at 0");
+SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, LOF) == 4, "LOF at 4");
+SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, SymbolRate) == 8, "SymbolRate at 8");
+SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, FEC) == 12, "FEC at 12");
+SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, Polarity) == 16, "Polarity at 16");
+SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, LOFSwitch) == 20, "LOFSwitch at 20");
+SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, DiSEqC) == 24, "DiSEqC at 24");
+SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, SignalStrength) == 80, "SignalStrength at 80");
+SKYDLL_STATIC_ASSERT(sizeof(TPerformInfo) == SKY_PERFORM_INFO_SIZE, "TPerformInfo is 36 bytes");
+SKYDLL_STATIC_ASSERT(offsetof(TPerformInfo, BER) == 4, "BER at 4");
+SKYDLL_STATIC_ASSERT(sizeof(TTunerInfo) == SKY_TUNER_INFO_SIZE, "TTunerInfo is 16 bytes");
+
+#ifdef __cplusplus
+static_assert(std::is_standard_layout_v<TTunerParams> && std::is_trivially_copyable_v<TTunerParams>);
+static_assert(std::is_standard_layout_v<TPerformInfo> && std::is_trivially_copyable_v<TPerformInfo>);
+static_assert(std::is_standard_layout_v<TTunerInfo> && std::is_trivially_copyable_v<TTunerInfo>);
+static_assert(std::is_same_v<decltype(&SkyOpen), TSkyOpen>);
+static_assert(std::is_same_v<decltype(&SkyClose), TSkyClose>);
+static_assert(std::is_same_v<decltype(&SkyAdapterGetHandle), TSkyAdapterGetHandle>);
+static_assert(std::is_same_v<decltype(&SkyAdapterTunerSet), TSkyAdapterTunerSet>);
+static_assert(std::is_same_v<decltype(&SkyAdapterTunerGet), TSkyAdapterTunerGet>);
+static_assert(std::is_same_v<decltype(&SkyAdapterGetStatus), TSkyAdapterGetStatus>);
+static_assert(std::is_same_v<decltype(&SkyAdapterGetTunerInfo), TSkyAdapterGetTunerInfo>);
+static_assert(std::is_same_v<decltype(&SkyGetNumAvailAdapters), TSkyGetNumAvailAdapters>);
+static_assert(std::is_same_v<decltype(&SkyAdapterGetPerformInfo), TSkyAdapterGetPerformInfo>);
+static_assert(std::is_same_v<decltype(&SkyAdapterGetName), TSkyAdapterGetName>);
+#endif
+
+#undef SKYDLL_STATIC_ASSERT
