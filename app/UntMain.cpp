@@ -81,6 +81,7 @@ TfrmMain::TfrmMain(QWidget *parent, std::shared_ptr<ISound> sound)
     // Components that have no place on the screen, in their stored order.
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
+    Timer1->setTimerType(Qt::PreciseTimer);
 
     ZumiVolume1 = new TZumiVolume(this);
     ZumiVolume1->setMute(false);
@@ -102,6 +103,7 @@ TfrmMain::TfrmMain(QWidget *parent, std::shared_ptr<ISound> sound)
 
     sequence_ = new QTimer(this);
     sequence_->setSingleShot(true);
+    sequence_->setTimerType(Qt::PreciseTimer);
 
     connectHandlers();
 }
@@ -157,7 +159,10 @@ void TfrmMain::FormCreate()
 void TfrmMain::ComboBox1Change()
 {
     const int i = ui.ComboBox1->currentIndex();
+    // Removing the items leaves the box's text as it was.
+    const QString text = ui.ComboBox2->currentText();
     ui.ComboBox2->clear();
+    ui.ComboBox2->setEditText(text);
     if (i == -1)
         return;
     const int base = ui.ComboBox1->itemData(i).toInt();

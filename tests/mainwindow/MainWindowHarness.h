@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/UntAbout.h"
+#include "app/UntMain.h"
+#include "platform/ErrorReport.h"
+#include "platform/ISound.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Records what the announcer plays and when.
+class RecordingSound : public ISound
+{
+public:
+    RecordingSound() { clock.start(); }
+    void play(const std::string &name) override { played.emplace_back(name, clock.elapsed()); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto &p : played)
+            out.push_back(p.first);
+        return out;
+    }
+    std::vector<std::pair<std::string, qint64>> played;
+    QElapsedTimer clock;
+};
+
+// The main window as the program builds it, with the About window and the error
+// report captured instead of shown.
+struct MainWindowHarness {
+    explicit MainWindowHarness(const char *simSignal = nullptr)
+    {
+        if (simSignal)
+            qputenv("ORBELON_SIM_SIGNAL", simSignal);
+        else
+            qunsetenv("ORBELON_SIM_SIGNAL");
+        ErrorReport::SetReporter([this](const QString &m) { errors << m; });
+        sound = std::make_shared<RecordingSound>();
+        form = std::make_unique<TfrmMain>(nullptr, sound);
+        form->FormCreate();
+        about = std::make_unique<TfrmAbout>(form.get());
+        form->SetAbout(about.get());
+    }
+    ~MainWindowHarness()
+    {
+        form->close();
+        about.reset();
+        form.reset();
+        ErrorReport::SetReporter({});
+    }
+    Ui::TfrmMain &ui() { return form->ui; }
+    QStringList logMessages() const
+    {
+        QStringList out;
+        for (int i = 0; i < form->ui.ListView1->topLevelItemCount(); ++i)
+            out << form->ui.ListView1->topLevelItem(i)->text(1);
+        return out;
+    }
+
+    QStringList errors;
+    std::shared_ptr<RecordingSound> sound;
+    std::unique_ptr<TfrmMain> form;
+    std::unique_ptr<TfrmAbout> about;
+};
