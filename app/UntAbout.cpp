@@ -8,7 +8,8 @@ TfrmAbout *frmAbout = nullptr;
 
 TfrmAbout::TfrmAbout(QWidget *parent)
     // A separate top-level window kept above all others; its close box only hides it.
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
 {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);

@@ -65,7 +65,10 @@ std::string trimControls(const std::string &s)
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent, std::shared_ptr<ISound> sound)
-    : QWidget(parent)
+    // A normal top-level window (a tool window could not be minimised to the tray),
+    // with no maximise button.
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , sound_(sound ? std::move(sound) : std::make_shared<Sound>())
 {
     QFont font(QStringLiteral("MS Sans Serif"));

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The whole program as a user meets it: on its own Xvfb display with a window
+# manager (openbox) and an XEmbed tray host (trayer), on the simulated card.
+# Checks the tray icon docks, its menu opens at the pointer, "Hakkında" shows the
+# About window, minimising hides the window to the tray, a left click brings it
+# back, and "Exit" ends the program. Screenshots go to $1 (default: a temp dir).
+set -euo pipefail
+program=$1
+simdir=$2
+out=${3:-$(mktemp -d)}
+mkdir -p "$out"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
+
+n=120
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+export DISPLAY=":$n"
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+trayer --edge bottom --align right --widthtype request --height 32 --transparent false \
+  >"$work/trayer.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+app=$!
+pids+=($app)
+
+main=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orbelon V0.1' | head -1) \
+  || fail "main window did not appear"
+sleep 1
+import -window root "$out/program-main.png"
+
+# trayer's widest window is its panel; the icon sits inside it.
+tray=""; best=0
+for w in $(xdotool search --class trayer); do
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  if [ "$WIDTH" -gt "$best" ] && [ "$HEIGHT" -ge 16 ]; then best=$WIDTH; tray=$w; fi
+done
+[ -n "$tray" ] || fail "no tray host window"
+eval "$(xdotool getwindowgeometry --shell "$tray")"
+# One icon docked: trayer sizes itself to it.
+[ "$WIDTH" -ge 16 ] || fail "no icon docked in the tray (tray width $WIDTH)"
+ix=$((X + WIDTH / 2)); iy=$((Y + HEIGHT / 2))
+
+visible_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
+
+open_menu() {
+  xdotool mousemove "$ix" "$iy" click 3
+  for _ in $(seq 30); do
+    menu=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | while read -r w; do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      [ "$HEIGHT" -lt 100 ] && [ "$HEIGHT" -gt 20 ] && echo "$w"
+    done | head -1)
+    [ -n "$menu" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Right click: the menu opens at the pointer.
+open_menu || fail "the tray menu did not open"
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+mx=$X; my=$Y; mw=$WIDTH; mh=$HEIGHT
+[ $((ix - mx)) -le "$mw" ] && [ $((iy - my)) -le "$((mh + 40))" ] || fail "menu not at the pointer"
+sleep 0.3
+import -window root "$out/program-tray-menu.png"
+
+# "Hakkında" (the first item) shows the About window.
+xdotool mousemove $((mx + mw / 2)) $((my + 12)) click 1
+about=$(timeout 5 xdotool search --sync --onlyvisible --name '^SkyStar2$' | head -1) \
+  || fail "the About window did not appear"
+sleep 0.5
+import -window root "$out/program-about.png"
+xdotool windowclose "$about" 2>/dev/null || xdotool key --window "$about" alt+F4
+sleep 0.5
+xdotool search --onlyvisible --name '^SkyStar2$' >/dev/null && fail "About window still shown after its close box"
+
+# Minimising hides the main window to the tray; a left click brings it back.
+xdotool windowminimize "$main"
+for _ in $(seq 30); do
+  xdotool search --onlyvisible --name '^Orbelon V0.1' >/dev/null || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Orbelon V0.1' >/dev/null && fail "minimising did not hide the window"
+kill -0 "$app" || fail "program ended on minimise"
+xdotool mousemove "$ix" "$iy" click 1
+timeout 5 xdotool search --sync --onlyvisible --name '^Orbelon V0.1' >/dev/null \
+  || fail "a left click on the tray icon did not bring the window back"
+
+# "Exit" (the last item) ends the program.
+open_menu || fail "the tray menu did not open a second time"
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 10)) click 1
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Exit did not end the program"
+wait "$app" || fail "program exited with an error: $(tail -5 "$work/program.log")"
+echo "program e2e: ok (screenshots in $out)"
