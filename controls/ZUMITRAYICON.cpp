@@ -141,7 +141,10 @@ void TZUMICustomIcon::WndProc(TMessage &message)
     case INotifyIcon::LButtonDown: {
         const TShiftState shift = keys() | ssLeft;
         const QPoint p = CursorPos();
+        const QPointer<TZUMICustomIcon> alive(this);
         MouseDown(mbLeft, shift, p.x(), p.y());
+        if (!alive)
+            return;
         clickPending_ = true;
         if (leftBtnPopup_) {
             clickPending_ = false;

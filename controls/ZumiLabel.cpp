@@ -170,7 +170,7 @@ void TZumiLabel::Paint(TCanvas &canvas)
         break;
     case plsShadowed:
         canvas.Font.Color = shadowColor_;
-        canvas.TextOut(x + shadowOffset_, y + shadowOffset_, caption_);
+        canvas.TextOut(SaturatedInt(qint64(x) + shadowOffset_), SaturatedInt(qint64(y) + shadowOffset_), caption_);
         break;
     }
     canvas.Font.Color = captionColor;

@@ -54,18 +54,20 @@ void TZumiPanel::Paint(TCanvas &canvas)
 
     TRect face = client;
     if (panelType_ == DropShadow) {
-        const TRect shadow{client.Left + xOffSet_, client.Top + yOffSet_,
-                           client.Left + xOffSet_ + width(), client.Top + yOffSet_ + height()};
+        const qint64 x = xOffSet_;
+        const qint64 y = yOffSet_;
+        const TRect shadow{SaturatedInt(client.Left + x), SaturatedInt(client.Top + y),
+                           SaturatedInt(client.Left + x + width()), SaturatedInt(client.Top + y + height())};
         canvas.Brush.Color = shadowColor_;
         canvas.FillRect(shadow);
-        if (xOffSet_ >= 0)
-            face.Right = client.Right - xOffSet_;
+        if (x >= 0)
+            face.Right = SaturatedInt(client.Right - x);
         else
-            face.Left = client.Left - xOffSet_;
-        if (yOffSet_ >= 0)
-            face.Bottom = client.Bottom - yOffSet_;
+            face.Left = SaturatedInt(client.Left - x);
+        if (y >= 0)
+            face.Bottom = SaturatedInt(client.Bottom - y);
         else
-            face.Top = client.Top - yOffSet_;
+            face.Top = SaturatedInt(client.Top - y);
     }
     canvas.Brush.Color = Color();
     canvas.FillRect(face);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -20,10 +21,39 @@ QColor TCanvas::ToQColor(TColor color) const
     return ::ToQColor(color, palette_);
 }
 
-void TCanvas::Pixels(int left, int top, int right, int bottom, TColor color)
+namespace {
+
+// Far beyond any paint device; coordinates are cut to it before they reach
+// QRect so its width and height stay representable.
+constexpr qint64 kFar = qint64(1) << 24;
+
+int Near(qint64 v)
 {
-    if (right > left && bottom > top)
-        painter_.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(color));
+    return int(std::clamp(v, -kFar, kFar));
+}
+
+} // namespace
+
+QRect TRect::toQRect() const
+{
+    const int l = Near(Left);
+    const int t = Near(Top);
+    return QRect(l, t, Near(Right) - l, Near(Bottom) - t);
+}
+
+int SaturatedInt(qint64 v)
+{
+    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void TCanvas::Pixels(qint64 left, qint64 top, qint64 right, qint64 bottom, TColor color)
+{
+    const int l = Near(left);
+    const int t = Near(top);
+    const int r = Near(right);
+    const int b = Near(bottom);
+    if (r > l && b > t)
+        painter_.fillRect(QRect(l, t, r - l, b - t), ToQColor(color));
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -38,30 +68,35 @@ void TCanvas::LineTo(int x, int y)
     penPos_ = QPoint(x, y);
     if (y0 == y) {
         if (x > x0)
-            Pixels(x0, y, x, y + 1, Pen.Color);
+            Pixels(x0, y, x, qint64(y) + 1, Pen.Color);
         else
-            Pixels(x + 1, y, x0 + 1, y + 1, Pen.Color);
+            Pixels(qint64(x) + 1, y, qint64(x0) + 1, qint64(y) + 1, Pen.Color);
         return;
     }
     if (x0 == x) {
         if (y > y0)
-            Pixels(x, y0, x + 1, y, Pen.Color);
+            Pixels(x, y0, qint64(x) + 1, y, Pen.Color);
         else
-            Pixels(x, y + 1, x + 1, y0 + 1, Pen.Color);
+            Pixels(x, qint64(y) + 1, qint64(x) + 1, qint64(y0) + 1, Pen.Color);
         return;
     }
     // Bresenham, stopping before the end point.
+    const int deviceWidth = painter_.device()->width();
+    const int deviceHeight = painter_.device()->height();
+    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= deviceWidth && x >= deviceWidth)
+        || (y0 >= deviceHeight && y >= deviceHeight))
+        return;
     const QColor colour = ToQColor(Pen.Color);
-    const int dx = std::abs(x - x0);
-    const int dy = -std::abs(y - y0);
+    const qint64 dx = std::abs(qint64(x) - x0);
+    const qint64 dy = -std::abs(qint64(y) - y0);
     const int sx = x0 < x ? 1 : -1;
     const int sy = y0 < y ? 1 : -1;
-    int err = dx + dy;
+    qint64 err = dx + dy;
     int px = x0;
     int py = y0;
     while (px != x || py != y) {
         painter_.fillRect(QRect(px, py, 1, 1), colour);
-        const int e2 = 2 * err;
+        const qint64 e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             px += sx;
@@ -81,12 +116,16 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
         std::swap(top, bottom);
     if (right == left || bottom == top)
         return;
+    const qint64 l = left;
+    const qint64 t = top;
+    const qint64 r = right;
+    const qint64 b = bottom;
     if (Brush.Style == bsSolid)
-        Pixels(left + 1, top + 1, right - 1, bottom - 1, Brush.Color);
-    Pixels(left, top, right, top + 1, Pen.Color);
-    Pixels(left, bottom - 1, right, bottom, Pen.Color);
-    Pixels(left, top + 1, left + 1, bottom - 1, Pen.Color);
-    Pixels(right - 1, top + 1, right, bottom - 1, Pen.Color);
+        Pixels(l + 1, t + 1, r - 1, b - 1, Brush.Color);
+    Pixels(l, t, r, t + 1, Pen.Color);
+    Pixels(l, b - 1, r, b, Pen.Color);
+    Pixels(l, t + 1, l + 1, b - 1, Pen.Color);
+    Pixels(r - 1, t + 1, r, b - 1, Pen.Color);
 }
 
 void TCanvas::FillRect(const TRect &rect)
@@ -97,28 +136,38 @@ void TCanvas::FillRect(const TRect &rect)
 
 void TCanvas::Frame3D(TRect &rect, TColor top, TColor bottom, int width)
 {
-    // Each frame is the polyline bottom-left, top-left, top-right in the top
-    // colour, then top-right, bottom-right, one left of bottom-left in the
-    // bottom colour, on the rectangle's last row and column.
-    int l = rect.Left;
-    int t = rect.Top;
-    int r = rect.Right - 1;
-    int b = rect.Bottom - 1;
-    for (int i = 0; i < width; ++i) {
-        Pixels(l, t + 1, l + 1, b + 1, top);  // left edge, up to but not on the top-left pixel
-        Pixels(l, t, r, t + 1, top);          // top edge from top-left, short of top-right
-        Pixels(r, t, r + 1, b, bottom);       // right edge from top-right, short of bottom-right
-        Pixels(l, b, r + 1, b + 1, bottom);   // bottom edge from bottom-right to bottom-left
-        ++l;
-        ++t;
-        --r;
-        --b;
+    // Each frame is two polylines on the rectangle's last row and column:
+    // bottom-left, top-left, top-right in the top colour, then top-right,
+    // bottom-right, one left of bottom-left in the bottom colour. Frames past
+    // the middle cross over, as they do on GDI.
+    const TPen pen = Pen;
+    const QPoint position = penPos_;
+    const int deviceWidth = painter_.device()->width();
+    const int deviceHeight = painter_.device()->height();
+    qint64 l = rect.Left;
+    qint64 t = rect.Top;
+    qint64 r = qint64(rect.Right) - 1;
+    qint64 b = qint64(rect.Bottom) - 1;
+    for (int i = 0; i < width; ++i, ++l, ++t, --r, --b) {
+        // From here on every frame lies wholly off the device.
+        if (l >= deviceWidth && r < 0 && t >= deviceHeight && b < 0)
+            break;
+        Pen.Color = top;
+        MoveTo(SaturatedInt(l), SaturatedInt(b));
+        LineTo(SaturatedInt(l), SaturatedInt(t));
+        LineTo(SaturatedInt(r), SaturatedInt(t));
+        Pen.Color = bottom;
+        MoveTo(SaturatedInt(r), SaturatedInt(t));
+        LineTo(SaturatedInt(r), SaturatedInt(b));
+        LineTo(SaturatedInt(l - 1), SaturatedInt(b));
     }
+    Pen = pen;
+    penPos_ = position;
     if (width > 0) {
-        rect.Left += width;
-        rect.Top += width;
-        rect.Right -= width;
-        rect.Bottom -= width;
+        rect.Left = SaturatedInt(qint64(rect.Left) + width);
+        rect.Top = SaturatedInt(qint64(rect.Top) + width);
+        rect.Right = SaturatedInt(qint64(rect.Right) - width);
+        rect.Bottom = SaturatedInt(qint64(rect.Bottom) - width);
     }
 }
 
@@ -141,10 +190,10 @@ void TCanvas::TextOut(int x, int y, const QString &text)
 {
     const QFontMetrics metrics = Metrics();
     if (Brush.Style == bsSolid)
-        Pixels(x, y, x + metrics.horizontalAdvance(text), y + metrics.height(), Brush.Color);
+        Pixels(x, y, qint64(x) + metrics.horizontalAdvance(text), qint64(y) + metrics.height(), Brush.Color);
     painter_.setFont(Font.Font);
     painter_.setPen(ToQColor(Font.Color));
-    painter_.drawText(QPoint(x, y + metrics.ascent()), text);
+    painter_.drawText(QPoint(Near(x), Near(qint64(y) + metrics.ascent())), text);
 }
 
 void TCanvas::DrawText(const QString &text, const TRect &rect, unsigned flags)

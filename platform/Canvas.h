@@ -20,9 +20,10 @@ struct TRect
     int Right = 0;
     int Bottom = 0;
 
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    QRect toQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
+    qint64 Width() const { return qint64(Right) - Left; }
+    qint64 Height() const { return qint64(Bottom) - Top; }
+    // Cut to coordinates far beyond any device, so the size cannot overflow.
+    QRect toQRect() const;
     friend bool operator==(const TRect &, const TRect &) = default;
 };
 
@@ -79,7 +80,7 @@ public:
     void FillRect(const TRect &rect);
     // width nested one-pixel frames: top and left edges in top, bottom and
     // right edges plus each frame's top-right and bottom-left pixel in bottom.
-    // Shrinks rect by width on every side.
+    // Shrinks rect by width on every side; leaves the pen as it was.
     void Frame3D(TRect &rect, TColor top, TColor bottom, int width);
 
     int TextWidth(const QString &text) const;
@@ -92,13 +93,18 @@ public:
     void CopyRect(const TRect &dest, const QImage &source, const TRect &src);
 
 private:
-    void Pixels(int left, int top, int right, int bottom, TColor color);
+    // Fills [left, right) x [top, bottom); 64-bit so that callers' +1 and -1
+    // at the ends of the int range cannot overflow.
+    void Pixels(qint64 left, qint64 top, qint64 right, qint64 bottom, TColor color);
     QFontMetrics Metrics() const;
 
     QPainter painter_;
     QPalette palette_;
     QPoint penPos_;
 };
+
+// v cut to the int range.
+int SaturatedInt(qint64 v);
 
 // a * b / c over a 64-bit product, rounded to nearest with halves away from
 // zero; -1 when c is 0 or the result does not fit in 32 bits.

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 TPanel::TPanel(QWidget *parent) : QWidget(parent)
 {
     resize(185, 41);
@@ -16,12 +18,13 @@ QEvent::Type TPanel::ParentColorChangedEvent()
 
 void TPanel::Realign()
 {
-    int margin = borderWidth_;
+    qint64 margin = borderWidth_;
     if (bevelOuter_ != bvNone)
         margin += bevelWidth_;
     if (bevelInner_ != bvNone)
         margin += bevelWidth_;
-    setContentsMargins(margin, margin, margin, margin);
+    const int m = int(std::clamp<qint64>(margin, 0, QWIDGETSIZE_MAX));
+    setContentsMargins(m, m, m, m);
 }
 
 void TPanel::setBevelOuter(TBevelCut value)
@@ -125,8 +128,8 @@ void TPanel::DrawCaption(TCanvas &canvas, TRect rect)
     canvas.Font.Font = font();
     canvas.Font.Color = fontColor_;
     const int h = canvas.TextHeight(QStringLiteral("W"));
-    rect.Top = (rect.Top + rect.Bottom - h) / 2;
-    rect.Bottom = rect.Top + h;
+    rect.Top = SaturatedInt((qint64(rect.Top) + rect.Bottom - h) / 2);
+    rect.Bottom = SaturatedInt(qint64(rect.Top) + h);
     unsigned flags = TCanvas::DT_EXPANDTABS | TCanvas::DT_VCENTER | TCanvas::DT_CENTER;
     if (layoutDirection() == Qt::RightToLeft)
         flags |= TCanvas::DT_RTLREADING;

@@ -25,8 +25,9 @@ Q_LOGGING_CATEGORY(lcSound, "orbelon.sound")
 
 namespace {
 
-// Small enough that a cut is heard at once, large enough to ride out a busy system.
-constexpr unsigned LatencyUs = 100000;
+// A new clip drops what is buffered, so the buffer's size only guards against
+// underruns on a busy system.
+constexpr unsigned LatencyUs = 200000;
 constexpr unsigned ClipChannels = 1;
 constexpr unsigned ClipRate = 44100;
 
@@ -129,8 +130,10 @@ private:
                 qCWarning(lcSound, "playing \"%s\": %s", name.c_str(), e.what());
             }
         }
-        if (pcm_)
-            snd_pcm_drop(pcm_.get());
+        if (pcm_) {
+            if (const int rc = snd_pcm_drop(pcm_.get()); rc < 0)
+                qCWarning(lcSound, "snd_pcm_drop: %s", snd_strerror(rc));
+        }
         pcm_.reset();
     }
 

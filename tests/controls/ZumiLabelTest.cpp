@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -190,6 +191,17 @@ TEST_F(ZumiLabelTest, EffectCopiesDifferFromThePlainCaption)
             if (normal.pixelColor(x, y) == background) {
                 ASSERT_EQ(hidden.pixelColor(x, y), background) << x << "," << y;
             }
+}
+
+TEST_F(ZumiLabelTest, ShadowOffsetsAtTheEndsOfTheIntRangeDrawTheCopyOutOfSight)
+{
+    label_->setStyle(TZumiLabel::plsNormal);
+    const QImage normal = Grab(label_);
+    label_->setStyle(TZumiLabel::plsShadowed);
+    for (int offset : {INT_MAX, INT_MIN}) {
+        label_->setShadowOffset(offset);
+        EXPECT_EQ(Grab(label_), normal) << offset;
+    }
 }
 
 struct AlignCase

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <ostream>
 
@@ -123,6 +124,18 @@ INSTANTIATE_TEST_SUITE_P(Offsets, ZumiPanelShadow,
                                            ShadowCase{TZumiPanel::DropShadow, 12, 0},
                                            ShadowCase{TZumiPanel::Plain, 5, 5},
                                            ShadowCase{TZumiPanel::Plain, -7, 9}));
+
+TEST_F(ZumiPanelTest, OffsetsAtTheEndsOfTheIntRangePutTheShadowOutOfSight)
+{
+    for (int offset : {INT_MAX, INT_MIN}) {
+        panel_->setXOffSet(offset);
+        panel_->setYOffSet(offset);
+        const QImage image = Grab(panel_);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_NE(image.pixelColor(x, y), Colour(kShadow)) << offset << ": " << x << "," << y;
+    }
+}
 
 TEST_F(ZumiPanelTest, PositiveOffsetsLeaveTheParentInTwoCornerSquares)
 {

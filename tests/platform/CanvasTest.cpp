@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -257,6 +258,39 @@ TEST(Canvas, Frame3DOfWidthZeroDrawsNothingAndKeepsTheRect)
     const QImage image = Paint(6, 5, [&](TCanvas &c) { c.Frame3D(rect, kPen, kBrush, 0); });
     EXPECT_EQ(InkBox(image), QRect());
     EXPECT_EQ(rect, (TRect{1, 1, 5, 4}));
+}
+
+TEST(Canvas, CoordinatesAtTheEndsOfTheIntRangeAreClipped)
+{
+    const QImage image = Paint(6, 5, [](TCanvas &c) {
+        c.Pen.Color = kPen;
+        c.Brush.Color = kBrush;
+        c.Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+        c.MoveTo(INT_MIN, 2);
+        c.LineTo(INT_MAX, 2);
+        c.MoveTo(4, INT_MAX);
+        c.LineTo(4, INT_MIN);
+        c.MoveTo(-1000000000, -1000000000);
+        c.LineTo(-5, -7);
+    });
+    EXPECT_EQ(Map(image, {{kPen, 'P'}, {kBrush, 'B'}}),
+              "BBBBPB\n"
+              "BBBBPB\n"
+              "PPPPPP\n"
+              "BBBBPB\n"
+              "BBBBPB\n");
+}
+
+TEST(Canvas, Frame3DWiderThanTheRectEndsAndSaturatesTheRect)
+{
+    TRect rect{1, 1, 9, 7};
+    const QImage image = Paint(10, 8, [&](TCanvas &c) {
+        c.Pen.Color = kInk;
+        c.Frame3D(rect, kPen, kBrush, INT_MAX);
+        EXPECT_EQ(c.Pen.Color, kInk);
+    });
+    EXPECT_EQ(rect, (TRect{INT_MAX, INT_MAX, 9 - INT_MAX, 7 - INT_MAX}));
+    EXPECT_EQ(Map(image, {{kPen, 'T'}, {kBrush, 'B'}}).find('?'), std::string::npos);
 }
 
 TEST(Canvas, TextOutPutsTheCellTopLeftAtThePointAndFillsItWithASolidBrush)

@@ -20,6 +20,14 @@
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
+// Read by the leak checker of sanitizer builds: libdvbv5 1.22 leaks the device
+// path when FE_GET_INFO fails while it opens a frontend (dvb_fe_open_fname
+// returns without freeing it).
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:dvb_fe_open_flags\n";
+}
+
 namespace {
 
 constexpr uint32_t kBerUnknown = 0xFFFFFFFFu;
@@ -55,6 +63,10 @@ protected:
                                      "or with LD_PRELOAD=" FAKE_FRONTEND_SHIM;
         fe = entry();
         fe->reset();
+        // Held for the whole run, so that a leak report from inside libdvbv5
+        // still names its functions after our library is unloaded.
+        static void *const libdvbv5 = dlopen("libdvbv5.so.0", RTLD_NOW | RTLD_LOCAL);
+        (void)libdvbv5;
         const std::string error = library.load(ORBELON_DVB_SKYDLL);
         ASSERT_TRUE(error.empty()) << error;
     }
@@ -627,7 +639,14 @@ TEST_F(DvbLibraryTest, ShortBlocksAreRefused)
     EXPECT_TRUE(steps(from).empty());
 }
 
-class DvbFailingStep : public DvbLibraryTest, public ::testing::WithParamInterface<std::pair<const char *, unsigned long>>
+struct FailingStepCase {
+    const char *name;
+    unsigned long request;
+};
+
+void PrintTo(const FailingStepCase &c, std::ostream *os) { *os << c.name; }
+
+class DvbFailingStep : public DvbLibraryTest, public ::testing::WithParamInterface<FailingStepCase>
 {
 };
 
@@ -635,25 +654,25 @@ TEST_P(DvbFailingStep, FailsTheRequestAndRecovers)
 {
     const int32_t handle = openAdapter0();
     // Committed switch for the master command, burst for the burst.
-    const int32_t diseqc = GetParam().second == FE_DISEQC_SEND_BURST ? 1 : 3;
+    const int32_t diseqc = GetParam().request == FE_DISEQC_SEND_BURST ? 1 : 3;
     const TTunerParams params = request(12188000, 10600000, 27500, 3, 0, 11700, diseqc);
 
-    fe->failIoctl(GetParam().second, EIO);
+    fe->failIoctl(GetParam().request, EIO);
     EXPECT_EQ(tune(handle, params), 1);
     EXPECT_EQ(fe->lastTune().count, 0);
 
-    fe->failIoctl(GetParam().second, 0);
+    fe->failIoctl(GetParam().request, 0);
     EXPECT_EQ(tune(handle, params), 0);
     EXPECT_EQ(fe->lastTune().count, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, DvbFailingStep,
-                         ::testing::Values(std::pair<const char *, unsigned long>{"Tone", FE_SET_TONE},
-                                           std::pair<const char *, unsigned long>{"Voltage", FE_SET_VOLTAGE},
-                                           std::pair<const char *, unsigned long>{"Burst", FE_DISEQC_SEND_BURST},
-                                           std::pair<const char *, unsigned long>{"MasterCommand", FE_DISEQC_SEND_MASTER_CMD},
-                                           std::pair<const char *, unsigned long>{"SetProperty", FE_SET_PROPERTY}),
-                         [](const auto &info) { return std::string(info.param.first); });
+                         ::testing::Values(FailingStepCase{"Tone", FE_SET_TONE},
+                                           FailingStepCase{"Voltage", FE_SET_VOLTAGE},
+                                           FailingStepCase{"Burst", FE_DISEQC_SEND_BURST},
+                                           FailingStepCase{"MasterCommand", FE_DISEQC_SEND_MASTER_CMD},
+                                           FailingStepCase{"SetProperty", FE_SET_PROPERTY}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // After power-off nothing but more power-off and the close may follow.
 void expectPowerOffThenClose(const std::vector<std::string> &steps)

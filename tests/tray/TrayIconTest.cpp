@@ -32,13 +32,12 @@ QIcon solidIcon(Qt::GlobalColor colour)
 // The component with the keyboard and the pointer under the test's control.
 class TestIcon : public TZUMITRAYICON
 {
+    Q_OBJECT
 public:
     using TZUMITRAYICON::TZUMITRAYICON;
 
     Qt::KeyboardModifiers modifiers;
     QPoint cursor{100, 120};
-
-    using TZUMICustomIcon::HideToTray;
 
 protected:
     Qt::KeyboardModifiers QueryKeyboardModifiers() const override { return modifiers; }
@@ -523,3 +522,5 @@ TEST(TrayIconResource, DishPictureIs32By32)
 }
 
 } // namespace
+
+#include "TrayIconTest.moc"

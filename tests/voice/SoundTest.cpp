@@ -3,6 +3,7 @@
 #include "platform/Sound.h"
 #include "platform/WavClip.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,22 +256,32 @@ TEST_F(SoundOnSink, NewClipCutsTheOneStillPlaying)
     ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("LONG.wav")), tone(440, 3000ms, 8000)));
     ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("SHORT.wav")), tone(1000, 300ms, 24000)));
     Sound sound("default", dir.path());
-    Recording recording;
-    ASSERT_TRUE(recording.start());
 
-    const auto start = std::chrono::steady_clock::now();
-    sound.play("LONG");
-    std::this_thread::sleep_until(start + 1500ms);
-    sound.play("SHORT");
-    std::this_thread::sleep_until(start + 3600ms);
-    const Samples heard = recording.stop();
+    // The second call is made 1500 ms after the first. On a busy machine the test
+    // itself may wake late; such a run is repeated, and the onsets are compared
+    // with the calls actually made.
+    Samples heard;
+    double callGap = 0;
+    for (int run = 0; run < 3; ++run) {
+        Recording recording;
+        ASSERT_TRUE(recording.start());
+        const auto first = std::chrono::steady_clock::now();
+        sound.play("LONG");
+        std::this_thread::sleep_until(first + 1500ms);
+        const auto second = std::chrono::steady_clock::now();
+        sound.play("SHORT");
+        std::this_thread::sleep_until(first + 3600ms);
+        heard = recording.stop();
+        callGap = std::chrono::duration<double, std::milli>(second - first).count();
+        if (callGap < 1505)
+            break;
+    }
 
     const auto first = firstAbove(heard, 0, 2000);
     ASSERT_TRUE(first) << "nothing was heard";
     const auto second = firstAbove(heard, *first, 16000);
     ASSERT_TRUE(second) << "the second clip was not heard";
-    EXPECT_NEAR(millis(*second - *first), 1500.0, 20.0);
-    std::printf("DEBUG gap %.2f ms\n", millis(*second - *first));
+    EXPECT_NEAR(millis(*second - *first), callGap, 20.0) << "calls made " << callGap << " ms apart";
 
     const auto window = frames(10ms);
     for (auto at = *first; at + window <= *second - 2 * window; at += window)
@@ -361,48 +373,82 @@ TEST_F(SoundOnSink, DestroyingStopsTheClip)
     EXPECT_LT(millis(*last - *first), 1500.0) << "the clip played on after its owner was gone";
 }
 
+// True when some thread of this process sleeps in that kernel function.
+bool threadWaitsIn(const QByteArray &kernelFunction)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks.filePath(tid + QStringLiteral("/wchan")));
+        if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().trimmed() == kernelFunction)
+            return true;
+    }
+    return false;
+}
+
+// Opening a FIFO for writing blocks until it has a reader.
+constexpr const char *FifoOpenWait = "wait_for_partner";
+
+bool seeThreadWaitIn(const QByteArray &kernelFunction)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (threadWaitsIn(kernelFunction))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// Whether /proc shows a thread blocked in a FIFO's open, tried on a thread of our own.
+bool kernelShowsFifoWaits(const QByteArray &probe)
+{
+    if (::mkfifo(probe.constData(), 0600) != 0)
+        return false;
+    std::thread writer([&] { ::close(::open(probe.constData(), O_WRONLY)); });
+    const bool seen = seeThreadWaitIn(FifoOpenWait);
+    const int reader = ::open(probe.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(reader);
+    return seen;
+}
+
 // ALSA's file plugin opens its output file while it sets the hardware parameters;
-// on a FIFO without a reader that open blocks. No sink needed.
+// on a FIFO without a reader that open blocks, and the device with it. No sink needed.
 TEST(SoundDevice, PlayReturnsWhileTheDeviceBlocks)
 {
     QTemporaryDir dir;
+    if (!kernelShowsFifoWaits(dir.filePath(QStringLiteral("probe.fifo")).toLocal8Bit()))
+        GTEST_SKIP() << "the kernel does not show where threads wait (/proc/self/task/*/wchan)";
     const QByteArray fifo = dir.filePath(QStringLiteral("pcm.fifo")).toLocal8Bit();
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     const Samples on = loadClip(QStringLiteral(":/voice/ON.wav"));
     ASSERT_FALSE(on.empty());
+    // ON fits into the pipe: the worker never waits for the test to read.
+    ASSERT_LT(on.size() * 2, 65536u);
 
     auto sound = std::make_unique<Sound>("file:FILE=" + fifo.toStdString() + ",FORMAT=raw");
-    auto plays = std::async(std::launch::async, [&] {
-        sound->play("IKI");
-        sound->play("ON");
-    });
-    const bool returned = plays.wait_for(10s) == std::future_status::ready;
+    auto first = std::async(std::launch::async, [&] { sound->play("IKI"); });
+    const bool blocked = seeThreadWaitIn(FifoOpenWait);
+    auto second = std::async(std::launch::async, [&] { sound->play("ON"); });
+    const bool returned = first.wait_for(10s) == std::future_status::ready
+                          && second.wait_for(10s) == std::future_status::ready;
 
-    // Opening the FIFO frees the device; its reader sees what the worker writes
-    // until the worker closes the device.
+    // The read end frees the device for good.
     const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
-    std::atomic<qsizetype> received = 0;
-    QByteArray bytes;
-    std::thread reader([&] {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-            bytes.append(buffer, n);
-            received = bytes.size();
-        }
-    });
-    plays.wait();
+    first.wait();
+    second.wait();
+    EXPECT_TRUE(blocked) << "the device was never opened";
     EXPECT_TRUE(returned) << "play() waited for the blocked device";
-    // The worker writes the whole clip in one call once it starts.
-    for (int i = 0; i < 1000 && received == 0; ++i)
-        QThread::msleep(10);
+    ASSERT_GE(fd, 0);
+    pollfd data{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&data, 1, 10000), 1) << "nothing was played after the device came free";
     sound.reset();
-    reader.join();
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
     ::close(fd);
 
-    // Only the newest request is played: IKI never started.
+    // The newest request replaced the one still waiting: IKI never started.
     EXPECT_EQ(bytes.size(), qsizetype(on.size() * 2));
     EXPECT_TRUE(bytes.startsWith(sampleBytes(on))) << "the device got other samples than ON's";
 }
