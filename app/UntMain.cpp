@@ -381,19 +381,24 @@ void TfrmMain::TrayIconClick()
     activateWindow();
 }
 
-void TfrmMain::AddMessage(const QString &message)
+QString TfrmMain::LogStamp(const QDateTime &when)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale = QLocale::system();
-    QString stamp = locale.toString(now.date(), QLocale::ShortFormat);
-    const QTime t = now.time();
+    QString stamp = locale.toString(when.date(), QLocale::ShortFormat);
+    const QTime t = when.time();
     if (t.hour() != 0 || t.minute() != 0 || t.second() != 0) {
         // The long time format without the time zone name Qt appends to it.
         QString format = locale.timeFormat(QLocale::LongFormat);
         format.remove(QLatin1Char('t'));
         stamp += QLatin1Char(' ') + locale.toString(t, format.trimmed());
     }
-    auto *row = new QTreeWidgetItem({QLatin1Char('[') + stamp + QLatin1Char(']'), message});
+    return QLatin1Char('[') + stamp + QLatin1Char(']');
+}
+
+void TfrmMain::AddMessage(const QString &message)
+{
+    const QString stamp = LogStamp(QDateTime::currentDateTime());
+    auto *row = new QTreeWidgetItem({stamp, message});
     ui.ListView1->insertTopLevelItem(0, row);
     if (ui.ListView1->topLevelItemCount() > kMaxLogRows)
         delete ui.ListView1->takeTopLevelItem(kMaxLogRows);

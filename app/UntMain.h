@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class QDateTime;
 class QTimer;
 class QMenu;
 class QAction;
@@ -61,6 +62,8 @@ public:
     void TrayIconClick();
 
     void AddMessage(const QString &message);
+    // "[short date long time]" in the user's formats; the time is left out at midnight.
+    static QString LogStamp(const QDateTime &when);
 
     // True while a spoken sequence of the last tick is still running.
     bool TickRunning() const { return tickRunning_; }

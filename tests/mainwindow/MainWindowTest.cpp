@@ -1,5 +1,7 @@
 #include "MainWindowHarness.h"
 
+#include "common/PulseSink.h"
+
 #include "controls/GradProgress.h"
 #include "controls/ZumiPanel.h"
 #include "tuner/SkyStar2.h"
@@ -426,4 +428,40 @@ TEST(MainWindow, ClosingReleasesTheTunerAndAllWaysCloseThroughIt)
         EXPECT_FALSE(h.form->isVisible()) << way;
         EXPECT_FALSE(SkyStar2Bound()) << way;
     }
+}
+
+TEST(MainWindow, LogStampLeavesOutTheTimeAtMidnightOnly)
+{
+    const QDate day(2026, 12, 15);
+    const QLocale locale = QLocale::system();
+    const QString date = locale.toString(day, QLocale::ShortFormat);
+    EXPECT_EQ(TfrmMain::LogStamp(QDateTime(day, QTime(0, 0, 0))), QLatin1Char('[') + date + QLatin1Char(']'));
+    const QString oneSecond = TfrmMain::LogStamp(QDateTime(day, QTime(0, 0, 1)));
+    EXPECT_TRUE(oneSecond.startsWith(QLatin1Char('[') + date + QLatin1Char(' '))) << oneSecond.toStdString();
+    EXPECT_TRUE(oneSecond.contains(QStringLiteral("01"))) << oneSecond.toStdString();
+    const QString afternoon = TfrmMain::LogStamp(QDateTime(day, QTime(14, 5, 9)));
+    EXPECT_TRUE(afternoon.contains(QStringLiteral("14")) && afternoon.contains(QStringLiteral("05"))
+                && afternoon.contains(QStringLiteral("09")))
+        << afternoon.toStdString();
+}
+
+TEST(MainWindow, VolumeBarAndCheckBoxDriveTheSpeakers)
+{
+    if (pulsesink::name().isEmpty())
+        GTEST_SKIP() << "no PulseAudio test sink (ORBELON_TEST_SINK unset; scripts/test starts one)";
+    pulsesink::set(QStringLiteral("65535"), QStringLiteral("0"), true);
+    MainWindowHarness h;
+    // While the window is built the stored values reach the mixer: 22 %, centred, sound on.
+    EXPECT_EQ(pulsesink::volume(), std::make_pair(14417u, 14417u));
+    EXPECT_FALSE(pulsesink::muted());
+    EXPECT_EQ(h.ui().ScrollBar1->value(), 50) << "the bar keeps its stored position";
+
+    h.ui().ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    h.ui().ScrollBar1->setValue(50);
+    EXPECT_EQ(pulsesink::volume(), std::make_pair(32767u, 32767u));
+    QTest::mouseClick(h.ui().CheckBox1, Qt::LeftButton);
+    EXPECT_FALSE(h.ui().CheckBox1->isChecked());
+    EXPECT_TRUE(pulsesink::muted());
+    QTest::mouseClick(h.ui().CheckBox1, Qt::LeftButton);
+    EXPECT_FALSE(pulsesink::muted());
 }

@@ -4,6 +4,8 @@
 #include "controls/ZumiVolume.h"
 #include "platform/Mixer.h"
 
+#include "common/PulseSink.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -21,48 +23,27 @@ static void PrintTo(const IMixer::Channels &c, std::ostream *os)
 
 namespace {
 
-QString pactl(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("pactl"), args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "pactl " << args.join(' ').toStdString() << " failed: "
-                      << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString sinkName()
 {
-    return qEnvironmentVariable("ORBELON_TEST_SINK");
+    return pulsesink::name();
 }
 
-// The sink's two channel volumes as pactl shows them.
 std::optional<IMixer::Channels> sinkVolume()
 {
-    const QString out = pactl({QStringLiteral("get-sink-volume"), sinkName()});
-    static const QRegularExpression re(
-        QStringLiteral(R"(front-left:\s*(\d+)\s*/.*front-right:\s*(\d+)\s*/)"));
-    const auto m = re.match(out);
-    if (!m.hasMatch()) {
-        ADD_FAILURE() << "unexpected pactl output: " << out.toStdString();
+    const auto v = pulsesink::volume();
+    if (!v)
         return std::nullopt;
-    }
-    return IMixer::Channels{m.captured(1).toUInt(), m.captured(2).toUInt()};
+    return IMixer::Channels{v->first, v->second};
 }
 
 bool sinkMuted()
 {
-    return pactl({QStringLiteral("get-sink-mute"), sinkName()}).trimmed()
-           == QStringLiteral("Mute: yes");
+    return pulsesink::muted();
 }
 
 void setSink(const QString &left, const QString &right, bool muted)
 {
-    pactl({QStringLiteral("set-sink-volume"), sinkName(), left, right});
-    pactl({QStringLiteral("set-sink-mute"), sinkName(), muted ? QStringLiteral("1")
-                                                              : QStringLiteral("0")});
+    pulsesink::set(left, right, muted);
 }
 
 class MixerAlsa : public ::testing::Test
