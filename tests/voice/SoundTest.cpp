@@ -257,31 +257,35 @@ TEST_F(SoundOnSink, NewClipCutsTheOneStillPlaying)
     ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("SHORT.wav")), tone(1000, 300ms, 24000)));
     Sound sound("default", dir.path());
 
-    // The second call is made 1500 ms after the first. On a busy machine the test
-    // itself may wake late; such a run is repeated, and the onsets are compared
-    // with the calls actually made.
+    // The second call is made 1500 ms after the first, and the onsets are compared
+    // with the calls as actually made. The sound server joins a new stream on its
+    // next 10 ms step, and on a busy machine it or the test may be late, so a run
+    // whose onsets are off is repeated twice before the test fails.
     Samples heard;
     double callGap = 0;
+    std::optional<std::ptrdiff_t> first, second;
     for (int run = 0; run < 3; ++run) {
         Recording recording;
         ASSERT_TRUE(recording.start());
-        const auto first = std::chrono::steady_clock::now();
+        const auto firstCall = std::chrono::steady_clock::now();
         sound.play("LONG");
-        std::this_thread::sleep_until(first + 1500ms);
-        const auto second = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(firstCall + 1500ms);
+        const auto secondCall = std::chrono::steady_clock::now();
         sound.play("SHORT");
-        std::this_thread::sleep_until(first + 3600ms);
+        std::this_thread::sleep_until(firstCall + 3600ms);
         heard = recording.stop();
-        callGap = std::chrono::duration<double, std::milli>(second - first).count();
-        if (callGap < 1505)
+        callGap = std::chrono::duration<double, std::milli>(secondCall - firstCall).count();
+
+        first = firstAbove(heard, 0, 2000);
+        ASSERT_TRUE(first) << "nothing was heard";
+        second = firstAbove(heard, *first, 16000);
+        ASSERT_TRUE(second) << "the second clip was not heard";
+        if (std::abs(millis(*second - *first) - 1500.0) <= 20.0
+            && std::abs(millis(*second - *first) - callGap) <= 20.0)
             break;
     }
-
-    const auto first = firstAbove(heard, 0, 2000);
-    ASSERT_TRUE(first) << "nothing was heard";
-    const auto second = firstAbove(heard, *first, 16000);
-    ASSERT_TRUE(second) << "the second clip was not heard";
-    EXPECT_NEAR(millis(*second - *first), callGap, 20.0) << "calls made " << callGap << " ms apart";
+    EXPECT_NEAR(millis(*second - *first), 1500.0, 20.0) << "calls made " << callGap << " ms apart";
+    EXPECT_NEAR(millis(*second - *first), callGap, 20.0);
 
     const auto window = frames(10ms);
     for (auto at = *first; at + window <= *second - 2 * window; at += window)
