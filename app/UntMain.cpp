@@ -170,8 +170,8 @@ void TfrmMain::ComboBox1Change()
         return;
     const int base = ui.ComboBox1->itemData(i).toInt();
     const std::int32_t n = StrToInt(TResourceLocalizer::GetEntry(base, 1));
-    for (std::int32_t index = 2; index <= n + 1 && n >= 1; ++index)
-        ui.ComboBox2->addItem(TResourceLocalizer::GetEntry(base, index));
+    for (std::int64_t index = 2; index <= std::int64_t{n} + 1; ++index)
+        ui.ComboBox2->addItem(TResourceLocalizer::GetEntry(base, static_cast<std::int32_t>(index)));
     if (ui.ComboBox2->count() > 0)
         ui.ComboBox2->setCurrentIndex(0);
     ComboBox2Change();
@@ -230,12 +230,13 @@ void TfrmMain::Timer1Timer()
     }
     // Two or more words: the first now, the rest as one name 1500 ms later, and the
     // tick ends 750 ms after that. Scheduled, so the window keeps answering meanwhile.
-    tickRunning_ = true;
     restName_ = trimControls(text.substr(blank));
     sound_->play(trimControls(text.substr(0, blank + 1)));
     sequence_->disconnect();
     connect(sequence_, &QTimer::timeout, this, [this] { speakRest(); });
     sequence_->start(kFirstWordGapMs);
+    // Set only once the rest is scheduled, so an error above cannot leave ticks dropped for good.
+    tickRunning_ = true;
 }
 
 void TfrmMain::speakRest()

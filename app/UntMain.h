@@ -80,7 +80,6 @@ private:
                                  std::uint32_t &symbolRate, std::int32_t &polarity);
     static std::string NumberToWords(const std::string &digits);
 
-    void applyPixelFonts();
     void connectHandlers();
     void speakRest();
     void endTick();

@@ -17,7 +17,8 @@ int main(int argc, char **argv)
     TfrmMain main;
     frmMain = &main;
     QObject::connect(&main, &TfrmMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    main.FormCreate();
+    // An error while the window fills itself is reported; the window still comes up.
+    ErrorReport::Guard([&main] { main.FormCreate(); });
 
     TfrmAbout about(&main);
     frmAbout = &about;

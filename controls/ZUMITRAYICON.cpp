@@ -249,6 +249,10 @@ void TZUMICustomIcon::PopupAtCursor()
 
 void TZUMICustomIcon::HideToTray()
 {
+    // With no notification area the hidden window could never be brought back:
+    // it stays minimised instead.
+    if (!shell_->hostAvailable())
+        return;
     if (window_)
         window_->hide();
     setVisible(true);

@@ -31,4 +31,6 @@ public:
     virtual void modify(const QIcon &icon, const QString &tip) = 0;
     virtual void remove() = 0;
     virtual void setMessageHandler(MessageHandler handler) = 0;
+    // Whether a notification area is there to show the icon in.
+    virtual bool hostAvailable() const { return true; }
 };

@@ -54,6 +54,11 @@ bool NotifyIcon::isShown() const
     return tray_->isVisible();
 }
 
+bool NotifyIcon::hostAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void NotifyIcon::activated(QSystemTrayIcon::ActivationReason reason)
 {
     std::vector<int> messages;

@@ -27,6 +27,7 @@ public:
     // Where the icon sits on the screen; invalid while it is not docked.
     QRect geometry() const;
     bool isShown() const;
+    bool hostAvailable() const override;
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);

@@ -154,3 +154,16 @@ TEST(Announcer, TheRunningTimerDrivesTicksOnItsOwn)
     EXPECT_EQ(h.sound->names()[0], "YEDI");
     EXPECT_EQ(h.sound->names()[1], "YEDI");
 }
+
+TEST(Announcer, AnErrorInATickIsReportedAndTheNextTickFollows)
+{
+    MainWindowHarness h("72,0;13,0");
+    h.form->Button1Click();
+    h.form->Timer1->stop();
+    h.sound->failNext = true;
+    ErrorReport::Guard([&h] { h.form->Timer1Timer(); }); // as the timer connection delivers it
+    EXPECT_EQ(h.errors, QStringList{QStringLiteral("sound device gone")});
+    EXPECT_FALSE(h.form->TickRunning());
+    tickAndFinish(h);
+    EXPECT_EQ(h.sound->names(), (Names{"ON", "UC"}));
+}

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +19,14 @@ class RecordingSound : public ISound
 {
 public:
     RecordingSound() { clock.start(); }
-    void play(const std::string &name) override { played.emplace_back(name, clock.elapsed()); }
+    void play(const std::string &name) override
+    {
+        if (failNext) {
+            failNext = false;
+            throw std::runtime_error("sound device gone");
+        }
+        played.emplace_back(name, clock.elapsed());
+    }
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
@@ -27,6 +35,7 @@ public:
         return out;
     }
     std::vector<std::pair<std::string, qint64>> played;
+    bool failNext = false;
     QElapsedTimer clock;
 };
 

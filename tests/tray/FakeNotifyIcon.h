@@ -21,6 +21,7 @@ struct ShellRecord
     std::vector<ShellRequest> requests;
     INotifyIcon::MessageHandler handler;
     bool destroyed = false;
+    bool hostAvailable = true;
 };
 
 class FakeNotifyIcon final : public INotifyIcon
@@ -45,6 +46,7 @@ public:
     {
         record_->handler = std::move(handler);
     }
+    bool hostAvailable() const override { return record_->hostAvailable; }
 
 private:
     std::shared_ptr<ShellRecord> record_;

@@ -473,6 +473,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MinimiseCase{"FullScreen", true, Qt::WindowFullScreen, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(TrayIconTest, WithoutATrayHostMinimisingLeavesTheWindowReachable)
+{
+    shell->hostAvailable = false;
+    QWidget window;
+    auto icon = make(&window);
+    icon->setIcon(solidIcon(Qt::red));
+    icon->setHideTaskBtn(true);
+    window.show();
+    window.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(icon->Visible());
+}
+
 TEST_F(TrayIconTest, ShowMinimizedEndsHidden)
 {
     QWidget window;
