@@ -23,12 +23,13 @@ else
 fi
 echo "export XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
 
-# Pick a free display number.
-n=91
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+# The server picks a free display itself and writes its number to the fd.
+exec 3>"$dir/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
 echo $! >"$dir/xvfb.pid"
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+exec 3>&-
+for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+n=$(head -1 "$dir/display")
 DISPLAY=":$n" trayer --edge bottom --align right --widthtype request --height 32 \
   --transparent false >"$dir/trayer.log" 2>&1 &
 echo $! >"$dir/trayer.pid"
