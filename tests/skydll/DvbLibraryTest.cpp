@@ -73,24 +73,6 @@ protected:
 
     void TearDown() override { library.unload(); }
 
-    // The program's start-up calls; the handle of adapter 0.
-    int32_t openAdapter0()
-    {
-        std::array<uint8_t, SKY_OPEN_AREA_SIZE> area{};
-        EXPECT_EQ(library.SkyOpen(area.data()), 0);
-        int32_t count = 1;
-        EXPECT_EQ(library.SkyGetNumAvailAdapters(&count), 0);
-        EXPECT_EQ(count, 1);
-        int32_t handle = 0;
-        EXPECT_EQ(library.SkyAdapterGetHandle(0, &handle), 0);
-        EXPECT_NE(handle, 0);
-        return handle;
-    }
-
-    int32_t tune(int32_t handle, TTunerParams params)
-    {
-        return library.SkyAdapterTunerSet(handle, &params, sizeof params);
-    }
 
     std::vector<FakeFeEvent> events(size_t from = 0) const
     {
@@ -191,10 +173,10 @@ class DvbTuneMapping : public DvbLibraryTest, public ::testing::WithParamInterfa
 TEST_P(DvbTuneMapping, SendsVoltageToneAndIntermediateFrequency)
 {
     const TuneCase &c = GetParam();
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     const size_t from = mark();
 
-    ASSERT_EQ(tune(handle, c.params), 0);
+    ASSERT_EQ(library.tune(handle, c.params), 0);
 
     EXPECT_THAT(steps(from), ElementsAreArray(c.steps));
     const FakeFeTune tuned = fe->lastTune();
@@ -244,12 +226,12 @@ class DvbDiseqc : public DvbLibraryTest, public ::testing::WithParamInterface<Di
 TEST_P(DvbDiseqc, SendsBurstOrCommittedSwitchBetweenVoltageAndTone)
 {
     const DiseqcCase &c = GetParam();
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     const size_t from = mark();
     const TTunerParams params = c.highBand ? request(12188000, 10600000, 27500, 3, c.polarity, 11700, c.diseqc)
                                            : request(10953000, 9750000, 27500, 3, c.polarity, 11700, c.diseqc);
 
-    ASSERT_EQ(tune(handle, params), 0);
+    ASSERT_EQ(library.tune(handle, params), 0);
 
     std::vector<std::string> expected = {"FE_SET_TONE OFF", c.polarity == 1 ? "FE_SET_VOLTAGE 13" : "FE_SET_VOLTAGE 18"};
     if (c.switchStep)
@@ -307,8 +289,8 @@ class DvbSymbolRate : public DvbLibraryTest, public ::testing::WithParamInterfac
 TEST_P(DvbSymbolRate, ThousandsBelowOneMillion)
 {
     const SymbolRateCase &c = GetParam();
-    const int32_t handle = openAdapter0();
-    EXPECT_EQ(tune(handle, request(10953000, 9750000, c.entered, 3, 0, 11700, 0)), c.result);
+    const int32_t handle = library.openAdapter0();
+    EXPECT_EQ(library.tune(handle, request(10953000, 9750000, c.entered, 3, 0, 11700, 0)), c.result);
     EXPECT_EQ(sentProperty("SYMBOL_RATE"), std::optional<uint32_t>(c.sent));
 }
 
@@ -329,8 +311,8 @@ class DvbFec : public DvbLibraryTest, public ::testing::WithParamInterface<std::
 
 TEST_P(DvbFec, MapsToCodeRate)
 {
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(10953000, 9750000, 27500, GetParam().first, 0, 11700, 0)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, GetParam().first, 0, 11700, 0)), 0);
     EXPECT_EQ(fe->lastTune().innerFec, GetParam().second);
 }
 
@@ -343,18 +325,18 @@ INSTANTIATE_TEST_SUITE_P(Rates, DvbFec,
 
 TEST_F(DvbLibraryTest, UnrepresentableRequestSendsNothing)
 {
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     const size_t from = mark();
-    EXPECT_EQ(tune(handle, request(10953000, 9750000, -27500, 3, 0, 11700, 0)), 1);
-    EXPECT_EQ(tune(handle, request(4294967295u, INT32_MIN, 27500, 3, 0, 11700, 0)), 1);
+    EXPECT_EQ(library.tune(handle, request(10953000, 9750000, -27500, 3, 0, 11700, 0)), 1);
+    EXPECT_EQ(library.tune(handle, request(4294967295u, INT32_MIN, 27500, 3, 0, 11700, 0)), 1);
     EXPECT_TRUE(steps(from).empty());
 }
 
 TEST_F(DvbLibraryTest, IntermediateFrequencyOutsideTheFrontendRangeFails)
 {
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     // The circular preset below the switch: LOF 0 leaves the downlink frequency itself.
-    EXPECT_EQ(tune(handle, request(11000000, 0, 27500, 3, 0, 11700, 0)), 1);
+    EXPECT_EQ(library.tune(handle, request(11000000, 0, 27500, 3, 0, 11700, 0)), 1);
     EXPECT_EQ(sentProperty("FREQUENCY"), std::optional<uint32_t>(11000000));
     EXPECT_EQ(fe->lastTune().count, 0);
 }
@@ -378,8 +360,8 @@ class DvbStrength : public DvbLibraryTest, public ::testing::WithParamInterface<
 TEST_P(DvbStrength, ScaledToPercent)
 {
     const StrengthCase &c = GetParam();
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
     fe->setStatus(kLocked);
     fe->setStrength(c.scale, c.value);
     int32_t rc = -1;
@@ -403,8 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DvbLibraryTest, BerFromPostFecCounterDeltas)
 {
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
     fe->setStatus(kLocked);
 
     fe->setPostBitCounters(1, 100, 1000000000);
@@ -420,8 +402,8 @@ TEST_F(DvbLibraryTest, BerFromPostFecCounterDeltas)
 
 TEST_F(DvbLibraryTest, BerUnknownWithoutLockOrFigure)
 {
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
 
     fe->setStatus(FE_HAS_SIGNAL | FE_HAS_CARRIER);
     fe->setStrength(FE_SCALE_RELATIVE, 32768);
@@ -440,8 +422,8 @@ TEST_F(DvbLibraryTest, LegacyCallsWhenTheDriverHasNoV5Statistics)
 {
     fe->setV5Stats(0);
     fe->setLegacy(1, 10, 1, 32768);
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
     fe->setStatus(kLocked);
 
     EXPECT_EQ(strength(handle), 50);
@@ -459,8 +441,8 @@ TEST_F(DvbLibraryTest, LegacyCallsWhenTheDriverHasNoV5Statistics)
 TEST_F(DvbLibraryTest, V5StatisticsAreUsedWithoutLegacyCalls)
 {
     fe->setLegacy(1, 999, 1, 1);
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
     fe->setStatus(kLocked);
     fe->setStrength(FE_SCALE_RELATIVE, 65535);
     fe->setPostBitCounters(1, 0, 1000000000);
@@ -473,7 +455,7 @@ TEST_F(DvbLibraryTest, V5StatisticsAreUsedWithoutLegacyCalls)
 
 TEST_F(DvbLibraryTest, FailingStatusReadGivesNoFigure)
 {
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     fe->setStatus(kLocked);
     fe->setStrength(FE_SCALE_RELATIVE, 65535);
     fe->setPostBitCounters(1, 0, 1000000000);
@@ -490,7 +472,7 @@ TEST_F(DvbLibraryTest, FailingStatusReadGivesNoFigure)
 
 TEST_F(DvbLibraryTest, StatusAndTunerInfo)
 {
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     uint32_t status = 0;
     fe->setStatus(kLocked | FE_TIMEDOUT);
     EXPECT_EQ(library.SkyAdapterGetStatus(handle, &status), 0);
@@ -509,9 +491,9 @@ TEST_F(DvbLibraryTest, StatusAndTunerInfo)
 
 TEST_F(DvbLibraryTest, TunerGetReportsTheLastRequestAndStrength)
 {
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     const TTunerParams sent = request(12188000, 10600000, 27500, 3, 1, 11700, 4);
-    ASSERT_EQ(tune(handle, sent), 0);
+    ASSERT_EQ(library.tune(handle, sent), 0);
     fe->setStrength(FE_SCALE_RELATIVE, 32768);
 
     TTunerParams readback;
@@ -526,7 +508,7 @@ TEST_F(DvbLibraryTest, TunerGetReportsTheLastRequestAndStrength)
 
 TEST_F(DvbLibraryTest, AdapterNameIsCountPrefixedAscii)
 {
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     (void)handle;
     std::array<uint8_t, SKY_ADAPTER_NAME_SIZE> name;
     name.fill(0xEE);
@@ -548,7 +530,7 @@ TEST_F(DvbLibraryTest, AdapterNameIsCutAndCleaned)
     raw.append(60, 'x');
     std::memcpy(info.name, raw.data(), raw.size());
     fe->setInfo(&info);
-    openAdapter0();
+    library.openAdapter0();
 
     std::array<uint8_t, SKY_ADAPTER_NAME_SIZE> name{};
     ASSERT_EQ(library.SkyAdapterGetName(0, name.data()), 0);
@@ -573,7 +555,7 @@ TEST_F(DvbLibraryTest, NoDevice)
     EXPECT_EQ(name[0], 0);
 
     for (const int32_t anyHandle : {0, 1, 77, -1}) {
-        EXPECT_EQ(tune(anyHandle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 1);
+        EXPECT_EQ(library.tune(anyHandle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 1);
         int32_t rc = 0;
         EXPECT_EQ(strength(anyHandle, &rc), 0xAA) << "nothing written";
         EXPECT_EQ(rc, 1);
@@ -592,7 +574,7 @@ TEST_F(DvbLibraryTest, BusyDeviceFails)
     EXPECT_EQ(library.SkyAdapterGetHandle(0, &handle), 1);
     EXPECT_EQ(opensAttempted(), 1);
     EXPECT_EQ(fe->openDescriptors(), 0);
-    EXPECT_EQ(tune(1, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 1);
+    EXPECT_EQ(library.tune(1, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 1);
 }
 
 TEST_F(DvbLibraryTest, RefusedInfoClosesTheDevice)
@@ -616,7 +598,7 @@ TEST_F(DvbLibraryTest, FrontendWithoutDvbSIsNotUsed)
 
 TEST_F(DvbLibraryTest, OneOwnerPerFrontend)
 {
-    const int32_t first = openAdapter0();
+    const int32_t first = library.openAdapter0();
     int32_t second = 0;
     EXPECT_EQ(library.SkyAdapterGetHandle(0, &second), 0);
     EXPECT_EQ(second, first);
@@ -629,7 +611,7 @@ TEST_F(DvbLibraryTest, OneOwnerPerFrontend)
 
 TEST_F(DvbLibraryTest, ShortBlocksAreRefused)
 {
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     const size_t from = mark();
     TTunerParams params = request(10953000, 9750000, 27500, 3, 0, 11700, 0);
     EXPECT_EQ(library.SkyAdapterTunerSet(handle, &params, 319), 1);
@@ -652,17 +634,17 @@ class DvbFailingStep : public DvbLibraryTest, public ::testing::WithParamInterfa
 
 TEST_P(DvbFailingStep, FailsTheRequestAndRecovers)
 {
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     // Committed switch for the master command, burst for the burst.
     const int32_t diseqc = GetParam().request == FE_DISEQC_SEND_BURST ? 1 : 3;
     const TTunerParams params = request(12188000, 10600000, 27500, 3, 0, 11700, diseqc);
 
     fe->failIoctl(GetParam().request, EIO);
-    EXPECT_EQ(tune(handle, params), 1);
+    EXPECT_EQ(library.tune(handle, params), 1);
     EXPECT_EQ(fe->lastTune().count, 0);
 
     fe->failIoctl(GetParam().request, 0);
-    EXPECT_EQ(tune(handle, params), 0);
+    EXPECT_EQ(library.tune(handle, params), 0);
     EXPECT_EQ(fe->lastTune().count, 1);
 }
 
@@ -685,25 +667,25 @@ void expectPowerOffThenClose(const std::vector<std::string> &steps)
 
 TEST_F(DvbLibraryTest, SkyCloseSwitchesPowerOffAndCloses)
 {
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
     const size_t from = mark();
 
     EXPECT_EQ(library.SkyClose(), 0);
     expectPowerOffThenClose(steps(from));
     EXPECT_EQ(fe->openDescriptors(), 0);
-    EXPECT_EQ(tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 1);
+    EXPECT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 1);
 
     // The adapter can be opened again afterwards.
-    const int32_t again = openAdapter0();
-    EXPECT_EQ(tune(again, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    const int32_t again = library.openAdapter0();
+    EXPECT_EQ(library.tune(again, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
     EXPECT_EQ(fe->openDescriptors(), 1);
 }
 
 TEST_F(DvbLibraryTest, UnloadSwitchesPowerOffAndCloses)
 {
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(12188000, 10600000, 27500, 3, 1, 11700, 0)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(12188000, 10600000, 27500, 3, 1, 11700, 0)), 0);
     const size_t from = mark();
 
     EXPECT_TRUE(library.unload());

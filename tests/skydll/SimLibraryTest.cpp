@@ -41,23 +41,6 @@ protected:
         unsetenv("ORBELON_SIM_SIGNAL");
     }
 
-    int32_t openAdapter0()
-    {
-        std::array<uint8_t, SKY_OPEN_AREA_SIZE> area{};
-        EXPECT_EQ(library.SkyOpen(area.data()), 0);
-        int32_t count = 0;
-        EXPECT_EQ(library.SkyGetNumAvailAdapters(&count), 0);
-        EXPECT_EQ(count, 1);
-        int32_t handle = 0;
-        EXPECT_EQ(library.SkyAdapterGetHandle(0, &handle), 0);
-        EXPECT_NE(handle, 0);
-        return handle;
-    }
-
-    int32_t tune(int32_t handle, TTunerParams params)
-    {
-        return library.SkyAdapterTunerSet(handle, &params, sizeof params);
-    }
 
     uint8_t strength(int32_t handle)
     {
@@ -107,8 +90,8 @@ class SimRefusal : public SimLibraryTest, public ::testing::WithParamInterface<R
 
 TEST_P(SimRefusal, RefusesWhatNoCardCouldTune)
 {
-    const int32_t handle = openAdapter0();
-    EXPECT_EQ(tune(handle, GetParam().params), GetParam().result);
+    const int32_t handle = library.openAdapter0();
+    EXPECT_EQ(library.tune(handle, GetParam().params), GetParam().result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,7 +149,7 @@ TEST_F(SimLibraryTest, AnyOrderOfCalls)
     EXPECT_EQ(library.SkyAdapterGetStatus(handle, &status), 0);
     EXPECT_EQ(status, 0u);
 
-    EXPECT_EQ(tune(handle, params), 0);
+    EXPECT_EQ(library.tune(handle, params), 0);
     EXPECT_EQ(library.SkyAdapterGetTunerInfo(handle, &limits, sizeof limits), 0);
     EXPECT_EQ(limits.FrequencyMin, 950000u);
     EXPECT_EQ(limits.FrequencyMax, 2150000u);
@@ -175,15 +158,15 @@ TEST_F(SimLibraryTest, AnyOrderOfCalls)
 
     // SkyClose gives the handle up; a tune after it fails.
     EXPECT_EQ(library.SkyClose(), 0);
-    EXPECT_EQ(tune(handle, params), 1);
+    EXPECT_EQ(library.tune(handle, params), 1);
     EXPECT_EQ(library.SkyAdapterTunerGet(handle, &params, sizeof params), 1);
 }
 
 TEST_F(SimLibraryTest, SignalSequenceFromTheEnvironmentWithTheLastRepeating)
 {
     setenv("ORBELON_SIM_SIGNAL", "10,4294967295;55,50000;150,0", 1);
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(10953000, 9750000, 3600)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 3600)), 0);
 
     // Strength and BER each take the next pair, in the order the program reads them.
     EXPECT_EQ(ber(handle), 4294967295u);
@@ -199,7 +182,7 @@ TEST_F(SimLibraryTest, SignalSequenceFromTheEnvironmentWithTheLastRepeating)
 
     // SkyOpen reads the variable again and starts over.
     setenv("ORBELON_SIM_SIGNAL", "70,1000", 1);
-    const int32_t again = openAdapter0();
+    const int32_t again = library.openAdapter0();
     EXPECT_EQ(strength(again), 70);
     EXPECT_EQ(ber(again), 1000u);
     EXPECT_EQ(strength(again), 70);
@@ -208,11 +191,11 @@ TEST_F(SimLibraryTest, SignalSequenceFromTheEnvironmentWithTheLastRepeating)
 TEST_F(SimLibraryTest, TunerGetReportsTheLastRequest)
 {
     setenv("ORBELON_SIM_SIGNAL", "42,7", 1);
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     TTunerParams sent = request(12188000, 10600000, 27500);
     sent.Polarity = 1;
     sent.DiSEqC = 5;
-    ASSERT_EQ(tune(handle, sent), 0);
+    ASSERT_EQ(library.tune(handle, sent), 0);
 
     TTunerParams readback;
     std::memset(&readback, 0xAA, sizeof readback);
@@ -225,7 +208,7 @@ TEST_F(SimLibraryTest, TunerGetReportsTheLastRequest)
 TEST_F(SimLibraryTest, MalformedSequenceFallsBackToTheSweep)
 {
     setenv("ORBELON_SIM_SIGNAL", "50;x", 1);
-    const int32_t handle = openAdapter0();
+    const int32_t handle = library.openAdapter0();
     // The sweep before tuning: nothing received.
     EXPECT_EQ(strength(handle), 0);
     EXPECT_EQ(ber(handle), kNoLock);
@@ -233,8 +216,8 @@ TEST_F(SimLibraryTest, MalformedSequenceFallsBackToTheSweep)
 
 TEST_F(SimLibraryTest, SweepReadingsArePlausible)
 {
-    const int32_t handle = openAdapter0();
-    ASSERT_EQ(tune(handle, request(10953000, 9750000, 27500)), 0);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500)), 0);
     uint32_t status = 0;
     for (int i = 0; i < 50; ++i) {
         const uint8_t s = strength(handle);

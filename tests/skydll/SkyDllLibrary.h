@@ -3,6 +3,9 @@
 #include "tuner/SkyDllApi.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <array>
 
 #include <string>
 
@@ -47,6 +50,25 @@ public:
     }
 
     bool isLoaded() const { return m_handle != nullptr; }
+
+    // The program's start-up calls; the handle of adapter 0.
+    int32_t openAdapter0()
+    {
+        std::array<uint8_t, SKY_OPEN_AREA_SIZE> area{};
+        EXPECT_EQ(SkyOpen(area.data()), 0);
+        int32_t count = 1;
+        EXPECT_EQ(SkyGetNumAvailAdapters(&count), 0);
+        EXPECT_EQ(count, 1);
+        int32_t handle = 0;
+        EXPECT_EQ(SkyAdapterGetHandle(0, &handle), 0);
+        EXPECT_NE(handle, 0);
+        return handle;
+    }
+
+    int32_t tune(int32_t handle, TTunerParams params)
+    {
+        return SkyAdapterTunerSet(handle, &params, sizeof params);
+    }
 
     TSkyOpen SkyOpen = nullptr;
     TSkyClose SkyClose = nullptr;
