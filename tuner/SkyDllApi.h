@@ -30,7 +30,9 @@ typedef struct TTunerParams {
     int32_t Polarity;        /* 1 vertical, 0 horizontal */
     uint32_t LOFSwitch;      /* band-switch frequency, MHz; 0 means no high band */
     int32_t DiSEqC;          /* 0 none, 1 simple A, 2 simple B, 3..6 committed switch positions */
-    uint8_t Reserved28[52];
+    uint32_t DeliverySystem; /* hint: SKY_DELSYS_UNSPECIFIED (what the catalogue sends), _DVBS, _DVBS2;
+                                a library that does not know it ignores it */
+    uint8_t Reserved32[48];
     uint8_t SignalStrength;  /* written by SkyAdapterTunerGet: percent 0..100 */
     uint8_t Reserved81[239];
 } TTunerParams;
@@ -65,6 +67,49 @@ typedef struct TTunerInfo {
 #define SKY_STATUS_SYNC 0x08u
 #define SKY_STATUS_LOCK 0x10u
 
+#define SKY_DELSYS_UNSPECIFIED 0u
+#define SKY_DELSYS_DVBS 1u
+#define SKY_DELSYS_DVBS2 2u
+
+/* Extension of our own libraries, resolved optionally after the ten entry
+   points: a library without it is still a complete tuner library. Both calls
+   answer at once from cached state and return 0 on success, 1 on failure. */
+
+#define ORB_NOT_REPORTED_I32 INT32_MIN
+#define ORB_NOT_REPORTED_U32 0xFFFFFFFFu
+#define ORB_NOT_REPORTED_U64 UINT64_MAX
+
+typedef struct OrbReception {
+    uint32_t size;           /* set by the caller to sizeof; the library fills at most size bytes */
+    uint32_t status;         /* SKY_STATUS_* bits */
+    int32_t level_mdbm;      /* signal level, 0.001 dBm; ORB_NOT_REPORTED_I32 */
+    int32_t cnr_mdb;         /* carrier-to-noise, 0.001 dB; ORB_NOT_REPORTED_I32 */
+    uint32_t strength;       /* percent 0..100, the figure of SkyAdapterTunerGet */
+    uint32_t ber;            /* errors per 10^9 bits after the inner FEC; ORB_NOT_REPORTED_U32 */
+    uint64_t ucb;            /* uncorrected blocks since the last tune; ORB_NOT_REPORTED_U64 */
+    uint8_t reserved[32];
+} OrbReception;
+
+#define ORB_NETWORK_READING 0u
+#define ORB_NETWORK_COMPLETE 1u
+#define ORB_NETWORK_NOTHING 2u   /* no lock, or no tables within 15 s */
+
+typedef struct OrbNetwork {
+    uint32_t size;           /* set by the caller to sizeof */
+    uint32_t state;          /* ORB_NETWORK_* */
+    uint16_t onid;           /* original network id */
+    uint16_t tsid;           /* transport stream id */
+    uint16_t network_id;
+    uint16_t services;       /* services in this transport stream's SDT */
+    int32_t orbital_position;/* tenths of a degree, east positive; ORB_NOT_REPORTED_I32 when absent */
+    char network_name[64];   /* UTF-8, NUL-terminated */
+    char service_names[8][48]; /* the first eight service names, UTF-8, NUL-terminated */
+    uint8_t reserved[44];
+} OrbNetwork;
+
+#define ORB_RECEPTION_SIZE 64
+#define ORB_NETWORK_SIZE 512
+
 /* The entry points, in the order the program declares its slots. */
 typedef int32_t (*TSkyOpen)(void* area);
 typedef int32_t (*TSkyClose)(void);
@@ -88,6 +133,11 @@ SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t* count);
 SKYDLL_API int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo* info, int32_t size);
 SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t* name);
 
+typedef int32_t (*TOrbAdapterGetReception)(int32_t handle, OrbReception* reception, int32_t size);
+typedef int32_t (*TOrbAdapterGetNetwork)(int32_t handle, OrbNetwork* network, int32_t size);
+SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception* reception, int32_t size);
+SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork* network, int32_t size);
+
 #ifdef __cplusplus
 }
 #endif
@@ -109,7 +159,22 @@ SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, FEC) == 12, "FEC at 12");
 SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, Polarity) == 16, "Polarity at 16");
 SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, LOFSwitch) == 20, "LOFSwitch at 20");
 SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, DiSEqC) == 24, "DiSEqC at 24");
+SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, DeliverySystem) == 28, "DeliverySystem at 28");
 SKYDLL_STATIC_ASSERT(offsetof(TTunerParams, SignalStrength) == 80, "SignalStrength at 80");
+SKYDLL_STATIC_ASSERT(sizeof(OrbReception) == ORB_RECEPTION_SIZE, "OrbReception is 64 bytes");
+SKYDLL_STATIC_ASSERT(offsetof(OrbReception, level_mdbm) == 8, "level at 8");
+SKYDLL_STATIC_ASSERT(offsetof(OrbReception, cnr_mdb) == 12, "cnr at 12");
+SKYDLL_STATIC_ASSERT(offsetof(OrbReception, strength) == 16, "strength at 16");
+SKYDLL_STATIC_ASSERT(offsetof(OrbReception, ber) == 20, "ber at 20");
+SKYDLL_STATIC_ASSERT(offsetof(OrbReception, ucb) == 24, "ucb at 24");
+SKYDLL_STATIC_ASSERT(offsetof(OrbReception, reserved) == 32, "reserved at 32");
+SKYDLL_STATIC_ASSERT(sizeof(OrbNetwork) == ORB_NETWORK_SIZE, "OrbNetwork is 512 bytes");
+SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, onid) == 8, "onid at 8");
+SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, services) == 14, "services at 14");
+SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, orbital_position) == 16, "orbital_position at 16");
+SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, network_name) == 20, "network_name at 20");
+SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, service_names) == 84, "service_names at 84");
+SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, reserved) == 468, "reserved at 468");
 SKYDLL_STATIC_ASSERT(sizeof(TPerformInfo) == SKY_PERFORM_INFO_SIZE, "TPerformInfo is 36 bytes");
 SKYDLL_STATIC_ASSERT(offsetof(TPerformInfo, BER) == 4, "BER at 4");
 SKYDLL_STATIC_ASSERT(sizeof(TTunerInfo) == SKY_TUNER_INFO_SIZE, "TTunerInfo is 16 bytes");

@@ -117,7 +117,7 @@ SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams* params, int3
         return 1;
     const skydll::DvbFrontend::Reading reading = frontend->read();
     TTunerParams state = frontend->lastRequest();
-    std::memset(state.Reserved28, 0, sizeof state.Reserved28);
+    std::memset(state.Reserved32, 0, sizeof state.Reserved32);
     std::memset(state.Reserved81, 0, sizeof state.Reserved81);
     state.SignalStrength = reading.strengthPercent;
     *params = state;
