@@ -15,7 +15,7 @@ void apply(QWidget *w)
 }
 } // namespace
 
-void ApplyStoredFonts(QWidget *root)
+void applyStoredFonts(QWidget *root)
 {
     apply(root);
     for (QWidget *w : root->findChildren<QWidget *>())

@@ -4,4 +4,4 @@ class QWidget;
 
 // Window layouts keep font sizes in pixels ("pixelSize" beside the font), which Qt
 // Designer files cannot hold; this applies them to every widget under root.
-void ApplyStoredFonts(QWidget *root);
+void applyStoredFonts(QWidget *root);

@@ -37,7 +37,7 @@ bool isZeroText(const std::string &text)
 
 } // namespace
 
-std::string NumberToWords(const std::string &digits)
+std::string turkishNumberWords(const std::string &digits)
 {
     if (isZeroText(digits))
         return Zero;

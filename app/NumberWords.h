@@ -8,4 +8,4 @@
 // the zero word, which is the CP1254 bytes of "Sıfır ". Digits from the
 // sixteenth position (from the right) on write nothing. A text holding any
 // other character than the digits 0..9 has no words: the result is empty.
-std::string NumberToWords(const std::string &digits);
+std::string turkishNumberWords(const std::string &digits);

@@ -1,5 +1,5 @@
-#include "app/UntAbout.h"
-#include "app/UntMain.h"
+#include "app/AboutWindow.h"
+#include "app/MainWindow.h"
 #include "platform/ErrorReport.h"
 
 #include <QIcon>
@@ -7,26 +7,22 @@
 
 int main(int argc, char **argv)
 {
-    TApplication app(argc, argv);
-    TApplication::setApplicationName(QStringLiteral("Orbelon"));
-    TApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/orbelon.png")));
+    Application app(argc, argv);
+    Application::setApplicationName(QStringLiteral("Orbelon"));
+    Application::setWindowIcon(QIcon(QStringLiteral(":/icons/orbelon.png")));
     // The program ends when the main window closes, not when its last window hides
     // (the main window may sit in the tray while the About window is closed).
-    TApplication::setQuitOnLastWindowClosed(false);
+    Application::setQuitOnLastWindowClosed(false);
 
-    TfrmMain main;
-    frmMain = &main;
-    QObject::connect(&main, &TfrmMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    MainWindow main;
+    QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // An error while the window fills itself is reported; the window still comes up.
-    ErrorReport::Guard([&main] { main.FormCreate(); });
+    ErrorReport::guard([&main] { main.initialise(); });
 
-    TfrmAbout about(&main);
-    frmAbout = &about;
-    main.SetAbout(&about);
+    AboutWindow about(&main);
+    main.setAboutWindow(&about);
 
     main.move(main.screen()->availableGeometry().center() - main.rect().center());
     main.show();
-    const int code = TApplication::exec();
-    frmAbout = nullptr;
-    return code;
+    return Application::exec();
 }

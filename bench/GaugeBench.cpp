@@ -1,7 +1,7 @@
 // Costs of the work each timer tick does: repainting the two gauges and
 // turning a value into words.
 #include "app/NumberWords.h"
-#include "controls/GradProgress.h"
+#include "controls/GradientGauge.h"
 
 #include <QApplication>
 #include <QImage>
@@ -9,7 +9,7 @@
 
 static void GaugeRepaint(benchmark::State &state)
 {
-    TGradProgress gauge;
+    GradientGauge gauge;
     gauge.resize(433, 25);
     QImage image(433, 25, QImage::Format_RGB32);
     int position = 0;
@@ -27,7 +27,7 @@ static void NumberWords(benchmark::State &state)
     int value = 0;
     for (auto _ : state) {
         value = (value + 1) % 256;
-        benchmark::DoNotOptimize(NumberToWords(std::to_string(value)));
+        benchmark::DoNotOptimize(turkishNumberWords(std::to_string(value)));
     }
 }
 BENCHMARK(NumberWords);

@@ -60,7 +60,7 @@ std::int32_t Number(std::string_view s)
 
 } // namespace
 
-TTransponder ParseTransponder(std::string_view t)
+Transponder parseTransponder(std::string_view t)
 {
     const std::size_t p1 = Pos(',', t);
     const std::int32_t frequency = Number(Trim(Copy(t, 1, static_cast<std::ptrdiff_t>(p1) - 1)));
@@ -75,11 +75,11 @@ TTransponder ParseTransponder(std::string_view t)
     const std::int32_t symbolRate = p3 > 0 ? Number(Trim(Copy(rest, 1, static_cast<std::ptrdiff_t>(p3) - 1)))
                                            : Number(Trim(Copy(rest, 1, 100)));
 
-    TTransponder result;
-    result.Frequency = static_cast<std::uint32_t>(frequency);
+    Transponder result;
+    result.frequency = static_cast<std::uint32_t>(frequency);
     if (frequency < 1000000)
-        result.Frequency *= 1000u;
-    result.SymbolRate = static_cast<std::uint32_t>(symbolRate);
-    result.Polarity = letter == "V" || letter == "v" ? 1 : 0;
+        result.frequency *= 1000u;
+    result.symbolRate = static_cast<std::uint32_t>(symbolRate);
+    result.polarity = letter == "V" || letter == "v" ? 1 : 0;
     return result;
 }

@@ -4,14 +4,14 @@
 #include <string_view>
 
 // One transponder as a catalogue entry or a typed text gives it.
-struct TTransponder
+struct Transponder
 {
-    std::uint32_t Frequency = 0;   // kHz
-    std::uint32_t SymbolRate = 0;  // as written: thousands in the MHz form, units in the kHz form
-    std::int32_t Polarity = 0;     // 1 vertical, 0 anything else
+    std::uint32_t frequency = 0;   // kHz
+    std::uint32_t symbolRate = 0;  // as written: thousands in the MHz form, units in the kHz form
+    std::int32_t polarity = 0;     // 1 vertical, 0 anything else
 };
 
 // Splits "frequency,polarity,symbol rate[,code rate]". The text is 8-bit, one
 // byte a character. Never fails: an unreadable number reads as 0. A frequency
 // below 1000000 is taken as MHz and multiplied by 1000 with 32-bit wrapping.
-TTransponder ParseTransponder(std::string_view text);
+Transponder parseTransponder(std::string_view text);

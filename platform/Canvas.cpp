@@ -10,15 +10,15 @@
 #include <limits>
 #include <utility>
 
-TCanvas::TCanvas(QPaintDevice *device, const QPalette &palette)
+Canvas::Canvas(QPaintDevice *device, const QPalette &palette)
     : painter_(device), palette_(palette)
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
 }
 
-QColor TCanvas::ToQColor(TColor color) const
+QColor Canvas::toQColor(ColorRef color) const
 {
-    return ::ToQColor(color, palette_);
+    return ::toQColor(color, palette_);
 }
 
 namespace {
@@ -34,50 +34,50 @@ int Near(qint64 v)
 
 } // namespace
 
-QRect TRect::toQRect() const
+QRect Rect::toQRect() const
 {
-    const int l = Near(Left);
-    const int t = Near(Top);
-    return QRect(l, t, Near(Right) - l, Near(Bottom) - t);
+    const int l = Near(left);
+    const int t = Near(top);
+    return QRect(l, t, Near(right) - l, Near(bottom) - t);
 }
 
-int SaturatedInt(qint64 v)
+int saturatedInt(qint64 v)
 {
     return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-void TCanvas::Pixels(qint64 left, qint64 top, qint64 right, qint64 bottom, TColor color)
+void Canvas::pixels(qint64 left, qint64 top, qint64 right, qint64 bottom, ColorRef color)
 {
     const int l = Near(left);
     const int t = Near(top);
     const int r = Near(right);
     const int b = Near(bottom);
     if (r > l && b > t)
-        painter_.fillRect(QRect(l, t, r - l, b - t), ToQColor(color));
+        painter_.fillRect(QRect(l, t, r - l, b - t), toQColor(color));
 }
 
-void TCanvas::MoveTo(int x, int y)
+void Canvas::moveTo(int x, int y)
 {
     penPos_ = QPoint(x, y);
 }
 
-void TCanvas::LineTo(int x, int y)
+void Canvas::lineTo(int x, int y)
 {
     const int x0 = penPos_.x();
     const int y0 = penPos_.y();
     penPos_ = QPoint(x, y);
     if (y0 == y) {
         if (x > x0)
-            Pixels(x0, y, x, qint64(y) + 1, Pen.Color);
+            pixels(x0, y, x, qint64(y) + 1, pen.color);
         else
-            Pixels(qint64(x) + 1, y, qint64(x0) + 1, qint64(y) + 1, Pen.Color);
+            pixels(qint64(x) + 1, y, qint64(x0) + 1, qint64(y) + 1, pen.color);
         return;
     }
     if (x0 == x) {
         if (y > y0)
-            Pixels(x, y0, qint64(x) + 1, y, Pen.Color);
+            pixels(x, y0, qint64(x) + 1, y, pen.color);
         else
-            Pixels(x, qint64(y) + 1, qint64(x) + 1, qint64(y0) + 1, Pen.Color);
+            pixels(x, qint64(y) + 1, qint64(x) + 1, qint64(y0) + 1, pen.color);
         return;
     }
     // Bresenham, stopping before the end point.
@@ -86,7 +86,7 @@ void TCanvas::LineTo(int x, int y)
     if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= deviceWidth && x >= deviceWidth)
         || (y0 >= deviceHeight && y >= deviceHeight))
         return;
-    const QColor colour = ToQColor(Pen.Color);
+    const QColor colour = toQColor(pen.color);
     const qint64 dx = std::abs(qint64(x) - x0);
     const qint64 dy = -std::abs(qint64(y) - y0);
     const int sx = x0 < x ? 1 : -1;
@@ -108,7 +108,7 @@ void TCanvas::LineTo(int x, int y)
     }
 }
 
-void TCanvas::Rectangle(int left, int top, int right, int bottom)
+void Canvas::rectangle(int left, int top, int right, int bottom)
 {
     if (right < left)
         std::swap(left, right);
@@ -120,83 +120,83 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     const qint64 t = top;
     const qint64 r = right;
     const qint64 b = bottom;
-    if (Brush.Style == bsSolid)
-        Pixels(l + 1, t + 1, r - 1, b - 1, Brush.Color);
-    Pixels(l, t, r, t + 1, Pen.Color);
-    Pixels(l, b - 1, r, b, Pen.Color);
-    Pixels(l, t + 1, l + 1, b - 1, Pen.Color);
-    Pixels(r - 1, t + 1, r, b - 1, Pen.Color);
+    if (brush.style == SolidBrush)
+        pixels(l + 1, t + 1, r - 1, b - 1, brush.color);
+    pixels(l, t, r, t + 1, pen.color);
+    pixels(l, b - 1, r, b, pen.color);
+    pixels(l, t + 1, l + 1, b - 1, pen.color);
+    pixels(r - 1, t + 1, r, b - 1, pen.color);
 }
 
-void TCanvas::FillRect(const TRect &rect)
+void Canvas::fillRect(const Rect &rect)
 {
-    if (Brush.Style == bsSolid)
-        Pixels(rect.Left, rect.Top, rect.Right, rect.Bottom, Brush.Color);
+    if (brush.style == SolidBrush)
+        pixels(rect.left, rect.top, rect.right, rect.bottom, brush.color);
 }
 
-void TCanvas::Frame3D(TRect &rect, TColor top, TColor bottom, int width)
+void Canvas::frame3D(Rect &rect, ColorRef top, ColorRef bottom, int width)
 {
     // Each frame is two polylines on the rectangle's last row and column:
     // bottom-left, top-left, top-right in the top colour, then top-right,
     // bottom-right, one left of bottom-left in the bottom colour. Frames past
     // the middle cross over, as they do on GDI.
-    const TPen pen = Pen;
+    const Pen savedPen = pen;
     const QPoint position = penPos_;
     const int deviceWidth = painter_.device()->width();
     const int deviceHeight = painter_.device()->height();
-    qint64 l = rect.Left;
-    qint64 t = rect.Top;
-    qint64 r = qint64(rect.Right) - 1;
-    qint64 b = qint64(rect.Bottom) - 1;
+    qint64 l = rect.left;
+    qint64 t = rect.top;
+    qint64 r = qint64(rect.right) - 1;
+    qint64 b = qint64(rect.bottom) - 1;
     for (int i = 0; i < width; ++i, ++l, ++t, --r, --b) {
         // From here on every frame lies wholly off the device.
         if (l >= deviceWidth && r < 0 && t >= deviceHeight && b < 0)
             break;
-        Pen.Color = top;
-        MoveTo(SaturatedInt(l), SaturatedInt(b));
-        LineTo(SaturatedInt(l), SaturatedInt(t));
-        LineTo(SaturatedInt(r), SaturatedInt(t));
-        Pen.Color = bottom;
-        MoveTo(SaturatedInt(r), SaturatedInt(t));
-        LineTo(SaturatedInt(r), SaturatedInt(b));
-        LineTo(SaturatedInt(l - 1), SaturatedInt(b));
+        pen.color = top;
+        moveTo(saturatedInt(l), saturatedInt(b));
+        lineTo(saturatedInt(l), saturatedInt(t));
+        lineTo(saturatedInt(r), saturatedInt(t));
+        pen.color = bottom;
+        moveTo(saturatedInt(r), saturatedInt(t));
+        lineTo(saturatedInt(r), saturatedInt(b));
+        lineTo(saturatedInt(l - 1), saturatedInt(b));
     }
-    Pen = pen;
+    pen = savedPen;
     penPos_ = position;
     if (width > 0) {
-        rect.Left = SaturatedInt(qint64(rect.Left) + width);
-        rect.Top = SaturatedInt(qint64(rect.Top) + width);
-        rect.Right = SaturatedInt(qint64(rect.Right) - width);
-        rect.Bottom = SaturatedInt(qint64(rect.Bottom) - width);
+        rect.left = saturatedInt(qint64(rect.left) + width);
+        rect.top = saturatedInt(qint64(rect.top) + width);
+        rect.right = saturatedInt(qint64(rect.right) - width);
+        rect.bottom = saturatedInt(qint64(rect.bottom) - width);
     }
 }
 
-QFontMetrics TCanvas::Metrics() const
+QFontMetrics Canvas::metrics() const
 {
-    return QFontMetrics(Font.Font, painter_.device());
+    return QFontMetrics(font.font, painter_.device());
 }
 
-int TCanvas::TextWidth(const QString &text) const
+int Canvas::textWidth(const QString &text) const
 {
-    return Metrics().horizontalAdvance(text);
+    return metrics().horizontalAdvance(text);
 }
 
-int TCanvas::TextHeight(const QString &) const
+int Canvas::textHeight(const QString &) const
 {
-    return Metrics().height();
+    return metrics().height();
 }
 
-void TCanvas::TextOut(int x, int y, const QString &text)
+void Canvas::textOut(int x, int y, const QString &text)
 {
-    const QFontMetrics metrics = Metrics();
-    if (Brush.Style == bsSolid)
-        Pixels(x, y, qint64(x) + metrics.horizontalAdvance(text), qint64(y) + metrics.height(), Brush.Color);
-    painter_.setFont(Font.Font);
-    painter_.setPen(ToQColor(Font.Color));
-    painter_.drawText(QPoint(Near(x), Near(qint64(y) + metrics.ascent())), text);
+    const QFontMetrics fm = metrics();
+    if (brush.style == SolidBrush)
+        pixels(x, y, qint64(x) + fm.horizontalAdvance(text), qint64(y) + fm.height(), brush.color);
+    painter_.setFont(font.font);
+    painter_.setPen(toQColor(font.color));
+    painter_.drawText(QPoint(Near(x), Near(qint64(y) + fm.ascent())), text);
 }
 
-void TCanvas::DrawText(const QString &text, const TRect &rect, unsigned flags)
+void Canvas::drawText(const QString &text, const Rect &rect, unsigned flags)
 {
     if (text.isEmpty())
         return;
@@ -213,16 +213,16 @@ void TCanvas::DrawText(const QString &text, const TRect &rect, unsigned flags)
     const QRect box = rect.toQRect();
     painter_.save();
     painter_.setLayoutDirection((flags & DT_RTLREADING) ? Qt::RightToLeft : Qt::LeftToRight);
-    painter_.setFont(Font.Font);
-    painter_.setPen(ToQColor(Font.Color));
+    painter_.setFont(font.font);
+    painter_.setPen(toQColor(font.color));
     painter_.setClipRect(box, Qt::IntersectClip);
-    if (Brush.Style == bsSolid)
-        painter_.fillRect(painter_.boundingRect(box, qtFlags, text), ToQColor(Brush.Color));
+    if (brush.style == SolidBrush)
+        painter_.fillRect(painter_.boundingRect(box, qtFlags, text), toQColor(brush.color));
     painter_.drawText(box, qtFlags, text);
     painter_.restore();
 }
 
-void TCanvas::CopyRect(const TRect &dest, const QImage &source, const TRect &src)
+void Canvas::copyRect(const Rect &dest, const QImage &source, const Rect &src)
 {
     const QPainter::CompositionMode mode = painter_.compositionMode();
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
@@ -230,7 +230,7 @@ void TCanvas::CopyRect(const TRect &dest, const QImage &source, const TRect &src
     painter_.setCompositionMode(mode);
 }
 
-int MulDiv(int a, int b, int c)
+int mulDiv(int a, int b, int c)
 {
     if (c == 0)
         return -1;

@@ -25,13 +25,13 @@ bool PaletteRole(int index, QPalette::ColorRole &role)
 
 } // namespace
 
-QColor ToQColor(TColor color, const QPalette &palette)
+QColor toQColor(ColorRef color, const QPalette &palette)
 {
-    if (IsSystemColor(color)) {
+    if (isSystemColor(color)) {
         QPalette::ColorRole role;
         if (!PaletteRole(int(color & 0xFF), role))
             return QColor(0, 0, 0);
-        // Palettes may hold more than 8 bits a channel; a TColor has 8.
+        // Palettes may hold more than 8 bits a channel; a ColorRef has 8.
         return QColor(palette.color(QPalette::Active, role).rgb());
     }
     return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));

@@ -8,31 +8,31 @@ class QPalette;
 
 // 0x00BBGGRR. A top byte of 0x80 marks a system colour whose low byte is the
 // system colour's index, resolved through the palette when drawing.
-using TColor = std::uint32_t;
+using ColorRef = std::uint32_t;
 
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clBlue = 0xFF0000;
-inline constexpr TColor clRed = 0x0000FF;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clGray = 0x808080;
-inline constexpr TColor clYellow = 0x00FFFF;
+inline constexpr ColorRef clBlack = 0x000000;
+inline constexpr ColorRef clBlue = 0xFF0000;
+inline constexpr ColorRef clRed = 0x0000FF;
+inline constexpr ColorRef clWhite = 0xFFFFFF;
+inline constexpr ColorRef clGray = 0x808080;
+inline constexpr ColorRef clYellow = 0x00FFFF;
 
-inline constexpr TColor clSystemColor = 0x80000000;
-inline constexpr TColor clWindowText = clSystemColor | 8;
-inline constexpr TColor clBtnFace = clSystemColor | 15;
-inline constexpr TColor clBtnShadow = clSystemColor | 16;
-inline constexpr TColor clBtnHighlight = clSystemColor | 20;
+inline constexpr ColorRef clSystemColor = 0x80000000;
+inline constexpr ColorRef clWindowText = clSystemColor | 8;
+inline constexpr ColorRef clBtnFace = clSystemColor | 15;
+inline constexpr ColorRef clBtnShadow = clSystemColor | 16;
+inline constexpr ColorRef clBtnHighlight = clSystemColor | 20;
 
-constexpr bool IsSystemColor(TColor color)
+constexpr bool isSystemColor(ColorRef color)
 {
     return (color & clSystemColor) != 0;
 }
 
-constexpr TColor ColorFromRgb(int red, int green, int blue)
+constexpr ColorRef colorFromRgb(int red, int green, int blue)
 {
-    return TColor(red & 0xFF) | TColor(green & 0xFF) << 8 | TColor(blue & 0xFF) << 16;
+    return ColorRef(red & 0xFF) | ColorRef(green & 0xFF) << 8 | ColorRef(blue & 0xFF) << 16;
 }
 
 // System colours without a palette counterpart resolve to black, as the
 // system answers for an index it does not know.
-QColor ToQColor(TColor color, const QPalette &palette);
+QColor toQColor(ColorRef color, const QPalette &palette);

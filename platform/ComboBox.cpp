@@ -31,7 +31,7 @@ void selectTypedItem(QComboBox *box, const QString &typed)
 
 } // namespace
 
-void MakeVclComboBox(QComboBox *box, std::function<void()> onChange)
+void makeTypingComboBox(QComboBox *box, std::function<void()> onChange)
 {
     box->setEditable(true);
     box->setCompleter(nullptr);

@@ -8,4 +8,4 @@ class QComboBox;
 // completion, no insertion of typed text, and while the user types the selected
 // index is the item equal to the text (case-insensitive) or -1. onChange runs only
 // on the user's action (picking an item or typing), never on changes made in code.
-void MakeVclComboBox(QComboBox *box, std::function<void()> onChange = {});
+void makeTypingComboBox(QComboBox *box, std::function<void()> onChange = {});

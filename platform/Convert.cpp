@@ -1,14 +1,14 @@
 #include "platform/Convert.h"
 
-EConvertError::EConvertError(const QString &message)
+ConvertError::ConvertError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
 }
 
-std::int32_t StrToInt(const QString &text)
+std::int32_t strToInt(const QString &text)
 {
     const auto fail = [&text]() {
-        return EConvertError(QStringLiteral("'%1' is not a valid integer value.").arg(text));
+        return ConvertError(QStringLiteral("'%1' is not a valid integer value.").arg(text));
     };
     qsizetype i = 0;
     const qsizetype n = text.size();

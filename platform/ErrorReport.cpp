@@ -12,7 +12,7 @@ std::function<void(const QString &)> &reporter()
 
 namespace ErrorReport {
 
-void Report(const QString &message)
+void report(const QString &message)
 {
     if (reporter()) {
         reporter()(message);
@@ -23,31 +23,31 @@ void Report(const QString &message)
     box.exec();
 }
 
-void Report(const std::exception &error)
+void report(const std::exception &error)
 {
-    Report(QString::fromUtf8(error.what()));
+    report(QString::fromUtf8(error.what()));
 }
 
-void SetReporter(std::function<void(const QString &)> r)
+void setReporter(std::function<void(const QString &)> r)
 {
     reporter() = std::move(r);
 }
 
 } // namespace ErrorReport
 
-TApplication::TApplication(int &argc, char **argv)
+Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
+bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        ErrorReport::Report(error);
+        ErrorReport::report(error);
     } catch (...) {
-        ErrorReport::Report(QStringLiteral("Unknown error."));
+        ErrorReport::report(QStringLiteral("Unknown error."));
     }
     return false;
 }

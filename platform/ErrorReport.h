@@ -11,32 +11,32 @@
 namespace ErrorReport {
 
 // Shows the error (or hands it to the reporter installed for tests).
-void Report(const QString &message);
-void Report(const std::exception &error);
+void report(const QString &message);
+void report(const std::exception &error);
 
 // Replaces the message box, e.g. by a recorder in tests; an empty function restores it.
-void SetReporter(std::function<void(const QString &)> reporter);
+void setReporter(std::function<void(const QString &)> reporter);
 
 // Runs a handler; an exception leaving it is reported, never passed on to Qt.
 template <typename F>
-void Guard(F &&handler)
+void guard(F &&handler)
 {
     try {
         handler();
     } catch (const std::exception &error) {
-        Report(error);
+        report(error);
     } catch (...) {
-        Report(QStringLiteral("Unknown error."));
+        report(QStringLiteral("Unknown error."));
     }
 }
 
 } // namespace ErrorReport
 
 // The application object: catches what still escapes an event handler.
-class TApplication : public QApplication
+class Application : public QApplication
 {
     Q_OBJECT
 public:
-    TApplication(int &argc, char **argv);
+    Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };

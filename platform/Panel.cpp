@@ -4,58 +4,58 @@
 
 #include <algorithm>
 
-TPanel::TPanel(QWidget *parent) : QWidget(parent)
+Panel::Panel(QWidget *parent) : QWidget(parent)
 {
     resize(185, 41);
-    Realign();
+    realign();
 }
 
-QEvent::Type TPanel::ParentColorChangedEvent()
+QEvent::Type Panel::parentColorChangedEvent()
 {
     static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
     return type;
 }
 
-void TPanel::Realign()
+void Panel::realign()
 {
     qint64 margin = borderWidth_;
-    if (bevelOuter_ != bvNone)
+    if (bevelOuter_ != NoBevel)
         margin += bevelWidth_;
-    if (bevelInner_ != bvNone)
+    if (bevelInner_ != NoBevel)
         margin += bevelWidth_;
     const int m = int(std::clamp<qint64>(margin, 0, QWIDGETSIZE_MAX));
     setContentsMargins(m, m, m, m);
 }
 
-void TPanel::setBevelOuter(TBevelCut value)
+void Panel::setBevelOuter(BevelCut value)
 {
     bevelOuter_ = value;
-    Realign();
+    realign();
     update();
 }
 
-void TPanel::setBevelInner(TBevelCut value)
+void Panel::setBevelInner(BevelCut value)
 {
     bevelInner_ = value;
-    Realign();
+    realign();
     update();
 }
 
-void TPanel::setBevelWidth(int value)
+void Panel::setBevelWidth(int value)
 {
     bevelWidth_ = value;
-    Realign();
+    realign();
     update();
 }
 
-void TPanel::setBorderWidth(int value)
+void Panel::setBorderWidth(int value)
 {
     borderWidth_ = value;
-    Realign();
+    realign();
     update();
 }
 
-void TPanel::setCaption(const QString &value)
+void Panel::setCaption(const QString &value)
 {
     if (value == caption_)
         return;
@@ -63,7 +63,7 @@ void TPanel::setCaption(const QString &value)
     update();
 }
 
-void TPanel::setColor(TColor value)
+void Panel::setColor(ColorRef value)
 {
     if (value == color_)
         return;
@@ -71,12 +71,12 @@ void TPanel::setColor(TColor value)
     update();
     const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
-        QEvent notice(ParentColorChangedEvent());
+        QEvent notice(parentColorChangedEvent());
         QCoreApplication::sendEvent(child, &notice);
     }
 }
 
-void TPanel::setFontColor(TColor value)
+void Panel::setFontColor(ColorRef value)
 {
     if (value == fontColor_)
         return;
@@ -84,9 +84,9 @@ void TPanel::setFontColor(TColor value)
     update();
 }
 
-void TPanel::BevelColors(TBevelCut bevel, TColor &top, TColor &bottom)
+void Panel::bevelColors(BevelCut bevel, ColorRef &top, ColorRef &bottom)
 {
-    if (bevel == bvLowered) {
+    if (bevel == Lowered) {
         top = clBtnShadow;
         bottom = clBtnHighlight;
     } else {
@@ -95,43 +95,43 @@ void TPanel::BevelColors(TBevelCut bevel, TColor &top, TColor &bottom)
     }
 }
 
-void TPanel::paintEvent(QPaintEvent *)
+void Panel::paintEvent(QPaintEvent *)
 {
     ++paintCount_;
-    TCanvas canvas(this, palette());
-    Paint(canvas);
+    Canvas canvas(this, palette());
+    paint(canvas);
 }
 
-void TPanel::Paint(TCanvas &canvas)
+void Panel::paint(Canvas &canvas)
 {
-    TRect rect = ClientRect();
-    TColor top;
-    TColor bottom;
-    if (bevelOuter_ != bvNone) {
-        BevelColors(bevelOuter_, top, bottom);
-        canvas.Frame3D(rect, top, bottom, bevelWidth_);
+    Rect rect = clientRect();
+    ColorRef top;
+    ColorRef bottom;
+    if (bevelOuter_ != NoBevel) {
+        bevelColors(bevelOuter_, top, bottom);
+        canvas.frame3D(rect, top, bottom, bevelWidth_);
     }
-    canvas.Frame3D(rect, color_, color_, borderWidth_);
-    if (bevelInner_ != bvNone) {
-        BevelColors(bevelInner_, top, bottom);
-        canvas.Frame3D(rect, top, bottom, bevelWidth_);
+    canvas.frame3D(rect, color_, color_, borderWidth_);
+    if (bevelInner_ != NoBevel) {
+        bevelColors(bevelInner_, top, bottom);
+        canvas.frame3D(rect, top, bottom, bevelWidth_);
     }
-    canvas.Brush.Color = color_;
-    canvas.Brush.Style = TCanvas::bsSolid;
-    canvas.FillRect(rect);
-    DrawCaption(canvas, rect);
+    canvas.brush.color = color_;
+    canvas.brush.style = Canvas::SolidBrush;
+    canvas.fillRect(rect);
+    drawCaption(canvas, rect);
 }
 
-void TPanel::DrawCaption(TCanvas &canvas, TRect rect)
+void Panel::drawCaption(Canvas &canvas, Rect rect)
 {
-    canvas.Brush.Style = TCanvas::bsClear;
-    canvas.Font.Font = font();
-    canvas.Font.Color = fontColor_;
-    const int h = canvas.TextHeight(QStringLiteral("W"));
-    rect.Top = SaturatedInt((qint64(rect.Top) + rect.Bottom - h) / 2);
-    rect.Bottom = SaturatedInt(qint64(rect.Top) + h);
-    unsigned flags = TCanvas::DT_EXPANDTABS | TCanvas::DT_VCENTER | TCanvas::DT_CENTER;
+    canvas.brush.style = Canvas::ClearBrush;
+    canvas.font.font = font();
+    canvas.font.color = fontColor_;
+    const int h = canvas.textHeight(QStringLiteral("W"));
+    rect.top = saturatedInt((qint64(rect.top) + rect.bottom - h) / 2);
+    rect.bottom = saturatedInt(qint64(rect.top) + h);
+    unsigned flags = Canvas::DT_EXPANDTABS | Canvas::DT_VCENTER | Canvas::DT_CENTER;
     if (layoutDirection() == Qt::RightToLeft)
-        flags |= TCanvas::DT_RTLREADING;
-    canvas.DrawText(caption_, rect, flags);
+        flags |= Canvas::DT_RTLREADING;
+    canvas.drawText(caption_, rect, flags);
 }

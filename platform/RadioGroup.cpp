@@ -3,16 +3,16 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 
-TRadioGroup::TRadioGroup(QWidget *parent)
+RadioGroup::RadioGroup(QWidget *parent)
     : QGroupBox(parent)
     , group_(new QButtonGroup(this))
 {
-    connect(group_, &QButtonGroup::idClicked, this, [this](int) { emit Click(); });
+    connect(group_, &QButtonGroup::idClicked, this, [this](int) { emit click(); });
 }
 
-void TRadioGroup::setItems(const QStringList &items)
+void RadioGroup::setItems(const QStringList &items)
 {
-    const int keep = ItemIndex();
+    const int keep = itemIndex();
     for (QAbstractButton *b : group_->buttons()) {
         group_->removeButton(b);
         delete b;
@@ -27,12 +27,12 @@ void TRadioGroup::setItems(const QStringList &items)
     setItemIndex(keep);
 }
 
-int TRadioGroup::ItemIndex() const
+int RadioGroup::itemIndex() const
 {
     return group_->checkedId();
 }
 
-void TRadioGroup::setItemIndex(int index)
+void RadioGroup::setItemIndex(int index)
 {
     QAbstractButton *b = group_->button(index);
     if (b) {
@@ -46,13 +46,13 @@ void TRadioGroup::setItemIndex(int index)
     group_->setExclusive(true);
 }
 
-void TRadioGroup::resizeEvent(QResizeEvent *event)
+void RadioGroup::resizeEvent(QResizeEvent *event)
 {
     QGroupBox::resizeEvent(event);
     layoutButtons();
 }
 
-void TRadioGroup::layoutButtons()
+void RadioGroup::layoutButtons()
 {
     const auto buttons = group_->buttons();
     if (buttons.isEmpty())

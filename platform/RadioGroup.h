@@ -5,22 +5,22 @@
 
 class QButtonGroup;
 
-// Group box holding one radio button per item; ItemIndex is the checked item or -1.
-class TRadioGroup : public QGroupBox
+// Group box holding one radio button per item; itemIndex is the checked item or -1.
+class RadioGroup : public QGroupBox
 {
     Q_OBJECT
-    Q_PROPERTY(QStringList Items READ Items WRITE setItems)
-    Q_PROPERTY(int ItemIndex READ ItemIndex WRITE setItemIndex)
+    Q_PROPERTY(QStringList items READ items WRITE setItems)
+    Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex)
 public:
-    explicit TRadioGroup(QWidget *parent = nullptr);
+    explicit RadioGroup(QWidget *parent = nullptr);
 
-    QStringList Items() const { return items_; }
+    QStringList items() const { return items_; }
     void setItems(const QStringList &items);
-    int ItemIndex() const;
+    int itemIndex() const;
     void setItemIndex(int index);
 
 signals:
-    void Click();
+    void click();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

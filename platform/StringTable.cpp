@@ -5,12 +5,12 @@
 // Defined in the source that the build generates from resources/catalogue.txt.
 extern const StringTable OrbelonProgramStrings;
 
-const StringTable &StringTable::Program()
+const StringTable &StringTable::program()
 {
     return OrbelonProgramStrings;
 }
 
-int StringTable::LoadString(std::uint32_t id, std::span<char> buffer) const
+int StringTable::loadString(std::uint32_t id, std::span<char> buffer) const
 {
     if (buffer.empty())
         return 0;

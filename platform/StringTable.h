@@ -21,13 +21,13 @@ public:
     constexpr explicit StringTable(std::span<const Entry> entries) : m_entries(entries) {}
 
     // The table built from resources/catalogue.txt.
-    static const StringTable &Program();
+    static const StringTable &program();
 
     // Copies the string with this id, cut to buffer.size() - 1 characters, into
     // buffer with a terminating zero and returns the number of characters
     // copied; 0 when the id holds no string or an empty one, or the buffer is
     // empty.
-    int LoadString(std::uint32_t id, std::span<char> buffer) const;
+    int loadString(std::uint32_t id, std::span<char> buffer) const;
 
 private:
     std::span<const Entry> m_entries;

@@ -12,7 +12,7 @@ struct Fixture {
     Fixture()
     {
         box.addItems({"1/2", "Auto", "Ku-Band", " "});
-        MakeVclComboBox(&box, [this] { ++changes; });
+        makeTypingComboBox(&box, [this] { ++changes; });
     }
 };
 } // namespace

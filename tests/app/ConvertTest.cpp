@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(StrToInt, ReadsWholeNumbers)
+TEST(strToInt, ReadsWholeNumbers)
 {
     const struct { const char *text; std::int32_t value; } cases[] = {
         {"0", 0},          {"11700", 11700},         {"  42", 42},
@@ -11,18 +11,18 @@ TEST(StrToInt, ReadsWholeNumbers)
         {"-2147483648", INT32_MIN}, {"0000012", 12},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_EQ(strToInt(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
-TEST(StrToInt, RejectsAnythingElseNamingTheText)
+TEST(strToInt, RejectsAnythingElseNamingTheText)
 {
     const char *bad[] = {"", " ", "-", "12a", "1 2", "12 ", "2147483648", "-2147483649",
                          "99999999999999999999", "0x10", "1.5", "\t3"};
     for (const char *text : bad) {
         try {
-            StrToInt(QString::fromLatin1(text));
+            strToInt(QString::fromLatin1(text));
             ADD_FAILURE() << "accepted '" << text << "'";
-        } catch (const EConvertError &e) {
+        } catch (const ConvertError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value.").arg(QString::fromLatin1(text)));
         }
     }
@@ -31,13 +31,13 @@ TEST(StrToInt, RejectsAnythingElseNamingTheText)
 TEST(ErrorReport, GuardReportsAndStopsTheHandler)
 {
     QStringList shown;
-    ErrorReport::SetReporter([&shown](const QString &m) { shown << m; });
+    ErrorReport::setReporter([&shown](const QString &m) { shown << m; });
     bool after = false;
-    ErrorReport::Guard([&] {
-        StrToInt(QStringLiteral("abc"));
+    ErrorReport::guard([&] {
+        strToInt(QStringLiteral("abc"));
         after = true;
     });
-    ErrorReport::SetReporter({});
+    ErrorReport::setReporter({});
     EXPECT_FALSE(after);
     EXPECT_EQ(shown, QStringList{QStringLiteral("'abc' is not a valid integer value.")});
 }

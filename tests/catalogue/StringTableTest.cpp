@@ -28,7 +28,7 @@ struct Read
 Read read(std::uint32_t id, std::size_t bufferSize = 256)
 {
     std::string buffer(bufferSize, '#');
-    const int count = CatalogueFixtureStrings.LoadString(id, {buffer.data(), buffer.size()});
+    const int count = CatalogueFixtureStrings.loadString(id, {buffer.data(), buffer.size()});
     const auto end = buffer.find('\0');
     return {count, end == std::string::npos ? buffer : buffer.substr(0, end)};
 }
@@ -90,7 +90,7 @@ TEST(StringTable, CutsLongStringsToTheBuffer)
 TEST(StringTable, EmptyBufferIsLeftAlone)
 {
     std::array<char, 1> byte{'x'};
-    EXPECT_EQ(CatalogueFixtureStrings.LoadString(7, std::span<char>(byte.data(), 0)), 0);
+    EXPECT_EQ(CatalogueFixtureStrings.loadString(7, std::span<char>(byte.data(), 0)), 0);
     EXPECT_EQ(byte[0], 'x');
 }
 
@@ -99,16 +99,16 @@ TEST(StringTable, TableOverGivenEntries)
     static constexpr StringTable::Entry entries[] = {{1, "one"}, {40000, "forty thousand"}};
     const StringTable table(entries);
     std::array<char, 256> buffer{};
-    EXPECT_EQ(table.LoadString(40000, buffer), 14);
+    EXPECT_EQ(table.loadString(40000, buffer), 14);
     EXPECT_STREQ(buffer.data(), "forty thousand");
-    EXPECT_EQ(table.LoadString(2, buffer), 0);
-    EXPECT_EQ(table.LoadString(40000 + 65536, buffer), 0);
+    EXPECT_EQ(table.loadString(2, buffer), 0);
+    EXPECT_EQ(table.loadString(40000 + 65536, buffer), 0);
 }
 
 TEST(StringTable, ProgramTableIsTheCatalogue)
 {
     std::array<char, 256> buffer{};
-    EXPECT_EQ(StringTable::Program().LoadString(1000, buffer), 10);
+    EXPECT_EQ(StringTable::program().loadString(1000, buffer), 10);
     EXPECT_STREQ(buffer.data(), "Sirius 2/3");
 }
 

@@ -27,10 +27,10 @@ class ParseTransponderTest : public testing::TestWithParam<Case>
 TEST_P(ParseTransponderTest, GivesFrequencyPolarityAndSymbolRate)
 {
     const Case &c = GetParam();
-    const TTransponder t = ParseTransponder(c.text);
-    EXPECT_EQ(t.Frequency, c.frequency);
-    EXPECT_EQ(t.Polarity, c.polarity);
-    EXPECT_EQ(t.SymbolRate, c.symbolRate);
+    const Transponder t = parseTransponder(c.text);
+    EXPECT_EQ(t.frequency, c.frequency);
+    EXPECT_EQ(t.polarity, c.polarity);
+    EXPECT_EQ(t.symbolRate, c.symbolRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(CatalogueForms, ParseTransponderTest, testing::Values(

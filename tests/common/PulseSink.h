@@ -30,7 +30,7 @@ inline QString pactl(const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Left and right channel volumes as pactl shows them.
+// left and right channel volumes as pactl shows them.
 inline std::optional<std::pair<unsigned, unsigned>> volume()
 {
     const QString out = pactl({QStringLiteral("get-sink-volume"), name()});

@@ -1,8 +1,8 @@
 // Shows the three painted controls at their main-window and About-window
 // settings, for looking at them; not a test.
-#include "controls/GradProgress.h"
-#include "controls/ZumiLabel.h"
-#include "controls/ZumiPanel.h"
+#include "controls/GradientGauge.h"
+#include "controls/ShadowLabel.h"
+#include "controls/ShadowPanel.h"
 #include "platform/Panel.h"
 
 #include <QApplication>
@@ -19,19 +19,19 @@ QFont PixelFont(const QString &family, int pixels, bool bold, bool italic)
     return font;
 }
 
-TZumiLabel *AboutLabel(QWidget *parent, const QRect &bounds, const QString &caption, const QFont &font, TColor colour)
+ShadowLabel *AboutLabel(QWidget *parent, const QRect &bounds, const QString &caption, const QFont &font, ColorRef colour)
 {
-    auto *label = new TZumiLabel(parent);
+    auto *label = new ShadowLabel(parent);
     label->setGeometry(bounds);
     label->setFont(font);
     label->setFontColor(colour);
-    label->setStyle(TZumiLabel::plsShadowed);
+    label->setTextStyle(ShadowLabel::Shadowed);
     label->setShadowOffset(2);
     label->setShadowColor(clGray);
     label->setHighlightColor(clWhite);
     label->setTransparent(false);
-    label->setVAlign(TZumiLabel::vaTop);
-    label->setHAlign(TZumiLabel::haLeft);
+    label->setVAlign(ShadowLabel::AlignTop);
+    label->setHAlign(ShadowLabel::AlignLeft);
     label->setColor(clBtnFace);
     label->setAutoSize(true);
     label->setCaption(caption);
@@ -49,17 +49,17 @@ int main(int argc, char **argv)
     window.setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, false, false));
     window.resize(555 + 20 + 380, 392);
 
-    auto *panel1 = new TPanel(&window);
+    auto *panel1 = new Panel(&window);
     panel1->setGeometry(0, 0, 555, 392);
-    panel1->setBevelOuter(TPanel::bvNone);
+    panel1->setBevelOuter(Panel::NoBevel);
     panel1->setBorderWidth(10);
     panel1->setCaption(QStringLiteral("Panel1"));
 
-    auto *zumiPanel1 = new TZumiPanel(panel1);
+    auto *zumiPanel1 = new ShadowPanel(panel1);
     zumiPanel1->setGeometry(10, 10, 535, 372);
     zumiPanel1->setFont(PixelFont(QStringLiteral("Arial"), 11, true, false));
     zumiPanel1->setBorderWidth(10);
-    zumiPanel1->setPanelType(TZumiPanel::DropShadow);
+    zumiPanel1->setPanelType(ShadowPanel::DropShadow);
     zumiPanel1->setShadowColor(clGray);
     zumiPanel1->setCaption(QString());
 
@@ -68,22 +68,22 @@ int main(int argc, char **argv)
 
     const int positions[] = {37, 75};
     for (int i = 0; i < 2; ++i) {
-        auto *gauge = new TGradProgress(groupBox4);
+        auto *gauge = new GradientGauge(groupBox4);
         gauge->setGeometry(56, 16 + 32 * i, 433, 25);
         gauge->setFont(PixelFont(QStringLiteral("Default"), 13, false, false));
         gauge->setFontColor(clWhite);
-        gauge->setBevelStyle(TGradProgress::bsLowered);
+        gauge->setBevelStyle(GradientGauge::BevelLowered);
         gauge->setBevelWidth(1);
         gauge->setStartColor(clBlue);
         gauge->setEndColor(clRed);
-        gauge->setMaxValue(100);
+        gauge->setMaximum(100);
         gauge->setStep(1);
         gauge->setShowPercent(true);
         gauge->setBackColor(clBtnFace);
         gauge->setPosition(positions[i]);
     }
 
-    auto *aboutPanel1 = new TPanel(&window);
+    auto *aboutPanel1 = new Panel(&window);
     aboutPanel1->setGeometry(555 + 20, 0, 380, 158);
     aboutPanel1->setCaption(QString());
     AboutLabel(aboutPanel1, QRect(101, 0, 170, 49), QStringLiteral("TAVRIN "),

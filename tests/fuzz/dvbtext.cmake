@@ -1,4 +1,4 @@
-# The DVB-text decoder of the tuner unit; it lives in the header, so no other source is needed.
+# The DVB-text decoder of the adapter name; it lives in the header, so no other source is needed.
 add_executable(fuzz_dvbtext ${CMAKE_CURRENT_LIST_DIR}/dvbtext.cpp)
 target_include_directories(fuzz_dvbtext PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_features(fuzz_dvbtext PRIVATE cxx_std_20)

@@ -1,4 +1,4 @@
-#include "tuner/SkyStar2.h"
+#include "tuner/DvbText.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::memcpy(area.get(), data, std::min(size, RawAdapterNameSize));
     const std::span<const std::uint8_t, RawAdapterNameSize> source(area.get(), RawAdapterNameSize);
 
-    const std::string text = DecodeDvbText(source);
+    const std::string text = decodeDvbText(source);
     if (text.size() > std::min<std::size_t>(source[0], RawAdapterNameSize - 1))
         std::abort();
     for (const char c : text) {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const auto field = std::make_unique<char[]>(fieldSize);
-    DecodeDvbTextToField(source, std::span<char>(field.get(), fieldSize));
+    decodeDvbTextToField(source, std::span<char>(field.get(), fieldSize));
     const std::size_t kept = std::min(text.size(), fieldSize);
     if (std::memcmp(field.get(), text.data(), kept) != 0)
         std::abort();

@@ -20,7 +20,7 @@ bool isDigit(char c)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    const std::string words = NumberToWords(text);
+    const std::string words = turkishNumberWords(text);
 
     if (!words.empty() && words.back() != ' ')
         std::abort();

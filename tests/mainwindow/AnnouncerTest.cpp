@@ -1,7 +1,7 @@
 #include "MainWindowHarness.h"
 
-#include "controls/GradProgress.h"
-#include "tuner/SkyStar2.h"
+#include "controls/GradientGauge.h"
+#include "tuner/TunerLibrary.h"
 
 #include <QTest>
 #include <QTimer>
@@ -18,8 +18,8 @@ const std::string kZero = "S\xFD"
 // Runs one tick and lets its spoken sequence finish.
 void tickAndFinish(MainWindowHarness &h)
 {
-    h.form->Timer1Timer();
-    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.form->TickRunning(); }, 5000));
+    h.form->onSignalTick();
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.form->tickRunning(); }, 5000));
 }
 
 } // namespace
@@ -41,18 +41,18 @@ TEST(Announcer, SpeaksTheStrengthAsClipNames)
     for (const auto &c : cases)
         signal += std::to_string(c.value) + ",0;";
     MainWindowHarness h(signal.c_str());
-    h.form->Button1Click();
-    ASSERT_EQ(h.ui().Button1->text(), QStringLiteral("Stop"));
-    h.form->Timer1->stop(); // ticks are driven by hand here
+    h.form->onTuneClicked();
+    ASSERT_EQ(h.ui().tuneButton->text(), QStringLiteral("Stop"));
+    h.form->signalTimer->stop(); // ticks are driven by hand here
     int shown = 0;
     for (const auto &c : cases) {
         h.sound->played.clear();
         tickAndFinish(h);
         EXPECT_EQ(h.sound->names(), c.names) << c.value;
-        // The gauge refuses values above its MaxValue and keeps the last one it took.
+        // The gauge refuses values above its maximum and keeps the last one it took.
         if (c.value <= 100)
             shown = c.value;
-        EXPECT_EQ(h.ui().GradProgress1->Position(), shown) << c.value;
+        EXPECT_EQ(h.ui().strengthGauge->position(), shown) << c.value;
     }
 }
 
@@ -60,16 +60,16 @@ TEST(Announcer, QualityIsSpokenWhenQIsChosenAndNothingNamedWithoutAChoice)
 {
     // BER 5000 per 10^9 bits: quality 50.
     MainWindowHarness h("33,5000");
-    h.form->Button1Click();
-    h.form->Timer1->stop();
-    h.ui().RadioGroup1->setItemIndex(1);
+    h.form->onTuneClicked();
+    h.form->signalTimer->stop();
+    h.ui().spokenValueGroup->setItemIndex(1);
     tickAndFinish(h);
     EXPECT_EQ(h.sound->names(), (Names{"ELLI"}));
-    EXPECT_EQ(h.ui().GradProgress1->Position(), 33);
-    EXPECT_EQ(h.ui().GradProgress2->Position(), 50);
+    EXPECT_EQ(h.ui().strengthGauge->position(), 33);
+    EXPECT_EQ(h.ui().qualityGauge->position(), 50);
 
     h.sound->played.clear();
-    h.ui().RadioGroup1->setItemIndex(-1);
+    h.ui().spokenValueGroup->setItemIndex(-1);
     tickAndFinish(h);
     EXPECT_EQ(h.sound->names(), (Names{""}));
 }
@@ -77,16 +77,16 @@ TEST(Announcer, QualityIsSpokenWhenQIsChosenAndNothingNamedWithoutAChoice)
 TEST(Announcer, SecondWordFollowsAfter1500msAndTheTickEnds750msLater)
 {
     MainWindowHarness h("72,0;13,0");
-    h.form->Button1Click();
-    h.form->Timer1->stop();
+    h.form->onTuneClicked();
+    h.form->signalTimer->stop();
     QElapsedTimer clock;
     clock.start();
-    h.form->Timer1Timer();
+    h.form->onSignalTick();
     ASSERT_EQ(h.sound->names(), (Names{"YETMIS"}));
-    EXPECT_TRUE(h.form->TickRunning());
+    EXPECT_TRUE(h.form->tickRunning());
 
     // A tick due meanwhile is dropped: it neither measures nor plays.
-    h.form->Timer1Timer();
+    h.form->onSignalTick();
     EXPECT_EQ(h.sound->names(), (Names{"YETMIS"}));
 
     ASSERT_TRUE(QTest::qWaitFor([&h] { return h.sound->played.size() == 2; }, 3000));
@@ -94,8 +94,8 @@ TEST(Announcer, SecondWordFollowsAfter1500msAndTheTickEnds750msLater)
     EXPECT_GE(gap, 1500);
     EXPECT_LT(gap, 1500 + 250);
     EXPECT_EQ(h.sound->played[1].first, "IKI");
-    EXPECT_TRUE(h.form->TickRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.form->TickRunning(); }, 3000));
+    EXPECT_TRUE(h.form->tickRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.form->tickRunning(); }, 3000));
     EXPECT_GE(clock.elapsed(), 1500 + 750);
 
     // The next tick reads the next value: the dropped one consumed nothing.
@@ -107,49 +107,49 @@ TEST(Announcer, SecondWordFollowsAfter1500msAndTheTickEnds750msLater)
 TEST(Announcer, WindowKeepsAnsweringWhileASequenceRuns)
 {
     MainWindowHarness h("72,0");
-    h.form->Button1Click();
-    h.form->Timer1->stop();
-    h.form->Timer1Timer();
-    ASSERT_TRUE(h.form->TickRunning());
+    h.form->onTuneClicked();
+    h.form->signalTimer->stop();
+    h.form->onSignalTick();
+    ASSERT_TRUE(h.form->tickRunning());
     // A handler runs in the middle of the sequence: the event loop is not blocked.
     bool handled = false;
     QTimer::singleShot(100, [&handled] { handled = true; });
     QTest::qWait(300);
     EXPECT_TRUE(handled);
-    EXPECT_TRUE(h.form->TickRunning());
+    EXPECT_TRUE(h.form->tickRunning());
 }
 
 TEST(Announcer, StopInTheMiddleLetsTheSequenceFinish)
 {
     MainWindowHarness h("72,0");
-    h.form->Button1Click();
-    h.form->Timer1Timer();
-    h.form->Button1Click(); // Stop
-    EXPECT_FALSE(h.form->Timer1->isActive());
-    EXPECT_EQ(h.ui().GradProgress1->Position(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.form->TickRunning(); }, 5000));
+    h.form->onTuneClicked();
+    h.form->onSignalTick();
+    h.form->onTuneClicked(); // Stop
+    EXPECT_FALSE(h.form->signalTimer->isActive());
+    EXPECT_EQ(h.ui().strengthGauge->position(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.form->tickRunning(); }, 5000));
     EXPECT_EQ(h.sound->names(), (Names{"YETMIS", "IKI"}));
 }
 
 TEST(Announcer, ClosingCancelsWhatIsPendingAndNoTunerCallFollows)
 {
     MainWindowHarness h("72,0");
-    h.form->Button1Click();
-    h.form->Timer1Timer();
+    h.form->onTuneClicked();
+    h.form->onSignalTick();
     h.form->close();
-    EXPECT_FALSE(SkyStar2Bound());
-    EXPECT_FALSE(h.form->Timer1->isActive());
+    EXPECT_FALSE(h.form->tuner().isBound());
+    EXPECT_FALSE(h.form->signalTimer->isActive());
     QTest::qWait(2500);
     EXPECT_EQ(h.sound->names(), (Names{"YETMIS"}));
     // A tick that still arrives after closing does nothing.
-    h.form->Timer1Timer();
+    h.form->onSignalTick();
     EXPECT_EQ(h.sound->names(), (Names{"YETMIS"}));
 }
 
 TEST(Announcer, TheRunningTimerDrivesTicksOnItsOwn)
 {
     MainWindowHarness h("7,0");
-    h.form->Button1Click();
+    h.form->onTuneClicked();
     ASSERT_TRUE(QTest::qWaitFor([&h] { return h.sound->played.size() >= 2; }, 3500));
     EXPECT_EQ(h.sound->names()[0], "YEDI");
     EXPECT_EQ(h.sound->names()[1], "YEDI");
@@ -158,12 +158,12 @@ TEST(Announcer, TheRunningTimerDrivesTicksOnItsOwn)
 TEST(Announcer, AnErrorInATickIsReportedAndTheNextTickFollows)
 {
     MainWindowHarness h("72,0;13,0");
-    h.form->Button1Click();
-    h.form->Timer1->stop();
+    h.form->onTuneClicked();
+    h.form->signalTimer->stop();
     h.sound->failNext = true;
-    ErrorReport::Guard([&h] { h.form->Timer1Timer(); }); // as the timer connection delivers it
+    ErrorReport::guard([&h] { h.form->onSignalTick(); }); // as the timer connection delivers it
     EXPECT_EQ(h.errors, QStringList{QStringLiteral("sound device gone")});
-    EXPECT_FALSE(h.form->TickRunning());
+    EXPECT_FALSE(h.form->tickRunning());
     tickAndFinish(h);
     EXPECT_EQ(h.sound->names(), (Names{"ON", "UC"}));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UntAbout.h"
-#include "app/UntMain.h"
+#include "app/AboutWindow.h"
+#include "app/MainWindow.h"
 #include "platform/ErrorReport.h"
 #include "platform/ISound.h"
 
@@ -48,31 +48,31 @@ struct MainWindowHarness {
             qputenv("ORBELON_SIM_SIGNAL", simSignal);
         else
             qunsetenv("ORBELON_SIM_SIGNAL");
-        ErrorReport::SetReporter([this](const QString &m) { errors << m; });
+        ErrorReport::setReporter([this](const QString &m) { errors << m; });
         sound = std::make_shared<RecordingSound>();
-        form = std::make_unique<TfrmMain>(nullptr, sound);
-        form->FormCreate();
-        about = std::make_unique<TfrmAbout>(form.get());
-        form->SetAbout(about.get());
+        form = std::make_unique<MainWindow>(nullptr, sound);
+        form->initialise();
+        about = std::make_unique<AboutWindow>(form.get());
+        form->setAboutWindow(about.get());
     }
     ~MainWindowHarness()
     {
         form->close();
         about.reset();
         form.reset();
-        ErrorReport::SetReporter({});
+        ErrorReport::setReporter({});
     }
-    Ui::TfrmMain &ui() { return form->ui; }
+    Ui::MainWindow &ui() { return form->ui; }
     QStringList logMessages() const
     {
         QStringList out;
-        for (int i = 0; i < form->ui.ListView1->topLevelItemCount(); ++i)
-            out << form->ui.ListView1->topLevelItem(i)->text(1);
+        for (int i = 0; i < form->ui.logView->topLevelItemCount(); ++i)
+            out << form->ui.logView->topLevelItem(i)->text(1);
         return out;
     }
 
     QStringList errors;
     std::shared_ptr<RecordingSound> sound;
-    std::unique_ptr<TfrmMain> form;
-    std::unique_ptr<TfrmAbout> about;
+    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<AboutWindow> about;
 };

@@ -2,9 +2,9 @@
 
 #include "common/PulseSink.h"
 
-#include "controls/GradProgress.h"
-#include "controls/ZumiPanel.h"
-#include "tuner/SkyStar2.h"
+#include "controls/GradientGauge.h"
+#include "controls/ShadowPanel.h"
+#include "tuner/TunerLibrary.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -47,45 +47,45 @@ TEST(MainWindow, StartsOnTheNinthSatelliteWithTheTunerBound)
 {
     MainWindowHarness h;
     auto &ui = h.ui();
-    EXPECT_EQ(ui.ComboBox1->count(), 10);
-    EXPECT_EQ(ui.ComboBox1->currentIndex(), 8);
-    EXPECT_EQ(ui.ComboBox1->currentText(), QStringLiteral("Turksat 1C"));
-    EXPECT_EQ(ui.ComboBox2->currentIndex(), 0);
-    EXPECT_EQ(ui.ComboBox2->currentText(), QStringLiteral("10953,H,3600,34"));
-    EXPECT_EQ(ui.Edit4->text(), QStringLiteral("10953000"));
-    EXPECT_EQ(ui.ComboBox4->currentText(), QStringLiteral("H"));
-    EXPECT_EQ(ui.Edit5->text(), QStringLiteral("3600"));
-    EXPECT_EQ(ui.ComboBox5->currentText(), QStringLiteral("Auto"));
-    EXPECT_EQ(ui.ComboBox3->currentText(), QStringLiteral("None"));
-    EXPECT_EQ(ui.ComboBox6->currentText(), QStringLiteral("Ku-Band"));
-    EXPECT_EQ(ui.Edit1->text(), QStringLiteral("9750"));
-    EXPECT_EQ(ui.Edit2->text(), QStringLiteral("11700"));
-    EXPECT_EQ(ui.Edit3->text(), QStringLiteral("10600"));
+    EXPECT_EQ(ui.satelliteBox->count(), 10);
+    EXPECT_EQ(ui.satelliteBox->currentIndex(), 8);
+    EXPECT_EQ(ui.satelliteBox->currentText(), QStringLiteral("Turksat 1C"));
+    EXPECT_EQ(ui.transponderBox->currentIndex(), 0);
+    EXPECT_EQ(ui.transponderBox->currentText(), QStringLiteral("10953,H,3600,34"));
+    EXPECT_EQ(ui.frequencyEdit->text(), QStringLiteral("10953000"));
+    EXPECT_EQ(ui.polarityBox->currentText(), QStringLiteral("H"));
+    EXPECT_EQ(ui.symbolRateEdit->text(), QStringLiteral("3600"));
+    EXPECT_EQ(ui.fecBox->currentText(), QStringLiteral("Auto"));
+    EXPECT_EQ(ui.diseqcBox->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(ui.lnbBox->currentText(), QStringLiteral("Ku-Band"));
+    EXPECT_EQ(ui.lof1Edit->text(), QStringLiteral("9750"));
+    EXPECT_EQ(ui.switchEdit->text(), QStringLiteral("11700"));
+    EXPECT_EQ(ui.lof2Edit->text(), QStringLiteral("10600"));
 
     EXPECT_EQ(h.logMessages(), QStringList{QStringLiteral("SkyStar2 is successful...")});
-    EXPECT_TRUE(ui.Button1->isEnabled());
-    EXPECT_EQ(ui.Button1->text(), QStringLiteral("Tune"));
-    EXPECT_FALSE(ui.Button3->isEnabled());
-    EXPECT_TRUE(ui.Button2->isEnabled());
-    EXPECT_TRUE(h.form->Exit1->isEnabled());
-    EXPECT_FALSE(h.form->Timer1->isActive());
-    EXPECT_EQ(h.form->Timer1->interval(), 1000);
-    EXPECT_EQ(ui.GradProgress1->Position(), 0);
-    EXPECT_EQ(ui.GradProgress2->Position(), 0);
-    EXPECT_TRUE(ui.ZumiStatusBar1->SimpleText().isEmpty());
-    EXPECT_EQ(ui.RadioGroup1->ItemIndex(), 0);
-    EXPECT_TRUE(ui.CheckBox1->isChecked());
-    EXPECT_EQ(ui.ScrollBar1->value(), 50);
-    EXPECT_EQ(ui.GroupBox4->title(), QStringLiteral("Signal&&Quality"));
-    EXPECT_EQ(ui.ZumiPanel1->PanelType(), TZumiPanel::DropShadow);
-    EXPECT_EQ(ui.GradProgress1->font().pixelSize(), 13);
-    EXPECT_EQ(ui.Edit4->font().pixelSize(), 12);
-    EXPECT_EQ(ui.Label1->font().pixelSize(), 11);
-    EXPECT_TRUE(ui.Label1->font().bold());
-    EXPECT_TRUE(SkyStar2Bound());
+    EXPECT_TRUE(ui.tuneButton->isEnabled());
+    EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
+    EXPECT_FALSE(ui.windowButton->isEnabled());
+    EXPECT_TRUE(ui.closeButton->isEnabled());
+    EXPECT_TRUE(h.form->exitAction->isEnabled());
+    EXPECT_FALSE(h.form->signalTimer->isActive());
+    EXPECT_EQ(h.form->signalTimer->interval(), 1000);
+    EXPECT_EQ(ui.strengthGauge->position(), 0);
+    EXPECT_EQ(ui.qualityGauge->position(), 0);
+    EXPECT_TRUE(ui.statusBar->simpleText().isEmpty());
+    EXPECT_EQ(ui.spokenValueGroup->itemIndex(), 0);
+    EXPECT_TRUE(ui.volumeCheck->isChecked());
+    EXPECT_EQ(ui.volumeBar->value(), 50);
+    EXPECT_EQ(ui.signalGroup->title(), QStringLiteral("Signal&&Quality"));
+    EXPECT_EQ(ui.shadowPanel->panelType(), ShadowPanel::DropShadow);
+    EXPECT_EQ(ui.strengthGauge->font().pixelSize(), 13);
+    EXPECT_EQ(ui.frequencyEdit->font().pixelSize(), 12);
+    EXPECT_EQ(ui.satelliteLabel->font().pixelSize(), 11);
+    EXPECT_TRUE(ui.satelliteLabel->font().bold());
+    EXPECT_TRUE(h.form->tuner().isBound());
 
     QStringList menu;
-    for (QAction *a : h.form->PopupMenu1->actions())
+    for (QAction *a : h.form->trayMenu->actions())
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(menu, (QStringList{QStringLiteral("Hakkında"), QStringLiteral("-"), QStringLiteral("Exit")}));
 }
@@ -96,18 +96,18 @@ TEST(MainWindow, TuneHasTheFocusWhenShown)
     h.form->show();
     h.form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.form.get()));
-    EXPECT_EQ(QApplication::focusWidget(), h.ui().Button1);
+    EXPECT_EQ(QApplication::focusWidget(), h.ui().tuneButton);
 }
 
 TEST(WithoutTuner, WindowComesUpWithTuneDisabledAndTwoLogRows)
 {
     MainWindowHarness h;
-    EXPECT_FALSE(SkyStar2Bound());
-    EXPECT_FALSE(h.ui().Button1->isEnabled());
+    EXPECT_FALSE(h.form->tuner().isBound());
+    EXPECT_FALSE(h.ui().tuneButton->isEnabled());
     EXPECT_EQ(h.logMessages(), (QStringList{QString(), QStringLiteral("SkyStar2 failed....")}));
     // The rest of the window works.
-    pickText(h.ui().ComboBox1, QStringLiteral("Sirius 2/3"));
-    EXPECT_EQ(h.ui().Edit4->text(), QStringLiteral("11721000"));
+    pickText(h.ui().satelliteBox, QStringLiteral("Sirius 2/3"));
+    EXPECT_EQ(h.ui().frequencyEdit->text(), QStringLiteral("11721000"));
 }
 
 TEST(MainWindow, ChoosingASatelliteFillsItsTransponders)
@@ -122,18 +122,18 @@ TEST(MainWindow, ChoosingASatelliteFillsItsTransponders)
     };
     MainWindowHarness h;
     auto &ui = h.ui();
-    pick(ui.ComboBox5, 2);
+    pick(ui.fecBox, 2);
     for (const auto &c : cases) {
-        pickText(ui.ComboBox1, QString::fromLatin1(c.satellite));
+        pickText(ui.satelliteBox, QString::fromLatin1(c.satellite));
         if (c.count >= 0)
-            EXPECT_EQ(ui.ComboBox2->count(), c.count);
-        EXPECT_EQ(ui.ComboBox2->currentIndex(), 0);
-        EXPECT_EQ(ui.ComboBox2->currentText(), QString::fromLatin1(c.entry));
-        EXPECT_EQ(ui.Edit4->text(), QString::fromLatin1(c.frequency));
-        EXPECT_EQ(ui.ComboBox4->currentText(), QString::fromLatin1(c.polarity));
-        EXPECT_EQ(ui.Edit5->text(), QString::fromLatin1(c.symbolRate));
-        EXPECT_EQ(SelectedEntry, std::string(c.entry));
-        EXPECT_EQ(ui.ComboBox5->currentIndex(), 2) << "the FEC box is never touched";
+            EXPECT_EQ(ui.transponderBox->count(), c.count);
+        EXPECT_EQ(ui.transponderBox->currentIndex(), 0);
+        EXPECT_EQ(ui.transponderBox->currentText(), QString::fromLatin1(c.entry));
+        EXPECT_EQ(ui.frequencyEdit->text(), QString::fromLatin1(c.frequency));
+        EXPECT_EQ(ui.polarityBox->currentText(), QString::fromLatin1(c.polarity));
+        EXPECT_EQ(ui.symbolRateEdit->text(), QString::fromLatin1(c.symbolRate));
+        EXPECT_EQ(h.form->selectedEntry(), std::string(c.entry));
+        EXPECT_EQ(ui.fecBox->currentIndex(), 2) << "the FEC box is never touched";
     }
 }
 
@@ -141,16 +141,16 @@ TEST(MainWindow, TypingASatelliteNameThatMatchesNothingEmptiesOnlyTheList)
 {
     MainWindowHarness h;
     auto &ui = h.ui();
-    type(ui.ComboBox1, QStringLiteral("Turksat 1"));
-    EXPECT_EQ(ui.ComboBox1->currentIndex(), -1);
-    EXPECT_EQ(ui.ComboBox2->count(), 0);
-    EXPECT_EQ(ui.ComboBox2->currentText(), QStringLiteral("10953,H,3600,34"));
-    EXPECT_EQ(ui.Edit4->text(), QStringLiteral("10953000"));
-    EXPECT_EQ(ui.Edit5->text(), QStringLiteral("3600"));
+    type(ui.satelliteBox, QStringLiteral("Turksat 1"));
+    EXPECT_EQ(ui.satelliteBox->currentIndex(), -1);
+    EXPECT_EQ(ui.transponderBox->count(), 0);
+    EXPECT_EQ(ui.transponderBox->currentText(), QStringLiteral("10953,H,3600,34"));
+    EXPECT_EQ(ui.frequencyEdit->text(), QStringLiteral("10953000"));
+    EXPECT_EQ(ui.symbolRateEdit->text(), QStringLiteral("3600"));
     // Typing the full name, in any case, selects the satellite again.
-    type(ui.ComboBox1, QStringLiteral("turksat 1c"));
-    EXPECT_EQ(ui.ComboBox1->currentIndex(), 8);
-    EXPECT_GT(ui.ComboBox2->count(), 0);
+    type(ui.satelliteBox, QStringLiteral("turksat 1c"));
+    EXPECT_EQ(ui.satelliteBox->currentIndex(), 8);
+    EXPECT_GT(ui.transponderBox->count(), 0);
 }
 
 TEST(MainWindow, TypingIntoTheTransponderBoxReparsesAtEveryKey)
@@ -165,12 +165,12 @@ TEST(MainWindow, TypingIntoTheTransponderBoxReparsesAtEveryKey)
         {"12073,L,27500,34", "12073000", "H", "27500"},
     };
     for (const auto &c : cases) {
-        type(ui.ComboBox2, QString::fromLatin1(c.typed));
-        EXPECT_EQ(ui.Edit4->text(), QString::fromLatin1(c.frequency)) << c.typed;
-        EXPECT_EQ(ui.ComboBox4->currentText(), QString::fromLatin1(c.polarity)) << c.typed;
-        EXPECT_EQ(ui.Edit5->text(), QString::fromLatin1(c.symbolRate)) << c.typed;
+        type(ui.transponderBox, QString::fromLatin1(c.typed));
+        EXPECT_EQ(ui.frequencyEdit->text(), QString::fromLatin1(c.frequency)) << c.typed;
+        EXPECT_EQ(ui.polarityBox->currentText(), QString::fromLatin1(c.polarity)) << c.typed;
+        EXPECT_EQ(ui.symbolRateEdit->text(), QString::fromLatin1(c.symbolRate)) << c.typed;
     }
-    EXPECT_EQ(ui.ComboBox5->currentText(), QStringLiteral("Auto"));
+    EXPECT_EQ(ui.fecBox->currentText(), QStringLiteral("Auto"));
 }
 
 TEST(MainWindow, ACountThatIsNotANumberIsReportedAndStopsTheHandler)
@@ -178,12 +178,12 @@ TEST(MainWindow, ACountThatIsNotANumberIsReportedAndStopsTheHandler)
     MainWindowHarness h;
     auto &ui = h.ui();
     // A satellite item whose base holds no catalogue strings: its count reads as "".
-    ui.ComboBox1->addItem(QStringLiteral("Nowhere"), 11000);
-    pick(ui.ComboBox1, ui.ComboBox1->count() - 1);
+    ui.satelliteBox->addItem(QStringLiteral("Nowhere"), 11000);
+    pick(ui.satelliteBox, ui.satelliteBox->count() - 1);
     EXPECT_EQ(h.errors, QStringList{QStringLiteral("'' is not a valid integer value.")});
-    EXPECT_EQ(ui.ComboBox2->count(), 0);
-    EXPECT_EQ(ui.Edit4->text(), QStringLiteral("10953000"));
-    EXPECT_EQ(ui.Edit5->text(), QStringLiteral("3600"));
+    EXPECT_EQ(ui.transponderBox->count(), 0);
+    EXPECT_EQ(ui.frequencyEdit->text(), QStringLiteral("10953000"));
+    EXPECT_EQ(ui.symbolRateEdit->text(), QStringLiteral("3600"));
 }
 
 TEST(MainWindow, LnbTypePresetsTheOscillatorFields)
@@ -196,14 +196,14 @@ TEST(MainWindow, LnbTypePresetsTheOscillatorFields)
         {0, "9750", "11700", "10600"},
     };
     for (const auto &c : cases) {
-        pick(ui.ComboBox6, c.index);
-        EXPECT_EQ(ui.Edit1->text(), QString::fromLatin1(c.lof1));
-        EXPECT_EQ(ui.Edit2->text(), QString::fromLatin1(c.sw));
-        EXPECT_EQ(ui.Edit3->text(), QString::fromLatin1(c.lof2));
+        pick(ui.lnbBox, c.index);
+        EXPECT_EQ(ui.lof1Edit->text(), QString::fromLatin1(c.lof1));
+        EXPECT_EQ(ui.switchEdit->text(), QString::fromLatin1(c.sw));
+        EXPECT_EQ(ui.lof2Edit->text(), QString::fromLatin1(c.lof2));
     }
-    ui.Edit1->setText(QStringLiteral("1234"));
-    type(ui.ComboBox6, QStringLiteral("Ka-Band")); // no item: fields unchanged
-    EXPECT_EQ(ui.Edit1->text(), QStringLiteral("1234"));
+    ui.lof1Edit->setText(QStringLiteral("1234"));
+    type(ui.lnbBox, QStringLiteral("Ka-Band")); // no item: fields unchanged
+    EXPECT_EQ(ui.lof1Edit->text(), QStringLiteral("1234"));
 }
 
 TEST(MainWindow, TuneBuildsTheRequestFromTheFields)
@@ -236,16 +236,16 @@ TEST(MainWindow, TuneBuildsTheRequestFromTheFields)
     MainWindowHarness h;
     auto &ui = h.ui();
     for (const auto &c : cases) {
-        ui.Edit4->setText(QString::fromLatin1(c.frequency));
-        ui.ComboBox4->setEditText(QString::fromLatin1(c.polarity));
-        ui.Edit5->setText(QString::fromLatin1(c.symbolRate));
-        ui.ComboBox5->setCurrentIndex(c.fec);
-        ui.ComboBox3->setCurrentIndex(c.diseqc);
-        ui.Edit1->setText(QString::fromLatin1(c.lof1));
-        ui.Edit2->setText(QString::fromLatin1(c.sw));
-        ui.Edit3->setText(QString::fromLatin1(c.lof2));
-        h.form->Button1Click();
-        const TTunerParams &r = TuneRequest();
+        ui.frequencyEdit->setText(QString::fromLatin1(c.frequency));
+        ui.polarityBox->setEditText(QString::fromLatin1(c.polarity));
+        ui.symbolRateEdit->setText(QString::fromLatin1(c.symbolRate));
+        ui.fecBox->setCurrentIndex(c.fec);
+        ui.diseqcBox->setCurrentIndex(c.diseqc);
+        ui.lof1Edit->setText(QString::fromLatin1(c.lof1));
+        ui.switchEdit->setText(QString::fromLatin1(c.sw));
+        ui.lof2Edit->setText(QString::fromLatin1(c.lof2));
+        h.form->onTuneClicked();
+        const TTunerParams &r = h.form->tuner().tuneRequest();
         EXPECT_EQ(r.Frequency, c.expFrequency) << c.frequency;
         EXPECT_EQ(r.Polarity, c.expPolarity) << c.frequency;
         EXPECT_EQ(r.SymbolRate, c.expSymbolRate) << c.frequency;
@@ -253,8 +253,8 @@ TEST(MainWindow, TuneBuildsTheRequestFromTheFields)
         EXPECT_EQ(r.LOF, c.expLof) << c.frequency;
         EXPECT_EQ(r.LOFSwitch, c.expSwitch) << c.frequency;
         EXPECT_EQ(r.DiSEqC, c.expDiseqc) << c.frequency;
-        if (ui.Button1->text() == QLatin1String("Stop"))
-            h.form->Button1Click();
+        if (ui.tuneButton->text() == QLatin1String("Stop"))
+            h.form->onTuneClicked();
     }
     EXPECT_TRUE(h.errors.isEmpty());
 }
@@ -263,102 +263,102 @@ TEST(MainWindow, FecAndDiseqcOutsideTheirItemsKeepThePreviousAttempt)
 {
     MainWindowHarness h;
     auto &ui = h.ui();
-    ui.ComboBox5->setCurrentIndex(2);
-    ui.ComboBox3->setCurrentIndex(4);
-    h.form->Button1Click();
-    h.form->Button1Click(); // Stop
-    ui.ComboBox5->setCurrentIndex(6); // a blank item
-    type(ui.ComboBox3, QStringLiteral("Pos C")); // no item selected
-    h.form->Button1Click();
-    EXPECT_EQ(TuneRequest().FEC, 3);
-    EXPECT_EQ(TuneRequest().DiSEqC, 4);
+    ui.fecBox->setCurrentIndex(2);
+    ui.diseqcBox->setCurrentIndex(4);
+    h.form->onTuneClicked();
+    h.form->onTuneClicked(); // Stop
+    ui.fecBox->setCurrentIndex(6); // a blank item
+    type(ui.diseqcBox, QStringLiteral("Pos C")); // no item selected
+    h.form->onTuneClicked();
+    EXPECT_EQ(h.form->tuner().tuneRequest().FEC, 3);
+    EXPECT_EQ(h.form->tuner().tuneRequest().DiSEqC, 4);
 }
 
 TEST(MainWindow, TuneAndStopSwitchTheWindowBetweenIdleAndTuned)
 {
     MainWindowHarness h("40,0");
     auto &ui = h.ui();
-    h.form->Button1Click();
-    EXPECT_EQ(ui.ZumiStatusBar1->SimpleText(), QStringLiteral("Turksat 1C(10953000,H,3600)"));
-    EXPECT_EQ(ui.Button1->text(), QStringLiteral("Stop"));
+    h.form->onTuneClicked();
+    EXPECT_EQ(ui.statusBar->simpleText(), QStringLiteral("Turksat 1C(10953000,H,3600)"));
+    EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Stop"));
     EXPECT_EQ(h.logMessages().first(), QStringLiteral("SetChannel is successful."));
-    EXPECT_TRUE(h.form->Timer1->isActive());
-    EXPECT_FALSE(ui.Button2->isEnabled());
-    EXPECT_FALSE(h.form->Exit1->isEnabled());
+    EXPECT_TRUE(h.form->signalTimer->isActive());
+    EXPECT_FALSE(ui.closeButton->isEnabled());
+    EXPECT_FALSE(h.form->exitAction->isEnabled());
 
-    h.form->Timer1Timer();
-    EXPECT_EQ(ui.GradProgress1->Position(), 40);
-    EXPECT_EQ(ui.GradProgress2->Position(), 75);
+    h.form->onSignalTick();
+    EXPECT_EQ(ui.strengthGauge->position(), 40);
+    EXPECT_EQ(ui.qualityGauge->position(), 75);
 
-    ui.Edit4->setText(QStringLiteral("12000000"));
-    const int rows = ui.ListView1->topLevelItemCount();
-    h.form->Button1Click();
-    EXPECT_EQ(ui.ZumiStatusBar1->SimpleText(), QStringLiteral("Turksat 1C(12000000,H,3600)"));
-    EXPECT_EQ(ui.Button1->text(), QStringLiteral("Tune"));
-    EXPECT_FALSE(h.form->Timer1->isActive());
-    EXPECT_EQ(ui.GradProgress1->Position(), 0);
-    EXPECT_EQ(ui.GradProgress2->Position(), 0);
-    EXPECT_TRUE(ui.Button2->isEnabled());
-    EXPECT_TRUE(h.form->Exit1->isEnabled());
-    EXPECT_EQ(ui.ListView1->topLevelItemCount(), rows) << "Stop logs nothing";
+    ui.frequencyEdit->setText(QStringLiteral("12000000"));
+    const int rows = ui.logView->topLevelItemCount();
+    h.form->onTuneClicked();
+    EXPECT_EQ(ui.statusBar->simpleText(), QStringLiteral("Turksat 1C(12000000,H,3600)"));
+    EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
+    EXPECT_FALSE(h.form->signalTimer->isActive());
+    EXPECT_EQ(ui.strengthGauge->position(), 0);
+    EXPECT_EQ(ui.qualityGauge->position(), 0);
+    EXPECT_TRUE(ui.closeButton->isEnabled());
+    EXPECT_TRUE(h.form->exitAction->isEnabled());
+    EXPECT_EQ(ui.logView->topLevelItemCount(), rows) << "Stop logs nothing";
 }
 
 TEST(MainWindow, ARefusedRequestIsLoggedAndLeavesTheWindowIdle)
 {
     MainWindowHarness h;
     auto &ui = h.ui();
-    ui.Edit4->setText(QStringLiteral("20000000")); // IF far outside what an LNB delivers
-    h.form->Button1Click();
+    ui.frequencyEdit->setText(QStringLiteral("20000000")); // IF far outside what an LNB delivers
+    h.form->onTuneClicked();
     EXPECT_EQ(h.logMessages().first(), QStringLiteral("SetChannel failed."));
-    EXPECT_EQ(ui.Button1->text(), QStringLiteral("Tune"));
-    EXPECT_FALSE(h.form->Timer1->isActive());
-    EXPECT_TRUE(ui.Button2->isEnabled());
-    EXPECT_TRUE(h.form->Exit1->isEnabled());
+    EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
+    EXPECT_FALSE(h.form->signalTimer->isActive());
+    EXPECT_TRUE(ui.closeButton->isEnabled());
+    EXPECT_TRUE(h.form->exitAction->isEnabled());
 }
 
 TEST(MainWindow, AFieldThatIsNotANumberStopsTheAttempt)
 {
     MainWindowHarness h;
     auto &ui = h.ui();
-    const int rows = ui.ListView1->topLevelItemCount();
-    ui.Edit1->setText(QStringLiteral("not used")); // high band: LOF 1 is never read
-    ui.Edit4->setText(QStringLiteral("12000000"));
-    ui.Edit5->setText(QStringLiteral("27500x"));
-    emit ui.Button1->clicked();
+    const int rows = ui.logView->topLevelItemCount();
+    ui.lof1Edit->setText(QStringLiteral("not used")); // high band: LOF 1 is never read
+    ui.frequencyEdit->setText(QStringLiteral("12000000"));
+    ui.symbolRateEdit->setText(QStringLiteral("27500x"));
+    emit ui.tuneButton->clicked();
     EXPECT_EQ(h.errors, QStringList{QStringLiteral("'27500x' is not a valid integer value.")});
-    EXPECT_EQ(ui.Button1->text(), QStringLiteral("Tune"));
-    EXPECT_TRUE(ui.Button2->isEnabled());
-    EXPECT_TRUE(h.form->Exit1->isEnabled());
-    EXPECT_EQ(ui.ListView1->topLevelItemCount(), rows);
+    EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
+    EXPECT_TRUE(ui.closeButton->isEnabled());
+    EXPECT_TRUE(h.form->exitAction->isEnabled());
+    EXPECT_EQ(ui.logView->topLevelItemCount(), rows);
 
     h.errors.clear();
-    ui.Edit5->setText(QStringLiteral("27500"));
-    emit ui.Button1->clicked();
+    ui.symbolRateEdit->setText(QStringLiteral("27500"));
+    emit ui.tuneButton->clicked();
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(ui.Button1->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Stop"));
 }
 
 TEST(MainWindow, LogKeepsTheTenNewestRowsWithOnlyTheTopOneYellow)
 {
     MainWindowHarness h;
     auto &ui = h.ui();
-    ui.ListView1->clear();
+    ui.logView->clear();
     for (int i = 1; i <= 11; ++i)
-        h.form->AddMessage(i == 5 ? QString() : QStringLiteral("message %1").arg(i));
-    ASSERT_EQ(ui.ListView1->topLevelItemCount(), 10);
-    EXPECT_EQ(ui.ListView1->topLevelItem(0)->text(1), QStringLiteral("message 11"));
-    EXPECT_EQ(ui.ListView1->topLevelItem(9)->text(1), QStringLiteral("message 2"));
-    EXPECT_EQ(ui.ListView1->topLevelItem(6)->text(1), QString());
-    const QString stamp = ui.ListView1->topLevelItem(0)->text(0);
+        h.form->addMessage(i == 5 ? QString() : QStringLiteral("message %1").arg(i));
+    ASSERT_EQ(ui.logView->topLevelItemCount(), 10);
+    EXPECT_EQ(ui.logView->topLevelItem(0)->text(1), QStringLiteral("message 11"));
+    EXPECT_EQ(ui.logView->topLevelItem(9)->text(1), QStringLiteral("message 2"));
+    EXPECT_EQ(ui.logView->topLevelItem(6)->text(1), QString());
+    const QString stamp = ui.logView->topLevelItem(0)->text(0);
     EXPECT_TRUE(stamp.startsWith(QLatin1Char('[')) && stamp.endsWith(QLatin1Char(']'))) << stamp.toStdString();
 
     // Drawn: the top row on yellow, the next one not.
     h.form->resize(h.form->size());
     h.form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
-    const QImage shot = ui.ListView1->viewport()->grab().toImage();
-    const QRect top = ui.ListView1->visualItemRect(ui.ListView1->topLevelItem(0));
-    const QRect second = ui.ListView1->visualItemRect(ui.ListView1->topLevelItem(1));
+    const QImage shot = ui.logView->viewport()->grab().toImage();
+    const QRect top = ui.logView->visualItemRect(ui.logView->topLevelItem(0));
+    const QRect second = ui.logView->visualItemRect(ui.logView->topLevelItem(1));
     // In the "Messages" column, right of the short texts.
     const QPoint probeTop(300, top.center().y());
     const QPoint probeSecond(300, second.center().y());
@@ -369,20 +369,20 @@ TEST(MainWindow, LogKeepsTheTenNewestRowsWithOnlyTheTopOneYellow)
 TEST(MainWindow, AboutShowsAboveAllWindowsAndItsCloseBoxOnlyHidesIt)
 {
     MainWindowHarness h;
-    TfrmAbout *about = h.about.get();
+    AboutWindow *about = h.about.get();
     EXPECT_FALSE(about->isVisible());
-    emit h.form->Hakknda1->triggered();
+    emit h.form->aboutAction->triggered();
     EXPECT_TRUE(about->isVisible());
     EXPECT_TRUE(about->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(about->windowTitle(), QStringLiteral("SkyStar2"));
-    h.form->Hakknda1Click(); // again: only to the front
+    h.form->onAboutTriggered(); // again: only to the front
     EXPECT_TRUE(about->isVisible());
     EXPECT_TRUE(about->close());
     EXPECT_FALSE(about->isVisible());
     EXPECT_EQ(h.about.get(), about);
-    h.form->Hakknda1Click();
+    h.form->onAboutTriggered();
     EXPECT_TRUE(about->isVisible());
-    EXPECT_EQ(about->ui.ZumiLabel2->Caption(), QStringLiteral("Orbelon v0.1  "));
+    EXPECT_EQ(about->ui.versionLabel->caption(), QStringLiteral("Orbelon v0.1  "));
 }
 
 TEST(MainWindow, OnlyThePanelsAndTheStatusBarFollowAResize)
@@ -393,19 +393,19 @@ TEST(MainWindow, OnlyThePanelsAndTheStatusBarFollowAResize)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
     h.form->resize(555, 413);
     QList<QWidget *> fixed;
-    for (QWidget *w : ui.ZumiPanel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    for (QWidget *w : ui.shadowPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         fixed << w;
-    fixed << ui.GradProgress1 << ui.Edit4 << ui.ComboBox1;
+    fixed << ui.strengthGauge << ui.frequencyEdit << ui.satelliteBox;
     QList<QRect> before;
     for (QWidget *w : fixed)
         before << w->geometry();
-    EXPECT_EQ(ui.ZumiPanel1->geometry(), QRect(10, 10, 535, 372));
-    EXPECT_EQ(ui.ZumiStatusBar1->geometry(), QRect(0, 392, 555, 21));
+    EXPECT_EQ(ui.shadowPanel->geometry(), QRect(10, 10, 535, 372));
+    EXPECT_EQ(ui.statusBar->geometry(), QRect(0, 392, 555, 21));
 
     h.form->resize(700, 500);
     EXPECT_EQ(ui.Panel1->geometry(), QRect(0, 0, 700, 479));
-    EXPECT_EQ(ui.ZumiPanel1->geometry(), QRect(10, 10, 680, 459));
-    EXPECT_EQ(ui.ZumiStatusBar1->geometry(), QRect(0, 479, 700, 21));
+    EXPECT_EQ(ui.shadowPanel->geometry(), QRect(10, 10, 680, 459));
+    EXPECT_EQ(ui.statusBar->geometry(), QRect(0, 479, 700, 21));
     for (int i = 0; i < fixed.size(); ++i)
         EXPECT_EQ(fixed[i]->geometry(), before[i]) << fixed[i]->objectName().toStdString();
 }
@@ -415,18 +415,18 @@ TEST(MainWindow, ClosingReleasesTheTunerAndAllWaysCloseThroughIt)
     for (int way = 0; way < 3; ++way) {
         MainWindowHarness h;
         h.form->show();
-        ASSERT_TRUE(SkyStar2Bound());
+        ASSERT_TRUE(h.form->tuner().isBound());
         bool closed = false;
-        QObject::connect(h.form.get(), &TfrmMain::Closed, [&closed] { closed = true; });
+        QObject::connect(h.form.get(), &MainWindow::closed, [&closed] { closed = true; });
         if (way == 0)
-            emit h.ui().Button2->clicked();
+            emit h.ui().closeButton->clicked();
         else if (way == 1)
-            emit h.form->Exit1->triggered();
+            emit h.form->exitAction->triggered();
         else
             h.form->close();
         EXPECT_TRUE(closed) << way;
         EXPECT_FALSE(h.form->isVisible()) << way;
-        EXPECT_FALSE(SkyStar2Bound()) << way;
+        EXPECT_FALSE(h.form->tuner().isBound()) << way;
     }
 }
 
@@ -435,11 +435,11 @@ TEST(MainWindow, LogStampLeavesOutTheTimeAtMidnightOnly)
     const QDate day(2026, 12, 15);
     const QLocale locale = QLocale::system();
     const QString date = locale.toString(day, QLocale::ShortFormat);
-    EXPECT_EQ(TfrmMain::LogStamp(QDateTime(day, QTime(0, 0, 0))), QLatin1Char('[') + date + QLatin1Char(']'));
-    const QString oneSecond = TfrmMain::LogStamp(QDateTime(day, QTime(0, 0, 1)));
+    EXPECT_EQ(MainWindow::logStamp(QDateTime(day, QTime(0, 0, 0))), QLatin1Char('[') + date + QLatin1Char(']'));
+    const QString oneSecond = MainWindow::logStamp(QDateTime(day, QTime(0, 0, 1)));
     EXPECT_TRUE(oneSecond.startsWith(QLatin1Char('[') + date + QLatin1Char(' '))) << oneSecond.toStdString();
     EXPECT_TRUE(oneSecond.contains(QStringLiteral("01"))) << oneSecond.toStdString();
-    const QString afternoon = TfrmMain::LogStamp(QDateTime(day, QTime(14, 5, 9)));
+    const QString afternoon = MainWindow::logStamp(QDateTime(day, QTime(14, 5, 9)));
     EXPECT_TRUE(afternoon.contains(QStringLiteral("14")) && afternoon.contains(QStringLiteral("05"))
                 && afternoon.contains(QStringLiteral("09")))
         << afternoon.toStdString();
@@ -454,14 +454,14 @@ TEST(MainWindow, VolumeBarAndCheckBoxDriveTheSpeakers)
     // While the window is built the stored values reach the mixer: 22 %, centred, sound on.
     EXPECT_EQ(pulsesink::volume(), std::make_pair(14417u, 14417u));
     EXPECT_FALSE(pulsesink::muted());
-    EXPECT_EQ(h.ui().ScrollBar1->value(), 50) << "the bar keeps its stored position";
+    EXPECT_EQ(h.ui().volumeBar->value(), 50) << "the bar keeps its stored position";
 
-    h.ui().ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    h.ui().ScrollBar1->setValue(50);
+    h.ui().volumeBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    h.ui().volumeBar->setValue(50);
     EXPECT_EQ(pulsesink::volume(), std::make_pair(32767u, 32767u));
-    QTest::mouseClick(h.ui().CheckBox1, Qt::LeftButton);
-    EXPECT_FALSE(h.ui().CheckBox1->isChecked());
+    QTest::mouseClick(h.ui().volumeCheck, Qt::LeftButton);
+    EXPECT_FALSE(h.ui().volumeCheck->isChecked());
     EXPECT_TRUE(pulsesink::muted());
-    QTest::mouseClick(h.ui().CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(h.ui().volumeCheck, Qt::LeftButton);
     EXPECT_FALSE(pulsesink::muted());
 }

@@ -1,7 +1,7 @@
 // The mixer against the test script's PulseAudio server: ALSA "default" plays
 // into its null sink, and pactl shows what reached the sink. The control
 // devices named orbelon_* come from orbelon-test.conf.
-#include "controls/ZumiVolume.h"
+#include "controls/MasterVolume.h"
 #include "platform/Mixer.h"
 
 #include "common/PulseSink.h"
@@ -68,18 +68,18 @@ protected:
 
 TEST_F(MixerAlsa, StartUpValuesThenBarAndBoxDriveTheSink)
 {
-    TZumiVolume volume(std::make_unique<Mixer>("default"));
+    MasterVolume volume(std::make_unique<Mixer>("default"));
     // The constructor unmutes; the levels stay until written.
     EXPECT_FALSE(sinkMuted());
     EXPECT_EQ(sinkVolume(), (IMixer::Channels{30000, 30000}));
-    EXPECT_EQ(volume.Volume(), 45);
+    EXPECT_EQ(volume.volume(), 45);
 
-    volume.setMute(false);
+    volume.setMuted(false);
     volume.setVolume(22);
     volume.setBalance(0);
     EXPECT_EQ(sinkVolume(), (IMixer::Channels{14417, 14417}));
     EXPECT_FALSE(sinkMuted());
-    EXPECT_EQ(volume.Volume(), 21);
+    EXPECT_EQ(volume.volume(), 21);
 
     volume.setVolume(50);
     EXPECT_EQ(sinkVolume(), (IMixer::Channels{32767, 32767}));
@@ -87,20 +87,20 @@ TEST_F(MixerAlsa, StartUpValuesThenBarAndBoxDriveTheSink)
     volume.setVolume(100);
     EXPECT_EQ(sinkVolume(), (IMixer::Channels{65536, 65536}));
 
-    volume.setMute(true);
+    volume.setMuted(true);
     EXPECT_TRUE(sinkMuted());
-    volume.setMute(false);
+    volume.setMuted(false);
     EXPECT_FALSE(sinkMuted());
 }
 
 TEST_F(MixerAlsa, BalanceReachesEachChannel)
 {
-    TZumiVolume volume(std::make_unique<Mixer>("default"));
+    MasterVolume volume(std::make_unique<Mixer>("default"));
     volume.setVolume(50);
     volume.setBalance(50);
     EXPECT_EQ(sinkVolume(), (IMixer::Channels{16383, 32767}));
-    EXPECT_EQ(volume.Volume(), 49);
-    EXPECT_EQ(volume.Balance(), 50);
+    EXPECT_EQ(volume.volume(), 49);
+    EXPECT_EQ(volume.balance(), 50);
     // The reads left volume 49 in the field: 49 * 65535 / 100 on the louder side.
     volume.setBalance(-100);
     EXPECT_EQ(sinkVolume(), (IMixer::Channels{32112, 0}));
@@ -108,17 +108,17 @@ TEST_F(MixerAlsa, BalanceReachesEachChannel)
 
 TEST_F(MixerAlsa, ReadingSeesChangesMadeElsewhere)
 {
-    TZumiVolume volume(std::make_unique<Mixer>("default"));
+    MasterVolume volume(std::make_unique<Mixer>("default"));
     volume.setVolume(22);
     volume.setBalance(0);
-    ASSERT_EQ(volume.Volume(), 21);
+    ASSERT_EQ(volume.volume(), 21);
     setSink(QStringLiteral("32767"), QStringLiteral("16383"), false);
     // The server reports the change as an event; give it a moment to arrive.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (volume.Volume() == 21 && std::chrono::steady_clock::now() < deadline)
+    while (volume.volume() == 21 && std::chrono::steady_clock::now() < deadline)
         QThread::msleep(10);
-    EXPECT_EQ(volume.Volume(), 49);
-    EXPECT_EQ(volume.Balance(), -50);
+    EXPECT_EQ(volume.volume(), 49);
+    EXPECT_EQ(volume.balance(), -50);
 }
 
 struct ElementCase
@@ -138,7 +138,7 @@ TEST_P(MixerAlsaElements, PicksTheMasterControlOrStaysInert)
     const ElementCase c = GetParam();
     auto mixer = std::make_unique<Mixer>(c.device);
     Mixer *raw = mixer.get();
-    TZumiVolume volume(std::move(mixer));
+    MasterVolume volume(std::move(mixer));
     EXPECT_EQ(raw->elementName(), c.element);
     EXPECT_EQ(sinkMuted(), !c.mute); // the constructor's unmute
 
@@ -146,12 +146,12 @@ TEST_P(MixerAlsaElements, PicksTheMasterControlOrStaysInert)
     volume.setBalance(0);
     EXPECT_EQ(sinkVolume(), (c.volume ? IMixer::Channels{14417, 14417}
                                       : IMixer::Channels{30000, 30000}));
-    EXPECT_EQ(volume.Volume(), c.volume ? 21 : 0);
-    EXPECT_EQ(volume.Balance(), 0);
+    EXPECT_EQ(volume.volume(), c.volume ? 21 : 0);
+    EXPECT_EQ(volume.balance(), 0);
 
-    volume.setMute(true);
+    volume.setMuted(true);
     EXPECT_TRUE(sinkMuted());
-    volume.setMute(false);
+    volume.setMuted(false);
     EXPECT_EQ(sinkMuted(), !c.mute);
 }
 

@@ -1,6 +1,6 @@
 // Run with an ALSA configuration that defines no device at all, as on a
 // machine without a sound server or card.
-#include "controls/ZumiVolume.h"
+#include "controls/MasterVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@ TEST(MixerNoSound, ComponentStaysInert)
 {
     if (qEnvironmentVariable("ALSA_CONFIG_PATH") != QStringLiteral("/dev/null"))
         GTEST_SKIP() << "needs ALSA_CONFIG_PATH=/dev/null (run through ctest)";
-    TZumiVolume volume;
-    EXPECT_FALSE(volume.Mute());
-    EXPECT_EQ(volume.Volume(), 0);
-    volume.setMute(true);
+    MasterVolume volume;
+    EXPECT_FALSE(volume.muted());
+    EXPECT_EQ(volume.volume(), 0);
+    volume.setMuted(true);
     volume.setVolume(22);
     volume.setBalance(50);
-    EXPECT_TRUE(volume.Mute());
-    EXPECT_EQ(volume.Volume(), 0);
-    EXPECT_EQ(volume.Balance(), 0);
+    EXPECT_TRUE(volume.muted());
+    EXPECT_EQ(volume.volume(), 0);
+    EXPECT_EQ(volume.balance(), 0);
 }
 
 } // namespace

@@ -15,16 +15,16 @@
 namespace {
 
 const QColor kBackground(1, 2, 3);
-constexpr TColor kPen = 0x0000C0;   // (192, 0, 0)
-constexpr TColor kBrush = 0x00C000; // (0, 192, 0)
-constexpr TColor kInk = 0xC00000;   // (0, 0, 192)
+constexpr ColorRef kPen = 0x0000C0;   // (192, 0, 0)
+constexpr ColorRef kBrush = 0x00C000; // (0, 192, 0)
+constexpr ColorRef kInk = 0xC00000;   // (0, 0, 192)
 
-QImage Paint(int w, int h, const std::function<void(TCanvas &)> &draw)
+QImage paint(int w, int h, const std::function<void(Canvas &)> &draw)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(kBackground);
     {
-        TCanvas canvas(&image, QPalette());
+        Canvas canvas(&image, QPalette());
         draw(canvas);
     }
     return image;
@@ -32,7 +32,7 @@ QImage Paint(int w, int h, const std::function<void(TCanvas &)> &draw)
 
 // One character per pixel, one line per row: '.' background, the given
 // colours by their letters, '?' anything else.
-std::string Map(const QImage &image, const std::map<TColor, char> &legend)
+std::string Map(const QImage &image, const std::map<ColorRef, char> &legend)
 {
     std::string out;
     for (int y = 0; y < image.height(); ++y) {
@@ -40,7 +40,7 @@ std::string Map(const QImage &image, const std::map<TColor, char> &legend)
             const QColor c = image.pixelColor(x, y);
             char ch = c == kBackground ? '.' : '?';
             for (const auto &[colour, letter] : legend)
-                if (c == ToQColor(colour, QPalette()))
+                if (c == toQColor(colour, QPalette()))
                     ch = letter;
             out += ch;
         }
@@ -68,7 +68,7 @@ QFont TestFont(int pixels = 16)
 
 TEST(Canvas, QtAliasedDrawLineIncludesItsEndPoint)
 {
-    // The reason LineTo does not use QPainter::drawLine.
+    // The reason lineTo does not use QPainter::drawLine.
     QImage image(10, 3, QImage::Format_RGB32);
     image.fill(kBackground);
     {
@@ -98,13 +98,13 @@ class CanvasLine : public ::testing::TestWithParam<LineCase>
 TEST_P(CanvasLine, LeavesOutTheEndPoint)
 {
     const LineCase &k = GetParam();
-    const QImage image = Paint(12, 12, [&](TCanvas &c) {
-        c.Pen.Color = kPen;
-        c.MoveTo(k.from.x(), k.from.y());
-        c.LineTo(k.to.x(), k.to.y());
-        EXPECT_EQ(c.PenPos(), k.to);
+    const QImage image = paint(12, 12, [&](Canvas &c) {
+        c.pen.color = kPen;
+        c.moveTo(k.from.x(), k.from.y());
+        c.lineTo(k.to.x(), k.to.y());
+        EXPECT_EQ(c.penPos(), k.to);
     });
-    const QColor pen = ToQColor(kPen, QPalette());
+    const QColor pen = toQColor(kPen, QPalette());
     int drawn = 0;
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x)
@@ -129,12 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Canvas, ShallowLineHasOnePixelPerColumnAndNoEndPoint)
 {
-    const QImage image = Paint(12, 6, [](TCanvas &c) {
-        c.Pen.Color = kPen;
-        c.MoveTo(1, 1);
-        c.LineTo(10, 4);
+    const QImage image = paint(12, 6, [](Canvas &c) {
+        c.pen.color = kPen;
+        c.moveTo(1, 1);
+        c.lineTo(10, 4);
     });
-    const QColor pen = ToQColor(kPen, QPalette());
+    const QColor pen = toQColor(kPen, QPalette());
     EXPECT_EQ(image.pixelColor(1, 1), pen);
     EXPECT_NE(image.pixelColor(10, 4), pen);
     for (int x = 1; x < 10; ++x) {
@@ -147,12 +147,12 @@ TEST(Canvas, ShallowLineHasOnePixelPerColumnAndNoEndPoint)
 
 TEST(Canvas, PolylineOfLineToDrawsEachCornerOnce)
 {
-    const QImage image = Paint(6, 5, [](TCanvas &c) {
-        c.Pen.Color = kPen;
-        c.MoveTo(1, 3);
-        c.LineTo(1, 1);
-        c.LineTo(4, 1);
-        c.LineTo(4, 3);
+    const QImage image = paint(6, 5, [](Canvas &c) {
+        c.pen.color = kPen;
+        c.moveTo(1, 3);
+        c.lineTo(1, 1);
+        c.lineTo(4, 1);
+        c.lineTo(4, 3);
     });
     EXPECT_EQ(Map(image, {{kPen, 'P'}}),
               "......\n"
@@ -165,13 +165,13 @@ TEST(Canvas, PolylineOfLineToDrawsEachCornerOnce)
 TEST(Canvas, PenWidthZeroIsOnePixel)
 {
     auto line = [](int width) {
-        return Paint(8, 5, [width](TCanvas &c) {
-            c.Pen.Color = kPen;
-            c.Pen.Width = width;
-            c.MoveTo(1, 2);
-            c.LineTo(7, 2);
-            c.MoveTo(3, 0);
-            c.LineTo(3, 5);
+        return paint(8, 5, [width](Canvas &c) {
+            c.pen.color = kPen;
+            c.pen.width = width;
+            c.moveTo(1, 2);
+            c.lineTo(7, 2);
+            c.moveTo(3, 0);
+            c.lineTo(3, 5);
         });
     };
     const QImage zero = line(0);
@@ -193,10 +193,10 @@ TEST(Canvas, RectangleOutlinesInPenFillsInBrushAndExcludesRightAndBottom)
                                  ".PPPPP..\n"
                                  "........\n";
     for (const QRect corners : {QRect(QPoint(1, 1), QPoint(6, 5)), QRect(QPoint(6, 5), QPoint(1, 1))}) {
-        const QImage image = Paint(8, 6, [&](TCanvas &c) {
-            c.Pen.Color = kPen;
-            c.Brush.Color = kBrush;
-            c.Rectangle(corners.left(), corners.top(), corners.right(), corners.bottom());
+        const QImage image = paint(8, 6, [&](Canvas &c) {
+            c.pen.color = kPen;
+            c.brush.color = kBrush;
+            c.rectangle(corners.left(), corners.top(), corners.right(), corners.bottom());
         });
         EXPECT_EQ(Map(image, {{kPen, 'P'}, {kBrush, 'B'}}), expected);
     }
@@ -204,11 +204,11 @@ TEST(Canvas, RectangleOutlinesInPenFillsInBrushAndExcludesRightAndBottom)
 
 TEST(Canvas, RectangleWithClearBrushLeavesTheInside)
 {
-    const QImage image = Paint(6, 5, [](TCanvas &c) {
-        c.Pen.Color = kPen;
-        c.Brush.Color = kBrush;
-        c.Brush.Style = TCanvas::bsClear;
-        c.Rectangle(0, 0, 5, 4);
+    const QImage image = paint(6, 5, [](Canvas &c) {
+        c.pen.color = kPen;
+        c.brush.color = kBrush;
+        c.brush.style = Canvas::ClearBrush;
+        c.rectangle(0, 0, 5, 4);
     });
     EXPECT_EQ(Map(image, {{kPen, 'P'}, {kBrush, 'B'}}),
               "PPPPP.\n"
@@ -220,14 +220,14 @@ TEST(Canvas, RectangleWithClearBrushLeavesTheInside)
 
 TEST(Canvas, FillRectExcludesRightAndBottomAndSkipsEmptyAndClear)
 {
-    const QImage image = Paint(6, 4, [](TCanvas &c) {
-        c.Brush.Color = kBrush;
-        c.FillRect(TRect{1, 1, 4, 3});
-        c.FillRect(TRect{5, 0, 5, 4}); // empty
-        c.FillRect(TRect{5, 3, 4, 1}); // inverted
-        c.Brush.Color = kPen;
-        c.Brush.Style = TCanvas::bsClear;
-        c.FillRect(TRect{0, 0, 6, 4});
+    const QImage image = paint(6, 4, [](Canvas &c) {
+        c.brush.color = kBrush;
+        c.fillRect(Rect{1, 1, 4, 3});
+        c.fillRect(Rect{5, 0, 5, 4}); // empty
+        c.fillRect(Rect{5, 3, 4, 1}); // inverted
+        c.brush.color = kPen;
+        c.brush.style = Canvas::ClearBrush;
+        c.fillRect(Rect{0, 0, 6, 4});
     });
     EXPECT_EQ(Map(image, {{kBrush, 'B'}, {kPen, 'P'}}),
               "......\n"
@@ -238,8 +238,8 @@ TEST(Canvas, FillRectExcludesRightAndBottomAndSkipsEmptyAndClear)
 
 TEST(Canvas, Frame3DDrawsNestedFramesWithBottomColourCorners)
 {
-    TRect rect{1, 1, 9, 7};
-    const QImage image = Paint(10, 8, [&](TCanvas &c) { c.Frame3D(rect, kPen, kBrush, 2); });
+    Rect rect{1, 1, 9, 7};
+    const QImage image = paint(10, 8, [&](Canvas &c) { c.frame3D(rect, kPen, kBrush, 2); });
     EXPECT_EQ(Map(image, {{kPen, 'T'}, {kBrush, 'B'}}),
               "..........\n"
               ".TTTTTTTB.\n"
@@ -249,29 +249,29 @@ TEST(Canvas, Frame3DDrawsNestedFramesWithBottomColourCorners)
               ".TBBBBBBB.\n"
               ".BBBBBBBB.\n"
               "..........\n");
-    EXPECT_EQ(rect, (TRect{3, 3, 7, 5}));
+    EXPECT_EQ(rect, (Rect{3, 3, 7, 5}));
 }
 
 TEST(Canvas, Frame3DOfWidthZeroDrawsNothingAndKeepsTheRect)
 {
-    TRect rect{1, 1, 5, 4};
-    const QImage image = Paint(6, 5, [&](TCanvas &c) { c.Frame3D(rect, kPen, kBrush, 0); });
+    Rect rect{1, 1, 5, 4};
+    const QImage image = paint(6, 5, [&](Canvas &c) { c.frame3D(rect, kPen, kBrush, 0); });
     EXPECT_EQ(InkBox(image), QRect());
-    EXPECT_EQ(rect, (TRect{1, 1, 5, 4}));
+    EXPECT_EQ(rect, (Rect{1, 1, 5, 4}));
 }
 
 TEST(Canvas, CoordinatesAtTheEndsOfTheIntRangeAreClipped)
 {
-    const QImage image = Paint(6, 5, [](TCanvas &c) {
-        c.Pen.Color = kPen;
-        c.Brush.Color = kBrush;
-        c.Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
-        c.MoveTo(INT_MIN, 2);
-        c.LineTo(INT_MAX, 2);
-        c.MoveTo(4, INT_MAX);
-        c.LineTo(4, INT_MIN);
-        c.MoveTo(-1000000000, -1000000000);
-        c.LineTo(-5, -7);
+    const QImage image = paint(6, 5, [](Canvas &c) {
+        c.pen.color = kPen;
+        c.brush.color = kBrush;
+        c.rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+        c.moveTo(INT_MIN, 2);
+        c.lineTo(INT_MAX, 2);
+        c.moveTo(4, INT_MAX);
+        c.lineTo(4, INT_MIN);
+        c.moveTo(-1000000000, -1000000000);
+        c.lineTo(-5, -7);
     });
     EXPECT_EQ(Map(image, {{kPen, 'P'}, {kBrush, 'B'}}),
               "BBBBPB\n"
@@ -283,13 +283,13 @@ TEST(Canvas, CoordinatesAtTheEndsOfTheIntRangeAreClipped)
 
 TEST(Canvas, Frame3DWiderThanTheRectEndsAndSaturatesTheRect)
 {
-    TRect rect{1, 1, 9, 7};
-    const QImage image = Paint(10, 8, [&](TCanvas &c) {
-        c.Pen.Color = kInk;
-        c.Frame3D(rect, kPen, kBrush, INT_MAX);
-        EXPECT_EQ(c.Pen.Color, kInk);
+    Rect rect{1, 1, 9, 7};
+    const QImage image = paint(10, 8, [&](Canvas &c) {
+        c.pen.color = kInk;
+        c.frame3D(rect, kPen, kBrush, INT_MAX);
+        EXPECT_EQ(c.pen.color, kInk);
     });
-    EXPECT_EQ(rect, (TRect{INT_MAX, INT_MAX, 9 - INT_MAX, 7 - INT_MAX}));
+    EXPECT_EQ(rect, (Rect{INT_MAX, INT_MAX, 9 - INT_MAX, 7 - INT_MAX}));
     EXPECT_EQ(Map(image, {{kPen, 'T'}, {kBrush, 'B'}}).find('?'), std::string::npos);
 }
 
@@ -297,26 +297,26 @@ TEST(Canvas, TextOutPutsTheCellTopLeftAtThePointAndFillsItWithASolidBrush)
 {
     int tw = 0;
     int th = 0;
-    const QImage solid = Paint(80, 40, [&](TCanvas &c) {
-        c.Font.Font = TestFont();
-        c.Font.Color = kInk;
-        c.Brush.Color = kBrush;
-        tw = c.TextWidth(QStringLiteral("Hx"));
-        th = c.TextHeight(QStringLiteral("Hx"));
-        c.TextOut(7, 5, QStringLiteral("Hx"));
+    const QImage solid = paint(80, 40, [&](Canvas &c) {
+        c.font.font = TestFont();
+        c.font.color = kInk;
+        c.brush.color = kBrush;
+        tw = c.textWidth(QStringLiteral("Hx"));
+        th = c.textHeight(QStringLiteral("Hx"));
+        c.textOut(7, 5, QStringLiteral("Hx"));
     });
     EXPECT_EQ(InkBox(solid), QRect(7, 5, tw, th));
     bool inkColour = false;
     for (int y = 0; y < solid.height(); ++y)
         for (int x = 0; x < solid.width(); ++x)
-            inkColour = inkColour || solid.pixelColor(x, y) == ToQColor(kInk, QPalette());
+            inkColour = inkColour || solid.pixelColor(x, y) == toQColor(kInk, QPalette());
     EXPECT_TRUE(inkColour);
 
-    const QImage clear = Paint(80, 40, [&](TCanvas &c) {
-        c.Font.Font = TestFont();
-        c.Font.Color = kInk;
-        c.Brush.Style = TCanvas::bsClear;
-        c.TextOut(7, 5, QStringLiteral("Hx"));
+    const QImage clear = paint(80, 40, [&](Canvas &c) {
+        c.font.font = TestFont();
+        c.font.color = kInk;
+        c.brush.style = Canvas::ClearBrush;
+        c.textOut(7, 5, QStringLiteral("Hx"));
     });
     const QRect ink = InkBox(clear);
     EXPECT_TRUE(QRect(7, 5, tw, th).contains(ink)) << ink.x() << "," << ink.y();
@@ -327,14 +327,14 @@ TEST(Canvas, TextOutPutsTheCellTopLeftAtThePointAndFillsItWithASolidBrush)
 TEST(Canvas, DrawTextCentresASingleLineCell)
 {
     const QString text = QStringLiteral("50%");
-    const QImage image = Paint(200, 80, [&](TCanvas &c) {
-        c.Font.Font = TestFont();
-        c.Font.Color = kInk;
-        c.Brush.Color = kBrush;
-        const int tw = c.TextWidth(text);
-        const int th = c.TextHeight(text);
-        const TRect rect{10, 10, 10 + tw + 40, 10 + th + 20};
-        c.DrawText(text, rect, TCanvas::DT_SINGLELINE | TCanvas::DT_CENTER | TCanvas::DT_VCENTER);
+    const QImage image = paint(200, 80, [&](Canvas &c) {
+        c.font.font = TestFont();
+        c.font.color = kInk;
+        c.brush.color = kBrush;
+        const int tw = c.textWidth(text);
+        const int th = c.textHeight(text);
+        const Rect rect{10, 10, 10 + tw + 40, 10 + th + 20};
+        c.drawText(text, rect, Canvas::DT_SINGLELINE | Canvas::DT_CENTER | Canvas::DT_VCENTER);
     });
     const QFontMetrics metrics(TestFont());
     EXPECT_EQ(InkBox(image), QRect(30, 20, metrics.horizontalAdvance(text), metrics.height()));
@@ -344,11 +344,11 @@ TEST(Canvas, DrawTextDefaultsToLeftAndTopAndCentresVerticallyOnlyOnASingleLine)
 {
     const QString text = QStringLiteral("Hx");
     const QFontMetrics metrics(TestFont());
-    for (unsigned flags : {0u, unsigned(TCanvas::DT_VCENTER)}) {
-        const QImage image = Paint(120, 60, [&](TCanvas &c) {
-            c.Font.Font = TestFont();
-            c.Brush.Color = kBrush;
-            c.DrawText(text, TRect{5, 6, 100, 50}, flags);
+    for (unsigned flags : {0u, unsigned(Canvas::DT_VCENTER)}) {
+        const QImage image = paint(120, 60, [&](Canvas &c) {
+            c.font.font = TestFont();
+            c.brush.color = kBrush;
+            c.drawText(text, Rect{5, 6, 100, 50}, flags);
         });
         EXPECT_EQ(InkBox(image), QRect(5, 6, metrics.horizontalAdvance(text), metrics.height())) << flags;
     }
@@ -356,11 +356,11 @@ TEST(Canvas, DrawTextDefaultsToLeftAndTopAndCentresVerticallyOnlyOnASingleLine)
 
 TEST(Canvas, DrawTextClipsToTheRect)
 {
-    const QImage image = Paint(120, 60, [](TCanvas &c) {
-        c.Font.Font = TestFont(30);
-        c.Brush.Color = kBrush;
-        c.DrawText(QStringLiteral("WWWWWW"), TRect{10, 10, 40, 25},
-                   TCanvas::DT_SINGLELINE | TCanvas::DT_CENTER | TCanvas::DT_VCENTER);
+    const QImage image = paint(120, 60, [](Canvas &c) {
+        c.font.font = TestFont(30);
+        c.brush.color = kBrush;
+        c.drawText(QStringLiteral("WWWWWW"), Rect{10, 10, 40, 25},
+                   Canvas::DT_SINGLELINE | Canvas::DT_CENTER | Canvas::DT_VCENTER);
     });
     EXPECT_EQ(InkBox(image), QRect(10, 10, 30, 15));
 }
@@ -368,31 +368,31 @@ TEST(Canvas, DrawTextClipsToTheRect)
 TEST(Canvas, DrawTextExpandsTabsOnlyWhenAsked)
 {
     auto width = [](unsigned flags) {
-        const QImage image = Paint(300, 30, [flags](TCanvas &c) {
-            c.Font.Font = TestFont();
-            c.Brush.Color = kBrush;
-            c.DrawText(QStringLiteral("a\tb"), TRect{0, 0, 300, 30}, TCanvas::DT_SINGLELINE | flags);
+        const QImage image = paint(300, 30, [flags](Canvas &c) {
+            c.font.font = TestFont();
+            c.brush.color = kBrush;
+            c.drawText(QStringLiteral("a\tb"), Rect{0, 0, 300, 30}, Canvas::DT_SINGLELINE | flags);
         });
         return InkBox(image).width();
     };
     const QFontMetrics metrics(TestFont());
-    EXPECT_GT(width(TCanvas::DT_EXPANDTABS), width(0) + 3 * metrics.horizontalAdvance(QLatin1Char(' ')));
+    EXPECT_GT(width(Canvas::DT_EXPANDTABS), width(0) + 3 * metrics.horizontalAdvance(QLatin1Char(' ')));
 }
 
 TEST(Canvas, DrawTextReadsRightToLeftWhenAsked)
 {
     auto render = [](const QString &text, unsigned flags) {
-        return Paint(120, 30, [&](TCanvas &c) {
-            c.Font.Font = TestFont();
-            c.Font.Color = kInk;
-            c.Brush.Style = TCanvas::bsClear;
-            c.DrawText(text, TRect{2, 2, 118, 28}, TCanvas::DT_SINGLELINE | flags);
+        return paint(120, 30, [&](Canvas &c) {
+            c.font.font = TestFont();
+            c.font.color = kInk;
+            c.brush.style = Canvas::ClearBrush;
+            c.drawText(text, Rect{2, 2, 118, 28}, Canvas::DT_SINGLELINE | flags);
         });
     };
     // A trailing neutral character takes the paragraph's direction, so it
     // moves to the left end when the paragraph reads right to left.
-    EXPECT_EQ(render(QStringLiteral("ab!"), TCanvas::DT_RTLREADING), render(QStringLiteral("!ab"), 0));
-    EXPECT_NE(render(QStringLiteral("ab!"), TCanvas::DT_RTLREADING), render(QStringLiteral("ab!"), 0));
+    EXPECT_EQ(render(QStringLiteral("ab!"), Canvas::DT_RTLREADING), render(QStringLiteral("!ab"), 0));
+    EXPECT_NE(render(QStringLiteral("ab!"), Canvas::DT_RTLREADING), render(QStringLiteral("ab!"), 0));
 }
 
 TEST(Canvas, CopyRectCopiesTheSourceRectangle)
@@ -401,7 +401,7 @@ TEST(Canvas, CopyRectCopiesTheSourceRectangle)
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             source.setPixelColor(x, y, QColor(x * 20, y * 20, 100));
-    const QImage image = Paint(16, 8, [&](TCanvas &c) { c.CopyRect(TRect{10, 1, 14, 5}, source, TRect{2, 3, 6, 7}); });
+    const QImage image = paint(16, 8, [&](Canvas &c) { c.copyRect(Rect{10, 1, 14, 5}, source, Rect{2, 3, 6, 7}); });
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
             const bool inside = x >= 10 && x < 14 && y >= 1 && y < 5;
@@ -417,9 +417,9 @@ TEST(Canvas, ColoursResolveAgainstTheGivenPalette)
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(kBackground);
     {
-        TCanvas canvas(&image, palette);
-        canvas.Brush.Color = clBtnFace;
-        canvas.FillRect(TRect{0, 0, 2, 2});
+        Canvas canvas(&image, palette);
+        canvas.brush.color = clBtnFace;
+        canvas.fillRect(Rect{0, 0, 2, 2});
     }
     EXPECT_EQ(image.pixelColor(1, 1), QColor(11, 22, 33));
     EXPECT_EQ(image.pixelColor(2, 2), kBackground);

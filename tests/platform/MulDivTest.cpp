@@ -27,7 +27,7 @@ class MulDivTest : public ::testing::TestWithParam<MulDivCase>
 TEST_P(MulDivTest, MatchesTable)
 {
     const MulDivCase &k = GetParam();
-    EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.expected) << k.a << " * " << k.b << " / " << k.c;
+    EXPECT_EQ(mulDiv(k.a, k.b, k.c), k.expected) << k.a << " * " << k.b << " / " << k.c;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 // The Qt side of the notification icon without a tray host (off screen):
 // activation reasons become mouse messages, and requests do no harm.
-#include "controls/ZUMITRAYICON.h"
+#include "controls/TrayIcon.h"
 #include "platform/NotifyIcon.h"
 
 #include <QCoreApplication>
@@ -73,25 +73,25 @@ TEST(NotifyIcon, WithoutATrayHostRequestsDoNothing)
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "expected no tray off screen";
     auto shell = std::make_unique<NotifyIcon>();
     NotifyIcon *raw = shell.get();
-    TZUMITRAYICON icon(std::move(shell));
+    TrayIcon icon(std::move(shell));
     icon.setIcon(QIcon(QStringLiteral(":/icons/orbelon.png")));
     icon.setShowHint(true);
     icon.setVisible(true);
     // The component follows its requests, not their success.
-    EXPECT_TRUE(icon.InTray());
+    EXPECT_TRUE(icon.inTray());
     EXPECT_FALSE(raw->isShown());
     icon.setHint(QStringLiteral("Orbelon"));
     EXPECT_FALSE(raw->isShown());
     icon.setVisible(false);
-    EXPECT_FALSE(icon.InTray());
+    EXPECT_FALSE(icon.inTray());
 }
 
 TEST(NotifyIcon, DefaultShellWithoutATrayHost)
 {
-    TZUMITRAYICON icon;
+    TrayIcon icon;
     icon.setIcon(QIcon(QStringLiteral(":/icons/orbelon.png")));
     icon.setVisible(true);
-    EXPECT_TRUE(icon.InTray());
+    EXPECT_TRUE(icon.inTray());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The tray icon component against a recording shell: which requests it makes,
 // and how it turns mouse messages into events and the pop-up menu.
-#include "controls/ZUMITRAYICON.h"
+#include "controls/TrayIcon.h"
 #include "tests/tray/FakeNotifyIcon.h"
 
 #include <QApplication>
@@ -30,18 +30,18 @@ QIcon solidIcon(Qt::GlobalColor colour)
 }
 
 // The component with the keyboard and the pointer under the test's control.
-class TestIcon : public TZUMITRAYICON
+class TestIcon : public TrayIcon
 {
     Q_OBJECT
 public:
-    using TZUMITRAYICON::TZUMITRAYICON;
+    using TrayIcon::TrayIcon;
 
     Qt::KeyboardModifiers modifiers;
     QPoint cursor{100, 120};
 
 protected:
-    Qt::KeyboardModifiers QueryKeyboardModifiers() const override { return modifiers; }
-    QPoint CursorPos() const override { return cursor; }
+    Qt::KeyboardModifiers queryKeyboardModifiers() const override { return modifiers; }
+    QPoint cursorPos() const override { return cursor; }
 };
 
 class TrayIconTest : public ::testing::Test
@@ -58,22 +58,22 @@ protected:
         return r;
     }
     // Records every event of the icon into events.
-    void listen(TZUMITRAYICON &icon)
+    void listen(TrayIcon &icon)
     {
         icon.setOnClick([this](QObject *) { events.push_back("click"); });
-        icon.setOnDblClick([this](QObject *) { events.push_back("dblclick"); });
-        icon.setOnMouseDown([this](QObject *, TMouseButton b, TShiftState s, int x, int y) {
+        icon.setOnDoubleClick([this](QObject *) { events.push_back("dblclick"); });
+        icon.setOnMouseDown([this](QObject *, MouseButton b, ShiftState s, int x, int y) {
             events.push_back(describe("down", b, s, x, y));
         });
-        icon.setOnMouseUp([this](QObject *, TMouseButton b, TShiftState s, int x, int y) {
+        icon.setOnMouseUp([this](QObject *, MouseButton b, ShiftState s, int x, int y) {
             events.push_back(describe("up", b, s, x, y));
         });
-        icon.setOnMouseMove([this](QObject *, TShiftState s, int x, int y) {
+        icon.setOnMouseMove([this](QObject *, ShiftState s, int x, int y) {
             events.push_back("move " + std::to_string(s) + " " + std::to_string(x) + ","
                              + std::to_string(y));
         });
     }
-    static std::string describe(const char *what, TMouseButton b, TShiftState s, int x, int y)
+    static std::string describe(const char *what, MouseButton b, ShiftState s, int x, int y)
     {
         static const char *names[] = {"left", "right", "middle"};
         return std::string(what) + " " + names[b] + " " + std::to_string(s) + " "
@@ -110,15 +110,15 @@ TEST_F(TrayIconTest, CreatedHidden)
 {
     auto icon = make();
     EXPECT_TRUE(take().empty());
-    EXPECT_FALSE(icon->InTray());
-    EXPECT_TRUE(icon->Icon().isNull());
-    EXPECT_EQ(icon->property("Visible"), QVariant(false));
-    EXPECT_EQ(icon->property("Enabled"), QVariant(true));
-    EXPECT_EQ(icon->property("ShowHint"), QVariant(false));
-    EXPECT_EQ(icon->property("HideTaskBtn"), QVariant(false));
-    EXPECT_EQ(icon->property("LeftBtnPopup"), QVariant(false));
-    EXPECT_EQ(icon->property("Hint"), QVariant(QString()));
-    EXPECT_EQ(icon->PopupMenu(), nullptr);
+    EXPECT_FALSE(icon->inTray());
+    EXPECT_TRUE(icon->icon().isNull());
+    EXPECT_EQ(icon->property("visible"), QVariant(false));
+    EXPECT_EQ(icon->property("enabled"), QVariant(true));
+    EXPECT_EQ(icon->property("showHint"), QVariant(false));
+    EXPECT_EQ(icon->property("hideTaskButton"), QVariant(false));
+    EXPECT_EQ(icon->property("leftButtonPopup"), QVariant(false));
+    EXPECT_EQ(icon->property("hint"), QVariant(QString()));
+    EXPECT_EQ(icon->popupMenu(), nullptr);
 }
 
 TEST_F(TrayIconTest, EmptyIconAddsNothingUntilOneIsAssigned)
@@ -126,12 +126,12 @@ TEST_F(TrayIconTest, EmptyIconAddsNothingUntilOneIsAssigned)
     auto icon = make();
     icon->setVisible(true);
     EXPECT_TRUE(take().empty());
-    EXPECT_FALSE(icon->InTray());
+    EXPECT_FALSE(icon->inTray());
 
     const QIcon red = solidIcon(Qt::red);
     icon->setIcon(red);
     EXPECT_EQ(take(), (Requests{{"add", "", red.cacheKey()}}));
-    EXPECT_TRUE(icon->InTray());
+    EXPECT_TRUE(icon->inTray());
 
     // Any later change of the icon, even to the same picture, is a modify.
     const QIcon blue = solidIcon(Qt::blue);
@@ -143,7 +143,7 @@ TEST_F(TrayIconTest, EmptyIconAddsNothingUntilOneIsAssigned)
     EXPECT_TRUE(take().empty());
     icon->setVisible(false);
     icon->setVisible(false);
-    icon->setProperty("Visible", true);
+    icon->setProperty("visible", true);
     EXPECT_EQ(take(), (Requests{{"delete", "", 0}, {"add", "", blue.cacheKey()}}));
 }
 
@@ -157,7 +157,7 @@ TEST_F(TrayIconTest, EmptiedIconLeavesTheTrayEntryAlone)
     icon->setVisible(false);
     icon->setHint(QStringLiteral("changed"));
     EXPECT_TRUE(take().empty());
-    EXPECT_TRUE(icon->InTray());
+    EXPECT_TRUE(icon->inTray());
     icon.reset();
     EXPECT_TRUE(take().empty());
     EXPECT_TRUE(shell->destroyed);
@@ -201,7 +201,7 @@ TEST_P(TrayIconTips, TipCarriesAtMost63CharactersOfTheHintWhenShown)
     take();
     icon->setShowHint(c.showHint);
     icon->setHint(c.hint);
-    EXPECT_EQ(icon->Tip(), c.tip);
+    EXPECT_EQ(icon->tip(), c.tip);
     const Requests r = take();
     ASSERT_FALSE(r.empty());
     EXPECT_EQ(r.back(), (ShellRequest{"modify", c.tip.toStdString(), red.cacheKey()}));
@@ -314,19 +314,19 @@ TEST_F(TrayIconTest, OtherMessagesGetTheDefaultResult)
 {
     auto icon = make();
     listen(*icon);
-    TMessage message{1091, 0, 513, 42};
-    icon->WndProc(message);
-    EXPECT_EQ(message.Result, 0);
-    message = {TZUMICustomIcon::CallbackMessage, 0, 513, 42};
-    icon->WndProc(message);
-    EXPECT_EQ(message.Result, 0);
+    TrayMessage message{1091, 0, 513, 42};
+    icon->handleMessage(message);
+    EXPECT_EQ(message.result, 0);
+    message = {TrayIconBase::CallbackMessage, 0, 513, 42};
+    icon->handleMessage(message);
+    EXPECT_EQ(message.result, 0);
     EXPECT_EQ(events, (Events{"down left 8 100,120"}));
 }
 
 TEST_F(TrayIconTest, OnlyAssignedEventsFire)
 {
     auto icon = make();
-    icon->setOnMouseUp([this](QObject *, TMouseButton b, TShiftState s, int x, int y) {
+    icon->setOnMouseUp([this](QObject *, MouseButton b, ShiftState s, int x, int y) {
         events.push_back(describe("up", b, s, x, y));
     });
     for (int m : {512, 513, 514, 515, 516, 517, 518, 519, 520, 521})
@@ -366,7 +366,7 @@ TEST_F(TrayIconTest, LeftBtnPopupOpensTheMenuInsteadOfAClick)
     listen(*icon);
     std::unique_ptr<QMenu> menu(recordingMenu());
     icon->setPopupMenu(menu.get());
-    icon->setLeftBtnPopup(true);
+    icon->setLeftButtonPopup(true);
     send(513);
     send(514);
     EXPECT_EQ(events, (Events{"down left 8 100,120", "menu 1 at 100,120", "up left 8 100,120"}));
@@ -378,14 +378,14 @@ TEST_F(TrayIconTest, DisabledIconFiresNothingAndOpensNoMenu)
     listen(*icon);
     std::unique_ptr<QMenu> menu(recordingMenu());
     icon->setPopupMenu(menu.get());
-    icon->setLeftBtnPopup(true);
+    icon->setLeftButtonPopup(true);
     icon->setEnabled(false);
     for (int m : {512, 513, 514, 515, 516, 517, 518, 519, 520, 521})
         send(m);
     EXPECT_TRUE(events.empty());
     // The press was not seen, so a release after enabling is no click.
     icon->setEnabled(true);
-    icon->setLeftBtnPopup(false);
+    icon->setLeftButtonPopup(false);
     send(514);
     EXPECT_EQ(events, (Events{"up left 8 100,120"}));
 }
@@ -408,10 +408,10 @@ TEST_F(TrayIconTest, FreedMenuIsForgotten)
     icon->setPopupMenu(first);
     icon->setPopupMenu(second.get());
     delete first; // not the current menu: nothing changes
-    EXPECT_EQ(icon->PopupMenu(), second.get());
+    EXPECT_EQ(icon->popupMenu(), second.get());
     second.reset();
-    EXPECT_EQ(icon->PopupMenu(), nullptr);
-    EXPECT_EQ(icon->property("PopupMenu").value<QMenu *>(), nullptr);
+    EXPECT_EQ(icon->popupMenu(), nullptr);
+    EXPECT_EQ(icon->property("popupMenu").value<QMenu *>(), nullptr);
     send(516);
     EXPECT_EQ(events, (Events{"down right 16 100,120"}));
 }
@@ -422,11 +422,11 @@ TEST_F(TrayIconTest, NotificationClearsOnlyTheCurrentMenuOnRemoval)
     QMenu menu;
     QObject other;
     icon->setPopupMenu(&menu);
-    icon->Notification(&menu, opInsert);
-    icon->Notification(&other, opRemove);
-    EXPECT_EQ(icon->PopupMenu(), &menu);
-    icon->Notification(&menu, opRemove);
-    EXPECT_EQ(icon->PopupMenu(), nullptr);
+    icon->notification(&menu, Inserted);
+    icon->notification(&other, Removed);
+    EXPECT_EQ(icon->popupMenu(), &menu);
+    icon->notification(&menu, Removed);
+    EXPECT_EQ(icon->popupMenu(), nullptr);
 }
 
 struct MinimiseCase
@@ -455,12 +455,12 @@ TEST_P(TrayIconMinimise, MinimisingHidesTheWindowToTheTray)
     auto icon = make(child);
     const QIcon red = solidIcon(Qt::red);
     icon->setIcon(red);
-    icon->setHideTaskBtn(c.hideTaskBtn);
+    icon->setHideTaskButton(c.hideTaskBtn);
     window.show();
     window.setWindowState(c.state);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.isVisible(), !c.hidden);
-    EXPECT_EQ(icon->Visible(), c.hidden);
+    EXPECT_EQ(icon->visible(), c.hidden);
     EXPECT_EQ(take(), (c.hidden ? Requests{{"add", "", red.cacheKey()}} : Requests{}));
     icon.reset();
 }
@@ -479,24 +479,24 @@ TEST_F(TrayIconTest, WithoutATrayHostMinimisingLeavesTheWindowReachable)
     QWidget window;
     auto icon = make(&window);
     icon->setIcon(solidIcon(Qt::red));
-    icon->setHideTaskBtn(true);
+    icon->setHideTaskButton(true);
     window.show();
     window.setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(icon->Visible());
+    EXPECT_FALSE(icon->visible());
 }
 
 TEST_F(TrayIconTest, ShowMinimizedEndsHidden)
 {
     QWidget window;
     auto icon = make(&window);
-    icon->setHideTaskBtn(true);
+    icon->setHideTaskButton(true);
     window.show();
     window.showMinimized();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(icon->Visible());
+    EXPECT_TRUE(icon->visible());
     // With no icon assigned nothing reached the shell.
     EXPECT_TRUE(take().empty());
 }
@@ -506,20 +506,20 @@ TEST_F(TrayIconTest, PropertiesReachTheSetters)
     auto icon = make();
     QMenu menu;
     const QIcon red = solidIcon(Qt::red);
-    EXPECT_TRUE(icon->setProperty("Icon", red));
-    EXPECT_TRUE(icon->setProperty("ShowHint", true));
-    EXPECT_TRUE(icon->setProperty("Hint", QStringLiteral("Orbelon")));
-    EXPECT_TRUE(icon->setProperty("Visible", true));
-    EXPECT_TRUE(icon->setProperty("PopupMenu", QVariant::fromValue(&menu)));
-    EXPECT_TRUE(icon->setProperty("HideTaskBtn", true));
-    EXPECT_TRUE(icon->setProperty("LeftBtnPopup", true));
-    EXPECT_TRUE(icon->setProperty("Enabled", false));
+    EXPECT_TRUE(icon->setProperty("icon", red));
+    EXPECT_TRUE(icon->setProperty("showHint", true));
+    EXPECT_TRUE(icon->setProperty("hint", QStringLiteral("Orbelon")));
+    EXPECT_TRUE(icon->setProperty("visible", true));
+    EXPECT_TRUE(icon->setProperty("popupMenu", QVariant::fromValue(&menu)));
+    EXPECT_TRUE(icon->setProperty("hideTaskButton", true));
+    EXPECT_TRUE(icon->setProperty("leftButtonPopup", true));
+    EXPECT_TRUE(icon->setProperty("enabled", false));
     EXPECT_EQ(take(), (Requests{{"add", "Orbelon", red.cacheKey()}}));
-    EXPECT_EQ(icon->PopupMenu(), &menu);
-    EXPECT_TRUE(icon->HideTaskBtn());
-    EXPECT_TRUE(icon->LeftBtnPopup());
-    EXPECT_FALSE(icon->Enabled());
-    EXPECT_EQ(icon->Icon().cacheKey(), red.cacheKey());
+    EXPECT_EQ(icon->popupMenu(), &menu);
+    EXPECT_TRUE(icon->hideTaskButton());
+    EXPECT_TRUE(icon->leftButtonPopup());
+    EXPECT_FALSE(icon->enabled());
+    EXPECT_EQ(icon->icon().cacheKey(), red.cacheKey());
 }
 
 TEST(TrayIconResource, DishPictureIs32By32)

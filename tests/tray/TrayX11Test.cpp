@@ -1,6 +1,6 @@
 // The notification icon on a real X display with an XEmbed tray host (the test
 // script's Xvfb and trayer); clicks come from xdotool through the X server.
-#include "controls/ZUMITRAYICON.h"
+#include "controls/TrayIcon.h"
 #include "platform/NotifyIcon.h"
 
 #include <QCursor>
@@ -128,13 +128,13 @@ TEST_F(TrayX11, RightClickOpensTheMenuAtThePointerAndLeftClickClicks)
 {
     auto shell = std::make_unique<NotifyIcon>();
     NotifyIcon *tray = shell.get();
-    TZUMITRAYICON icon(std::move(shell));
+    TrayIcon icon(std::move(shell));
     std::vector<std::string> events;
     icon.setOnClick([&events](QObject *) { events.push_back("click"); });
-    icon.setOnMouseDown([&events](QObject *, TMouseButton b, TShiftState, int, int) {
+    icon.setOnMouseDown([&events](QObject *, MouseButton b, ShiftState, int, int) {
         events.push_back("down " + std::to_string(b));
     });
-    icon.setOnMouseUp([&events](QObject *, TMouseButton b, TShiftState, int, int) {
+    icon.setOnMouseUp([&events](QObject *, MouseButton b, ShiftState, int, int) {
         events.push_back("up " + std::to_string(b));
     });
     QMenu menu;
@@ -145,7 +145,7 @@ TEST_F(TrayX11, RightClickOpensTheMenuAtThePointerAndLeftClickClicks)
     icon.setIcon(dish());
     icon.setShowHint(true);
     icon.setVisible(true);
-    ASSERT_TRUE(icon.InTray());
+    ASSERT_TRUE(icon.inTray());
 
     ASSERT_TRUE(waitFor([tray] { return docked(*tray); })) << "the icon did not dock";
     const QRect where = tray->geometry();

@@ -1,5 +1,5 @@
 #include "TunerTestSupport.h"
-#include "tuner/SkyStar2.h"
+#include "tuner/TunerLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +27,20 @@ void expectNotLoaded(RecorderHandle &recorder, const std::string &missing)
     recorder.state->name[0] = 3;
     std::copy_n("abc", 3, recorder.state->name + 1);
 
-    EXPECT_FALSE(InitSkyStar2());
-    EXPECT_FALSE(SkyStar2Bound());
-    EXPECT_EQ(AdapterHandle(), 0);
-    EXPECT_EQ(AdapterName(), (std::array<char, AdapterNameSize>{}));
+    TunerLibrary tuner;
+    EXPECT_FALSE(tuner.bind());
+    EXPECT_FALSE(tuner.isBound());
+    EXPECT_EQ(tuner.adapterHandle(), 0);
+    EXPECT_EQ(tuner.adapterName(), (std::array<char, TunerLibrary::AdapterNameSize>{}));
 
     std::uint8_t strength = 0xAA;
     std::uint8_t quality = 0xAA;
-    GetSignalInfo(strength, quality);
+    tuner.readSignal(strength, quality);
     EXPECT_EQ(strength, 0);
     EXPECT_EQ(quality, 0);
-    EXPECT_TRUE(SetChannel(sampleRequest()));
+    EXPECT_FALSE(tuner.tune(sampleRequest()));
     EXPECT_EQ(recorder.state->callCount, 0) << "first call: " << recorder.state->calls[0].name;
-    EXPECT_FALSE(DoneSkyStar2());
+    EXPECT_FALSE(tuner.release());
 
     // With the test's own reference gone nothing may keep the library mapped.
     const std::string path = ORBELON_RECORDER_BASE "/without-" + missing + "/libSkyDll.so";
@@ -52,11 +53,12 @@ void expectNotLoaded(RecorderHandle &recorder, const std::string &missing)
 void expectBound(RecorderHandle &recorder)
 {
     recorder.state->tunerSetResult = 0;
-    EXPECT_TRUE(InitSkyStar2());
-    EXPECT_FALSE(SetChannel(sampleRequest()));
+    TunerLibrary tuner;
+    EXPECT_TRUE(tuner.bind());
+    EXPECT_TRUE(tuner.tune(sampleRequest()));
     EXPECT_EQ(recorder.callNames(), (std::vector<std::string>{"SkyOpen", "SkyGetNumAvailAdapters", "SkyAdapterGetHandle",
                                                               "SkyAdapterGetName", "SkyAdapterTunerSet"}));
-    EXPECT_TRUE(DoneSkyStar2());
+    EXPECT_TRUE(tuner.release());
 }
 
 TEST(MissingEntryPoint, BindsOnlyWhenEveryCalledEntryPointIsThere)

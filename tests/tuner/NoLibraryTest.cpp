@@ -1,5 +1,5 @@
 #include "TunerTestSupport.h"
-#include "tuner/SkyStar2.h"
+#include "tuner/TunerLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,20 @@ TEST(NoLibrary, WorkingDirectoryIsNeverSearched)
     Module module;
     EXPECT_FALSE(module.load("libSkyDll.so"));
 
-    EXPECT_FALSE(InitSkyStar2());
-    EXPECT_FALSE(SkyStar2Bound());
-    EXPECT_EQ(AdapterHandle(), 0);
-    EXPECT_EQ(AdapterName(), (std::array<char, AdapterNameSize>{}));
-    EXPECT_EQ(AdapterNameText(), "");
+    TunerLibrary tuner;
+    EXPECT_FALSE(tuner.bind());
+    EXPECT_FALSE(tuner.isBound());
+    EXPECT_EQ(tuner.adapterHandle(), 0);
+    EXPECT_EQ(tuner.adapterName(), (std::array<char, TunerLibrary::AdapterNameSize>{}));
+    EXPECT_EQ(tuner.adapterNameText(), "");
 
     std::uint8_t strength = 0xAA;
     std::uint8_t quality = 0xAA;
-    GetSignalInfo(strength, quality);
+    tuner.readSignal(strength, quality);
     EXPECT_EQ(strength, 0);
     EXPECT_EQ(quality, 0);
-    EXPECT_TRUE(SetChannel(sampleRequest()));
-    EXPECT_FALSE(DoneSkyStar2());
+    EXPECT_FALSE(tuner.tune(sampleRequest()));
+    EXPECT_FALSE(tuner.release());
     EXPECT_FALSE(isMapped("libSkyDll.so"));
 }
 

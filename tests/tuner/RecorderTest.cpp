@@ -1,5 +1,5 @@
 #include "TunerTestSupport.h"
-#include "tuner/SkyStar2.h"
+#include "tuner/TunerLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,14 @@ const Names InitCalls = {"SkyOpen", "SkyGetNumAvailAdapters", "SkyAdapterGetHand
 class RecorderBinding : public ::testing::Test
 {
 protected:
+    TunerLibrary tuner;
     void SetUp() override
     {
         ASSERT_TRUE(recorder.open()) << "the recording tuner library is not on LD_LIBRARY_PATH";
         recorder.state->handle = 0x1234;
         setName({8, 'S', 'k', 'y', 'S', 't', 'a', 'r', '2'});
     }
-    void TearDown() override { DoneSkyStar2(); }
+    void TearDown() override { tuner.release(); }
 
     void setName(const std::vector<std::uint8_t> &bytes)
     {
@@ -33,46 +34,46 @@ protected:
 
     void bind()
     {
-        ASSERT_TRUE(InitSkyStar2());
+        ASSERT_TRUE(tuner.bind());
         recorder.state->callCount = 0;
     }
 
     RecorderHandle recorder;
 };
 
-TEST_F(RecorderBinding, InitMakesTheFourCallsInOrder)
+TEST_F(RecorderBinding, BindMakesTheFourCallsInOrder)
 {
-    ASSERT_TRUE(InitSkyStar2());
-    EXPECT_TRUE(SkyStar2Bound());
+    ASSERT_TRUE(tuner.bind());
+    EXPECT_TRUE(tuner.isBound());
     ASSERT_EQ(recorder.callNames(), InitCalls);
     const RecordedCall *calls = recorder.state->calls;
     EXPECT_TRUE(calls[0].areaZero);
     EXPECT_EQ(calls[1].valueBefore, 1);
     EXPECT_EQ(calls[2].first, 0);
     EXPECT_EQ(calls[3].first, 0);
-    EXPECT_EQ(AdapterHandle(), 0x1234);
-    EXPECT_EQ(AdapterNameText(), "SkyStar2");
-    const std::string field(AdapterName().begin(), AdapterName().end());
+    EXPECT_EQ(tuner.adapterHandle(), 0x1234);
+    EXPECT_EQ(tuner.adapterNameText(), "SkyStar2");
+    const std::string field(tuner.adapterName().begin(), tuner.adapterName().end());
     EXPECT_EQ(field, std::string("SkyStar2") + std::string(21, '\0'));
 }
 
-TEST_F(RecorderBinding, InitStartsFromTheInitialState)
+TEST_F(RecorderBinding, BindStartsFromTheInitialState)
 {
     // The library writes into the open area and the count; a second binding in
     // the same process starts again from zero and 1.
-    ASSERT_TRUE(InitSkyStar2());
-    ASSERT_TRUE(DoneSkyStar2());
-    TuneRequest().Frequency = 12000000;
+    ASSERT_TRUE(tuner.bind());
+    ASSERT_TRUE(tuner.release());
+    tuner.tuneRequest().Frequency = 12000000;
     recorder.state->callCount = 0;
     recorder.state->handle = 7;
     setName({0});
-    ASSERT_TRUE(InitSkyStar2());
+    ASSERT_TRUE(tuner.bind());
     ASSERT_EQ(recorder.callNames(), InitCalls);
     EXPECT_TRUE(recorder.state->calls[0].areaZero);
     EXPECT_EQ(recorder.state->calls[1].valueBefore, 1);
-    EXPECT_EQ(AdapterHandle(), 7);
-    EXPECT_EQ(AdapterName(), (std::array<char, AdapterNameSize>{}));
-    EXPECT_EQ(TuneRequest().Frequency, 0u);
+    EXPECT_EQ(tuner.adapterHandle(), 7);
+    EXPECT_EQ(tuner.adapterName(), (std::array<char, TunerLibrary::AdapterNameSize>{}));
+    EXPECT_EQ(tuner.tuneRequest().Frequency, 0u);
 }
 
 TEST_F(RecorderBinding, AdapterNameFromTheLibrary)
@@ -88,42 +89,42 @@ TEST_F(RecorderBinding, AdapterNameFromTheLibrary)
     };
     for (const Row &row : rows) {
         setName(row.raw);
-        ASSERT_TRUE(InitSkyStar2());
-        EXPECT_EQ(std::string(AdapterName().begin(), AdapterName().end()), row.field);
-        DoneSkyStar2();
+        ASSERT_TRUE(tuner.bind());
+        EXPECT_EQ(std::string(tuner.adapterName().begin(), tuner.adapterName().end()), row.field);
+        tuner.release();
     }
 }
 
-TEST_F(RecorderBinding, SetChannelSendsACopyAndReadsTheResult)
+TEST_F(RecorderBinding, TuneSendsACopyAndReadsTheResult)
 {
     bind();
     recorder.state->scribble = true;
     const TTunerParams request = sampleRequest();
-    TuneRequest() = request;
+    tuner.tuneRequest() = request;
 
     struct Row { std::int32_t result; bool failed; };
     const Row rows[] = {{INT_MIN, false}, {-1, false}, {0, false}, {1, true}, {2, true}, {INT_MAX, true}};
     int n = 0;
     for (const Row &row : rows) {
         recorder.state->tunerSetResult = row.result;
-        EXPECT_EQ(SetChannel(TuneRequest()), row.failed) << "library result " << row.result;
+        EXPECT_EQ(!tuner.tune(tuner.tuneRequest()), row.failed) << "library result " << row.result;
         ASSERT_EQ(recorder.state->callCount, ++n);
         const RecordedCall &call = recorder.state->calls[n - 1];
         EXPECT_STREQ(call.name, "SkyAdapterTunerSet");
         EXPECT_EQ(call.first, 0x1234);
         EXPECT_EQ(call.size, 320);
-        EXPECT_NE(call.address, &TuneRequest());
+        EXPECT_NE(call.address, &tuner.tuneRequest());
         EXPECT_EQ(std::memcmp(call.block, &request, sizeof request), 0);
         // The library scribbled over what it received; none of it came back.
-        EXPECT_EQ(std::memcmp(&TuneRequest(), &request, sizeof request), 0);
+        EXPECT_EQ(std::memcmp(&tuner.tuneRequest(), &request, sizeof request), 0);
     }
 }
 
-TEST_F(RecorderBinding, GetSignalInfoReadsStrengthAndBerInOrder)
+TEST_F(RecorderBinding, ReadSignalReadsStrengthAndBerInOrder)
 {
     bind();
-    struct Step { RecorderReading reading; std::uint8_t strength, quality; };
-    const Step steps[] = {
+    struct step { RecorderReading reading; std::uint8_t strength, quality; };
+    const step steps[] = {
         {{true, 42, 0}, 42, 75},
         {{true, 101, 999}, 101, 75},
         {{true, 255, 1'000}, 255, 50},
@@ -143,64 +144,64 @@ TEST_F(RecorderBinding, GetSignalInfoReadsStrengthAndBerInOrder)
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         std::uint8_t strength = 0xAA;
         std::uint8_t quality = 0xAA;
-        GetSignalInfo(strength, quality);
+        tuner.readSignal(strength, quality);
         EXPECT_EQ(strength, steps[i].strength) << "reading " << i;
         EXPECT_EQ(quality, steps[i].quality) << "reading " << i;
 
         ASSERT_EQ(recorder.state->callCount, static_cast<int>(2 * (i + 1)));
         const RecordedCall &perform = recorder.state->calls[2 * i];
-        const RecordedCall &tuner = recorder.state->calls[2 * i + 1];
+        const RecordedCall &tunerGet = recorder.state->calls[2 * i + 1];
         EXPECT_STREQ(perform.name, "SkyAdapterGetPerformInfo");
         EXPECT_EQ(perform.first, 0x1234);
         EXPECT_EQ(perform.size, 36);
-        EXPECT_STREQ(tuner.name, "SkyAdapterTunerGet");
-        EXPECT_EQ(tuner.first, 0x1234);
-        EXPECT_EQ(tuner.size, 320);
+        EXPECT_STREQ(tunerGet.name, "SkyAdapterTunerGet");
+        EXPECT_EQ(tunerGet.first, 0x1234);
+        EXPECT_EQ(tunerGet.size, 320);
         if (i == 0) {
             performBlock = perform.address;
-            tunerBlock = tuner.address;
+            tunerBlock = tunerGet.address;
         }
         EXPECT_EQ(perform.address, performBlock);
-        EXPECT_EQ(tuner.address, tunerBlock);
-        EXPECT_NE(tuner.address, &TuneRequest());
+        EXPECT_EQ(tunerGet.address, tunerBlock);
+        EXPECT_NE(tunerGet.address, &tuner.tuneRequest());
     }
 }
 
-TEST_F(RecorderBinding, NoCallAfterDone)
+TEST_F(RecorderBinding, NoCallAfterRelease)
 {
     bind();
     recorder.state->readingCount = 1;
     recorder.state->readings[0] = {true, 77, 0};
-    EXPECT_TRUE(DoneSkyStar2());
-    EXPECT_FALSE(SkyStar2Bound());
+    EXPECT_TRUE(tuner.release());
+    EXPECT_FALSE(tuner.isBound());
 
     std::uint8_t strength = 0xAA;
     std::uint8_t quality = 0xAA;
-    GetSignalInfo(strength, quality);
+    tuner.readSignal(strength, quality);
     EXPECT_EQ(strength, 0);
     EXPECT_EQ(quality, 0);
-    EXPECT_TRUE(SetChannel(sampleRequest()));
+    EXPECT_FALSE(tuner.tune(sampleRequest()));
     EXPECT_EQ(recorder.state->callCount, 0) << "first call after release: " << recorder.state->calls[0].name;
-    EXPECT_FALSE(DoneSkyStar2());
+    EXPECT_FALSE(tuner.release());
 }
 
 TEST_F(RecorderBinding, NeverCallsTheThreeLookedUpOnlyEntryPoints)
 {
-    ASSERT_TRUE(InitSkyStar2());
-    SetChannel(sampleRequest());
+    ASSERT_TRUE(tuner.bind());
+    !tuner.tune(sampleRequest());
     std::uint8_t strength = 0;
     std::uint8_t quality = 0;
-    GetSignalInfo(strength, quality);
-    DoneSkyStar2();
+    tuner.readSignal(strength, quality);
+    tuner.release();
     EXPECT_EQ(recorder.callNames(),
               (Names{"SkyOpen", "SkyGetNumAvailAdapters", "SkyAdapterGetHandle", "SkyAdapterGetName",
                      "SkyAdapterTunerSet", "SkyAdapterGetPerformInfo", "SkyAdapterTunerGet"}));
 }
 
-TEST_F(RecorderBinding, DoneReleasesTheLibrary)
+TEST_F(RecorderBinding, ReleaseReleasesTheLibrary)
 {
-    ASSERT_TRUE(InitSkyStar2());
-    EXPECT_TRUE(DoneSkyStar2());
+    ASSERT_TRUE(tuner.bind());
+    EXPECT_TRUE(tuner.release());
     EXPECT_TRUE(isMapped(ORBELON_RECORDER_DIR "/libSkyDll.so")) << "the test's own reference keeps it";
     EXPECT_TRUE(recorder.module.unload());
     EXPECT_FALSE(isMapped(ORBELON_RECORDER_DIR "/libSkyDll.so"));

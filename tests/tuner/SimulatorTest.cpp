@@ -1,5 +1,5 @@
 #include "TunerTestSupport.h"
-#include "tuner/SkyStar2.h"
+#include "tuner/TunerLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@ namespace {
 class SimulatedCard : public ::testing::Test
 {
 protected:
+    TunerLibrary tuner;
     // The simulator reads its scripted readings when the program opens it.
     void bindWithReadings(const char *readings)
     {
@@ -20,11 +21,11 @@ protected:
             setenv("ORBELON_SIM_SIGNAL", readings, 1);
         else
             unsetenv("ORBELON_SIM_SIGNAL");
-        ASSERT_TRUE(InitSkyStar2()) << "the simulated card library is not on LD_LIBRARY_PATH";
+        ASSERT_TRUE(tuner.bind()) << "the simulated card library is not on LD_LIBRARY_PATH";
     }
     void TearDown() override
     {
-        DoneSkyStar2();
+        tuner.release();
         unsetenv("ORBELON_SIM_SIGNAL");
     }
 };
@@ -32,13 +33,13 @@ protected:
 TEST_F(SimulatedCard, BindsAndReadsTheName)
 {
     bindWithReadings(nullptr);
-    EXPECT_TRUE(SkyStar2Bound());
-    EXPECT_EQ(AdapterNameText(), "Orbelon simulated DVB-S card");
-    EXPECT_EQ(std::string(AdapterName().begin(), AdapterName().end()),
+    EXPECT_TRUE(tuner.isBound());
+    EXPECT_EQ(tuner.adapterNameText(), "Orbelon simulated DVB-S card");
+    EXPECT_EQ(std::string(tuner.adapterName().begin(), tuner.adapterName().end()),
               std::string("Orbelon simulated DVB-S card") + '\0');
 }
 
-TEST_F(SimulatedCard, SetChannelTunesWhatACardCouldAndRefusesTheRest)
+TEST_F(SimulatedCard, TuneTunesWhatACardCouldAndRefusesTheRest)
 {
     bindWithReadings(nullptr);
     struct Row { const char *what; std::uint32_t frequency; std::int32_t lof; std::int32_t symbolRate; bool failed; };
@@ -58,21 +59,21 @@ TEST_F(SimulatedCard, SetChannelTunesWhatACardCouldAndRefusesTheRest)
         request.Frequency = row.frequency;
         request.LOF = row.lof;
         request.SymbolRate = row.symbolRate;
-        EXPECT_EQ(SetChannel(request), row.failed) << row.what;
+        EXPECT_EQ(!tuner.tune(request), row.failed) << row.what;
     }
 }
 
-TEST_F(SimulatedCard, GetSignalInfoFollowsTheScriptedReadings)
+TEST_F(SimulatedCard, ReadSignalFollowsTheScriptedReadings)
 {
     bindWithReadings("42,0;101,999;55,1000;60,9999;70,10000;80,99999;90,100000;0,4294967295");
-    ASSERT_FALSE(SetChannel(sampleRequest()));
+    ASSERT_TRUE(tuner.tune(sampleRequest()));
     struct Expected { std::uint8_t strength, quality; };
     const Expected expected[] = {{42, 75}, {101, 75}, {55, 50}, {60, 50}, {70, 25},
                                  {80, 25}, {90, 0},   {0, 0},   {0, 0}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         std::uint8_t strength = 0xAA;
         std::uint8_t quality = 0xAA;
-        GetSignalInfo(strength, quality);
+        tuner.readSignal(strength, quality);
         EXPECT_EQ(strength, expected[i].strength) << "reading " << i;
         EXPECT_EQ(quality, expected[i].quality) << "reading " << i;
     }
@@ -83,28 +84,28 @@ TEST_F(SimulatedCard, UntunedCardHasNoSignal)
     bindWithReadings(nullptr);
     std::uint8_t strength = 0xAA;
     std::uint8_t quality = 0xAA;
-    GetSignalInfo(strength, quality);
+    tuner.readSignal(strength, quality);
     EXPECT_EQ(strength, 0);
     EXPECT_EQ(quality, 0);
 }
 
-TEST_F(SimulatedCard, NothingWorksAfterDone)
+TEST_F(SimulatedCard, NothingWorksAfterRelease)
 {
     bindWithReadings("80,0");
-    ASSERT_FALSE(SetChannel(sampleRequest()));
+    ASSERT_TRUE(tuner.tune(sampleRequest()));
     std::uint8_t strength = 0;
     std::uint8_t quality = 0;
-    GetSignalInfo(strength, quality);
+    tuner.readSignal(strength, quality);
     ASSERT_EQ(strength, 80);
     ASSERT_EQ(quality, 75);
 
-    EXPECT_TRUE(DoneSkyStar2());
-    EXPECT_FALSE(SkyStar2Bound());
-    GetSignalInfo(strength, quality);
+    EXPECT_TRUE(tuner.release());
+    EXPECT_FALSE(tuner.isBound());
+    tuner.readSignal(strength, quality);
     EXPECT_EQ(strength, 0);
     EXPECT_EQ(quality, 0);
-    EXPECT_TRUE(SetChannel(sampleRequest()));
-    EXPECT_FALSE(DoneSkyStar2());
+    EXPECT_FALSE(tuner.tune(sampleRequest()));
+    EXPECT_FALSE(tuner.release());
     EXPECT_FALSE(isMapped("skydll/sim/libSkyDll.so"));
 }
 

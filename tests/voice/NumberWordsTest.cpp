@@ -31,7 +31,7 @@ class NumberWords : public ::testing::TestWithParam<Case>
 
 TEST_P(NumberWords, GivesTheWords)
 {
-    EXPECT_EQ(NumberToWords(GetParam().input), GetParam().words);
+    EXPECT_EQ(turkishNumberWords(GetParam().input), GetParam().words);
 }
 
 const std::string NineHundredNinetyNine = "DOKUZ YUZ DOKSAN DOKUZ ";
@@ -107,7 +107,7 @@ TEST(NumberWordsBelowThousand, FollowTheHundredsTensUnitsRule)
             expected += "YUZ ";
         expected += tens[std::size_t(t)];
         expected += units[std::size_t(u)];
-        EXPECT_EQ(NumberToWords(std::to_string(n)), expected) << n;
+        EXPECT_EQ(turkishNumberWords(std::to_string(n)), expected) << n;
     }
 }
 

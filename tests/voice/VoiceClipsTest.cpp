@@ -39,7 +39,7 @@ std::vector<std::string> wordClipNames()
     std::vector<std::string> names;
     for (int d = 1; d <= 9; ++d) {
         for (const int value : {d, d * 10}) {
-            std::string word = NumberToWords(std::to_string(value));
+            std::string word = turkishNumberWords(std::to_string(value));
             if (!word.empty() && word.back() == ' ')
                 word.pop_back();
             names.push_back(word);
@@ -103,7 +103,7 @@ TEST(VoiceClips, DefaultAlertHasTheClipFormat)
 TEST(VoiceClips, ScaleWordsAndZeroHaveNoClip)
 {
     for (const std::string value : {"0", "100", "1000", "1000000", "1000000000", "1000000000000"}) {
-        std::string word = NumberToWords(value);
+        std::string word = turkishNumberWords(value);
         ASSERT_FALSE(word.empty());
         word.pop_back();
         // The scale word comes last ("BIR MILYON").

@@ -51,7 +51,7 @@ const std::set<std::string> kCodeRates = {"12", "23", "34", "56", "78"};
 std::string load(std::uint32_t id)
 {
     std::array<char, 256> buffer;
-    const int count = StringTable::Program().LoadString(id, buffer);
+    const int count = StringTable::program().loadString(id, buffer);
     return std::string(buffer.data(), static_cast<std::size_t>(count));
 }
 

@@ -1,4 +1,4 @@
-#include "controls/ZUMITRAYICON.h"
+#include "controls/TrayIcon.h"
 
 #include "platform/NotifyIcon.h"
 
@@ -8,18 +8,18 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-TZUMICustomIcon::TZUMICustomIcon(QObject *owner)
-    : TZUMICustomIcon(std::make_unique<NotifyIcon>(), owner)
+TrayIconBase::TrayIconBase(QObject *owner)
+    : TrayIconBase(std::make_unique<NotifyIcon>(), owner)
 {
 }
 
-TZUMICustomIcon::TZUMICustomIcon(std::unique_ptr<INotifyIcon> shell, QObject *owner)
+TrayIconBase::TrayIconBase(std::unique_ptr<INotifyIcon> shell, QObject *owner)
     : QObject(owner)
     , shell_(std::move(shell))
 {
     shell_->setMessageHandler([this](int mouseMessage) {
-        TMessage message{CallbackMessage, 0, mouseMessage, 0};
-        WndProc(message);
+        TrayMessage message{CallbackMessage, 0, mouseMessage, 0};
+        handleMessage(message);
     });
     // The owner's window stands for the application window whose minimising
     // hides the program to the tray.
@@ -32,7 +32,7 @@ TZUMICustomIcon::TZUMICustomIcon(std::unique_ptr<INotifyIcon> shell, QObject *ow
     }
 }
 
-TZUMICustomIcon::~TZUMICustomIcon()
+TrayIconBase::~TrayIconBase()
 {
     setVisible(false);
     shell_.reset();
@@ -40,52 +40,52 @@ TZUMICustomIcon::~TZUMICustomIcon()
         window_->removeEventFilter(this);
 }
 
-void TZUMICustomIcon::setIcon(const QIcon &icon)
+void TrayIconBase::setIcon(const QIcon &icon)
 {
     icon_ = icon;
-    UpdateIcon();
+    updateIcon();
 }
 
-void TZUMICustomIcon::setVisible(bool visible)
+void TrayIconBase::setVisible(bool visible)
 {
     if (visible_ == visible)
         return;
     visible_ = visible;
-    UpdateIcon();
+    updateIcon();
 }
 
-void TZUMICustomIcon::setHint(const QString &hint)
+void TrayIconBase::setHint(const QString &hint)
 {
     if (hint_ == hint)
         return;
     hint_ = hint;
-    UpdateTip();
+    updateTip();
 }
 
-void TZUMICustomIcon::setShowHint(bool showHint)
+void TrayIconBase::setShowHint(bool showHint)
 {
     if (showHint_ == showHint)
         return;
     showHint_ = showHint;
-    UpdateTip();
+    updateTip();
 }
 
-void TZUMICustomIcon::setPopupMenu(QMenu *menu)
+void TrayIconBase::setPopupMenu(QMenu *menu)
 {
     popupMenu_ = menu;
     QObject::disconnect(menuGone_);
     if (menu)
         menuGone_ = connect(menu, &QObject::destroyed, this,
-                            [this](QObject *gone) { Notification(gone, opRemove); });
+                            [this](QObject *gone) { notification(gone, Removed); });
 }
 
-void TZUMICustomIcon::Notification(QObject *component, TOperation operation)
+void TrayIconBase::notification(QObject *component, Operation operation)
 {
-    if (operation == opRemove && component == popupMenu_)
+    if (operation == Removed && component == popupMenu_)
         popupMenu_ = nullptr;
 }
 
-void TZUMICustomIcon::UpdateIcon()
+void TrayIconBase::updateIcon()
 {
     if (icon_.isNull())
         return;
@@ -104,97 +104,97 @@ void TZUMICustomIcon::UpdateIcon()
     }
 }
 
-void TZUMICustomIcon::UpdateTip()
+void TrayIconBase::updateTip()
 {
     if (!hint_.isEmpty() && showHint_)
         tip_ = hint_.left(MaxTipLength);
     else
         tip_.clear();
-    UpdateIcon();
+    updateIcon();
 }
 
-TShiftState TZUMICustomIcon::keys() const
+ShiftState TrayIconBase::keys() const
 {
-    const Qt::KeyboardModifiers m = QueryKeyboardModifiers();
-    TShiftState shift = 0;
+    const Qt::KeyboardModifiers m = queryKeyboardModifiers();
+    ShiftState shift = 0;
     if (m & Qt::ShiftModifier)
-        shift |= ssShift;
+        shift |= ShiftKey;
     if (m & Qt::AltModifier)
-        shift |= ssAlt;
+        shift |= AltKey;
     if (m & Qt::ControlModifier)
-        shift |= ssCtrl;
+        shift |= ControlKey;
     return shift;
 }
 
-void TZUMICustomIcon::WndProc(TMessage &message)
+void TrayIconBase::handleMessage(TrayMessage &message)
 {
-    message.Result = 0;
-    if (message.Msg != CallbackMessage || !enabled_)
+    message.result = 0;
+    if (message.message != CallbackMessage || !enabled_)
         return;
-    switch (message.LParam) {
+    switch (message.lParam) {
     case INotifyIcon::MouseMove: {
-        const TShiftState shift = keys();
-        const QPoint p = CursorPos();
-        MouseMove(shift, p.x(), p.y());
+        const ShiftState shift = keys();
+        const QPoint p = cursorPos();
+        mouseMove(shift, p.x(), p.y());
         break;
     }
     case INotifyIcon::LButtonDown: {
-        const TShiftState shift = keys() | ssLeft;
-        const QPoint p = CursorPos();
-        const QPointer<TZUMICustomIcon> alive(this);
-        MouseDown(mbLeft, shift, p.x(), p.y());
+        const ShiftState shift = keys() | LeftButtonDown;
+        const QPoint p = cursorPos();
+        const QPointer<TrayIconBase> alive(this);
+        mouseDown(LeftButton, shift, p.x(), p.y());
         if (!alive)
             return;
         clickPending_ = true;
-        if (leftBtnPopup_) {
+        if (leftButtonPopup_) {
             clickPending_ = false;
-            PopupAtCursor();
+            popupAtCursor();
         }
         break;
     }
     case INotifyIcon::LButtonUp: {
-        const TShiftState shift = keys() | ssLeft;
-        const QPoint p = CursorPos();
+        const ShiftState shift = keys() | LeftButtonDown;
+        const QPoint p = cursorPos();
         if (clickPending_) {
             clickPending_ = false;
-            const QPointer<TZUMICustomIcon> alive(this);
-            Click();
+            const QPointer<TrayIconBase> alive(this);
+            click();
             if (!alive)
                 return;
         }
-        MouseUp(mbLeft, shift, p.x(), p.y());
+        mouseUp(LeftButton, shift, p.x(), p.y());
         break;
     }
     case INotifyIcon::LButtonDblClk:
     case INotifyIcon::RButtonDblClk:
     case INotifyIcon::MButtonDblClk:
-        DblClick();
+        doubleClick();
         break;
     case INotifyIcon::RButtonDown: {
-        const TShiftState shift = keys() | ssRight;
-        const QPoint p = CursorPos();
-        const QPointer<TZUMICustomIcon> alive(this);
-        MouseDown(mbRight, shift, p.x(), p.y());
+        const ShiftState shift = keys() | RightButtonDown;
+        const QPoint p = cursorPos();
+        const QPointer<TrayIconBase> alive(this);
+        mouseDown(RightButton, shift, p.x(), p.y());
         if (alive)
-            PopupAtCursor();
+            popupAtCursor();
         break;
     }
     case INotifyIcon::RButtonUp: {
-        const TShiftState shift = keys() | ssRight;
-        const QPoint p = CursorPos();
-        MouseUp(mbRight, shift, p.x(), p.y());
+        const ShiftState shift = keys() | RightButtonDown;
+        const QPoint p = cursorPos();
+        mouseUp(RightButton, shift, p.x(), p.y());
         break;
     }
     case INotifyIcon::MButtonDown: {
-        const TShiftState shift = keys() | ssMiddle;
-        const QPoint p = CursorPos();
-        MouseDown(mbMiddle, shift, p.x(), p.y());
+        const ShiftState shift = keys() | MiddleButtonDown;
+        const QPoint p = cursorPos();
+        mouseDown(MiddleButton, shift, p.x(), p.y());
         break;
     }
     case INotifyIcon::MButtonUp: {
-        const TShiftState shift = keys() | ssMiddle;
-        const QPoint p = CursorPos();
-        MouseUp(mbMiddle, shift, p.x(), p.y());
+        const ShiftState shift = keys() | MiddleButtonDown;
+        const QPoint p = cursorPos();
+        mouseUp(MiddleButton, shift, p.x(), p.y());
         break;
     }
     default:
@@ -202,42 +202,42 @@ void TZUMICustomIcon::WndProc(TMessage &message)
     }
 }
 
-void TZUMICustomIcon::Click()
+void TrayIconBase::click()
 {
     if (onClick_)
         onClick_(this);
 }
 
-void TZUMICustomIcon::DblClick()
+void TrayIconBase::doubleClick()
 {
-    if (onDblClick_)
-        onDblClick_(this);
+    if (onDoubleClick_)
+        onDoubleClick_(this);
 }
 
-void TZUMICustomIcon::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+void TrayIconBase::mouseDown(MouseButton button, ShiftState shift, int x, int y)
 {
     if (onMouseDown_)
         onMouseDown_(this, button, shift, x, y);
 }
 
-void TZUMICustomIcon::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+void TrayIconBase::mouseUp(MouseButton button, ShiftState shift, int x, int y)
 {
     if (onMouseUp_)
         onMouseUp_(this, button, shift, x, y);
 }
 
-void TZUMICustomIcon::MouseMove(TShiftState shift, int x, int y)
+void TrayIconBase::mouseMove(ShiftState shift, int x, int y)
 {
     if (onMouseMove_)
         onMouseMove_(this, shift, x, y);
 }
 
-void TZUMICustomIcon::PopupAtCursor()
+void TrayIconBase::popupAtCursor()
 {
     if (!popupMenu_)
         return;
-    const QPoint pos = CursorPos();
-    const QPointer<TZUMICustomIcon> alive(this);
+    const QPoint pos = cursorPos();
+    const QPointer<TrayIconBase> alive(this);
     QCoreApplication::processEvents();
     // Pending events may have freed the menu or this component.
     if (!alive || !popupMenu_)
@@ -247,7 +247,7 @@ void TZUMICustomIcon::PopupAtCursor()
     popupMenu_->exec(pos);
 }
 
-void TZUMICustomIcon::HideToTray()
+void TrayIconBase::hideToTray()
 {
     // With no notification area the hidden window could never be brought back:
     // it stays minimised instead.
@@ -258,23 +258,23 @@ void TZUMICustomIcon::HideToTray()
     setVisible(true);
 }
 
-Qt::KeyboardModifiers TZUMICustomIcon::QueryKeyboardModifiers() const
+Qt::KeyboardModifiers TrayIconBase::queryKeyboardModifiers() const
 {
     return QGuiApplication::queryKeyboardModifiers();
 }
 
-QPoint TZUMICustomIcon::CursorPos() const
+QPoint TrayIconBase::cursorPos() const
 {
     return QCursor::pos();
 }
 
-bool TZUMICustomIcon::eventFilter(QObject *watched, QEvent *event)
+bool TrayIconBase::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window_ && event->type() == QEvent::WindowStateChange && hideTaskBtn_
+    if (watched == window_ && event->type() == QEvent::WindowStateChange && hideTaskButton_
         && window_->isMinimized()) {
         // Hiding inside the state change would be undone by showMinimized(),
         // which shows the window after announcing the new state.
-        QMetaObject::invokeMethod(this, &TZUMICustomIcon::HideToTray, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TrayIconBase::hideToTray, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }

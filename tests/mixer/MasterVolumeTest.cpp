@@ -1,4 +1,4 @@
-#include "controls/ZumiVolume.h"
+#include "controls/MasterVolume.h"
 #include "tests/mixer/FakeMixer.h"
 
 #include <QVariant>
@@ -11,14 +11,14 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class ZumiVolumeTest : public ::testing::Test
+class MasterVolumeTest : public ::testing::Test
 {
 protected:
     // Builds the component on a fake whose device starts at the given levels.
-    std::unique_ptr<TZumiVolume> make(IMixer::Channels initial = {})
+    std::unique_ptr<MasterVolume> make(IMixer::Channels initial = {})
     {
         record->channels = initial;
-        auto volume = std::make_unique<TZumiVolume>(std::make_unique<FakeMixer>(record));
+        auto volume = std::make_unique<MasterVolume>(std::make_unique<FakeMixer>(record));
         return volume;
     }
     // The calls made since the last look.
@@ -32,21 +32,21 @@ protected:
     std::shared_ptr<MixerRecord> record = std::make_shared<MixerRecord>();
 };
 
-TEST_F(ZumiVolumeTest, ConstructorOpensUnmutesThenReads)
+TEST_F(MasterVolumeTest, ConstructorOpensUnmutesThenReads)
 {
     auto volume = make({16383, 32767});
     EXPECT_EQ(take(), (Calls{"open", "mute 0", "read"}));
-    EXPECT_FALSE(volume->Mute());
+    EXPECT_FALSE(volume->muted());
     // The balance read by the constructor is the one the first volume write uses.
     volume->setVolume(50);
     EXPECT_EQ(take(), (Calls{"set 16383 32767"}));
 }
 
-TEST_F(ZumiVolumeTest, StoredStartUpValuesReachTheMixerInOrder)
+TEST_F(MasterVolumeTest, StoredStartUpValuesReachTheMixerInOrder)
 {
     // The device starts louder on the left: balance -50 is read and used once.
     auto volume = make({65535, 32767});
-    volume->setMute(false);
+    volume->setMuted(false);
     volume->setVolume(22);
     volume->setBalance(0);
     EXPECT_EQ(take(), (Calls{"open", "mute 0", "read", "mute 0", "set 14417 7208",
@@ -68,27 +68,27 @@ void PrintTo(const LevelCase &c, std::ostream *os)
     *os << "volume " << c.volume << " balance " << c.balance;
 }
 
-class ZumiVolumeLevels : public ZumiVolumeTest, public ::testing::WithParamInterface<LevelCase>
+class MasterVolumeLevels : public MasterVolumeTest, public ::testing::WithParamInterface<LevelCase>
 {
 };
 
-TEST_P(ZumiVolumeLevels, WritesChannelsAndReadsThemBack)
+TEST_P(MasterVolumeLevels, WritesChannelsAndReadsThemBack)
 {
     const LevelCase c = GetParam();
     auto volume = make();
     take();
-    // Balance first at volume 0 writes zeros; the volume write then carries it.
+    // balance first at volume 0 writes zeros; the volume write then carries it.
     volume->setBalance(c.balance);
     volume->setVolume(c.volume);
     EXPECT_EQ(take(), (Calls{"set 0 0", "set " + std::to_string(c.left) + " "
                                             + std::to_string(c.right)}));
-    EXPECT_EQ(volume->Volume(), c.readVolume);
-    EXPECT_EQ(volume->Balance(), c.readBalance);
+    EXPECT_EQ(volume->volume(), c.readVolume);
+    EXPECT_EQ(volume->balance(), c.readBalance);
     EXPECT_EQ(take(), (Calls{"read", "read"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ZumiVolumeLevels,
+    Table, MasterVolumeLevels,
     ::testing::Values(LevelCase{22, 0, 14417, 14417, 21, 0},
                       LevelCase{50, 0, 32767, 32767, 49, 0},
                       LevelCase{100, 0, 65535, 65535, 100, 0},
@@ -104,33 +104,33 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{37, -1, 24247, 24004, 36, -1}),
     [](const auto &info) {
         const LevelCase &c = info.param;
-        return "Volume" + std::to_string(c.volume) + "Balance"
+        return "volume" + std::to_string(c.volume) + "balance"
                + (c.balance < 0 ? "Minus" + std::to_string(-c.balance)
                                 : std::to_string(c.balance));
     });
 
-TEST_F(ZumiVolumeTest, OnlyMultiplesOfTwentyReadBackUnchanged)
+TEST_F(MasterVolumeTest, OnlyMultiplesOfTwentyReadBackUnchanged)
 {
     auto volume = make();
     for (int v = 0; v <= 100; ++v) {
         volume->setVolume(v);
-        EXPECT_EQ(volume->Volume(), v % 20 == 0 ? v : v - 1) << "volume " << v;
-        EXPECT_EQ(volume->Balance(), 0) << "volume " << v;
+        EXPECT_EQ(volume->volume(), v % 20 == 0 ? v : v - 1) << "volume " << v;
+        EXPECT_EQ(volume->balance(), 0) << "volume " << v;
     }
 }
 
-TEST_F(ZumiVolumeTest, ChannelsBelow656ReadAsSilenceAndCentred)
+TEST_F(MasterVolumeTest, ChannelsBelow656ReadAsSilenceAndCentred)
 {
     const IMixer::Channels table[] = {{655, 0}, {0, 655}, {655, 655}, {1, 300}, {656, 0}};
     for (const auto &channels : table) {
         auto volume = make(channels);
         const bool audible = std::max(channels.left, channels.right) >= 656;
-        EXPECT_EQ(volume->Volume(), audible ? 1 : 0);
-        EXPECT_EQ(volume->Balance(), audible ? -100 : 0);
+        EXPECT_EQ(volume->volume(), audible ? 1 : 0);
+        EXPECT_EQ(volume->balance(), audible ? -100 : 0);
     }
 }
 
-TEST_F(ZumiVolumeTest, OutOfRangeValuesChangeNothing)
+TEST_F(MasterVolumeTest, OutOfRangeValuesChangeNothing)
 {
     auto volume = make();
     volume->setVolume(40);
@@ -146,57 +146,57 @@ TEST_F(ZumiVolumeTest, OutOfRangeValuesChangeNothing)
     EXPECT_EQ(take(), (Calls{"set 26214 20971"}));
 }
 
-TEST_F(ZumiVolumeTest, ReadingRefreshesBothFieldsForTheNextWrite)
+TEST_F(MasterVolumeTest, ReadingRefreshesBothFieldsForTheNextWrite)
 {
     auto volume = make();
     volume->setVolume(80);
     volume->setBalance(0);
 
-    // Another program moves the balance to the left; reading Volume picks it up.
+    // Another program moves the balance to the left; reading volume picks it up.
     record->channels = {32767, 16383};
-    EXPECT_EQ(volume->Volume(), 49);
+    EXPECT_EQ(volume->volume(), 49);
     take();
     volume->setVolume(50);
     EXPECT_EQ(take(), (Calls{"set 32767 16383"}));
 
-    // Reading Balance picks up a volume changed elsewhere.
+    // Reading balance picks up a volume changed elsewhere.
     record->channels = {65535, 65535};
-    EXPECT_EQ(volume->Balance(), 0);
+    EXPECT_EQ(volume->balance(), 0);
     take();
     volume->setBalance(50);
     EXPECT_EQ(take(), (Calls{"set 32767 65535"}));
 }
 
-TEST_F(ZumiVolumeTest, MuteWritesTheSwitchAndReadsTheStoredFlag)
+TEST_F(MasterVolumeTest, MuteWritesTheSwitchAndReadsTheStoredFlag)
 {
     auto volume = make();
     take();
-    volume->setMute(true);
+    volume->setMuted(true);
     EXPECT_EQ(take(), (Calls{"mute 1"}));
     EXPECT_TRUE(record->muted);
     // Reading does not ask the mixer, even when the device was changed elsewhere.
     record->muted = false;
-    EXPECT_TRUE(volume->Mute());
-    volume->setMute(false);
-    volume->setMute(false);
+    EXPECT_TRUE(volume->muted());
+    volume->setMuted(false);
+    volume->setMuted(false);
     EXPECT_EQ(take(), (Calls{"mute 0", "mute 0"}));
-    EXPECT_FALSE(volume->Mute());
+    EXPECT_FALSE(volume->muted());
 }
 
-TEST_F(ZumiVolumeTest, PropertiesCarryTheStoredValues)
+TEST_F(MasterVolumeTest, PropertiesCarryTheStoredValues)
 {
     auto volume = make();
     take();
-    EXPECT_TRUE(volume->setProperty("Mute", true));
-    EXPECT_TRUE(volume->setProperty("Volume", 22));
-    EXPECT_TRUE(volume->setProperty("Balance", 0));
+    EXPECT_TRUE(volume->setProperty("muted", true));
+    EXPECT_TRUE(volume->setProperty("volume", 22));
+    EXPECT_TRUE(volume->setProperty("balance", 0));
     EXPECT_EQ(take(), (Calls{"mute 1", "set 14417 14417", "set 14417 14417"}));
-    EXPECT_EQ(volume->property("Volume").toInt(), 21);
-    EXPECT_EQ(volume->property("Balance").toInt(), 0);
-    EXPECT_EQ(volume->property("Mute").toBool(), true);
+    EXPECT_EQ(volume->property("volume").toInt(), 21);
+    EXPECT_EQ(volume->property("balance").toInt(), 0);
+    EXPECT_EQ(volume->property("muted").toBool(), true);
 }
 
-TEST_F(ZumiVolumeTest, DestructionReleasesTheMixer)
+TEST_F(MasterVolumeTest, DestructionReleasesTheMixer)
 {
     auto volume = make();
     EXPECT_FALSE(record->destroyed);

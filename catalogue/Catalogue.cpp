@@ -1,4 +1,4 @@
-#include "catalogue/ResourceLocalizer.h"
+#include "catalogue/Catalogue.h"
 
 #include <QComboBox>
 
@@ -12,8 +12,8 @@ QString readString(const StringTable &table, std::int64_t id)
 {
     if (id < 0 || id > UINT16_MAX)
         return {};
-    std::array<char, TResourceLocalizer::BufferSize> buffer;
-    const int count = table.LoadString(static_cast<std::uint32_t>(id), buffer);
+    std::array<char, Catalogue::BufferSize> buffer;
+    const int count = table.loadString(static_cast<std::uint32_t>(id), buffer);
     if (count == 0)
         return {};
     return QString::fromLatin1(buffer.data());
@@ -21,7 +21,7 @@ QString readString(const StringTable &table, std::int64_t id)
 
 } // namespace
 
-void TResourceLocalizer::LoadSatellites(QComboBox *list, const StringTable &table)
+void Catalogue::loadSatellites(QComboBox *list, const StringTable &table)
 {
     list->clear();
     for (std::int64_t id = 1000;; id += 1000) {
@@ -34,7 +34,7 @@ void TResourceLocalizer::LoadSatellites(QComboBox *list, const StringTable &tabl
     list->setCurrentIndex(-1);
 }
 
-QString TResourceLocalizer::GetEntry(std::int32_t base, std::int32_t index, const StringTable &table)
+QString Catalogue::entry(std::int32_t base, std::int32_t index, const StringTable &table)
 {
     return readString(table, std::int64_t{base} + index);
 }

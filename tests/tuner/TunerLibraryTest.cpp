@@ -1,5 +1,6 @@
 #include "platform/Module.h"
-#include "tuner/SkyStar2.h"
+#include "tuner/DvbText.h"
+#include "tuner/TunerLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(CyrillicCharTable, MapsEveryByteByRange)
     for (const Row &row : rows) {
         ASSERT_EQ(row.first, next);
         for (int b = row.first; b <= row.last; ++b)
-            EXPECT_EQ(CyrillicCharTable[b], row.follows ? row.out + (b - row.first) : row.out) << "byte " << b;
+            EXPECT_EQ(cyrillicCharTable[b], row.follows ? row.out + (b - row.first) : row.out) << "byte " << b;
         next = row.last + 1;
     }
     EXPECT_EQ(next, 256);
@@ -45,8 +46,8 @@ TEST(CyrillicCharTable, MapsEveryByteByRange)
 
 TEST(DvbCharTables, OnlySelectorOneHasATable)
 {
-    for (std::size_t i = 0; i < DvbCharTables.size(); ++i)
-        EXPECT_EQ(DvbCharTables[i], i == 1 ? &CyrillicCharTable : nullptr) << "selector " << i;
+    for (std::size_t i = 0; i < dvbCharTables.size(); ++i)
+        EXPECT_EQ(dvbCharTables[i], i == 1 ? &cyrillicCharTable : nullptr) << "selector " << i;
 }
 
 struct DecodeCase
@@ -60,7 +61,7 @@ class DecodeDvbTextCases : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeDvbTextCases, Decodes)
 {
-    EXPECT_EQ(DecodeDvbText(raw(GetParam().source)), text(GetParam().expected));
+    EXPECT_EQ(decodeDvbText(raw(GetParam().source)), text(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +102,7 @@ TEST(DecodeDvbText, ReadsAtMostTheThirtyNineBytesAfterTheCount)
 {
     for (const int count : {39, 40, 41, 128, 255}) {
         const auto area = overlongArea(static_cast<std::uint8_t>(count));
-        const std::string decoded = DecodeDvbText(std::span<const std::uint8_t, RawAdapterNameSize>(area.data(), RawAdapterNameSize));
+        const std::string decoded = decodeDvbText(std::span<const std::uint8_t, RawAdapterNameSize>(area.data(), RawAdapterNameSize));
         EXPECT_EQ(decoded.size(), 39u) << "count " << count;
         EXPECT_EQ(decoded.find('Z'), std::string::npos) << "count " << count;
         EXPECT_EQ(decoded.substr(0, 3), "abc");
@@ -123,7 +124,7 @@ TEST_P(DecodeDvbTextToFieldCases, FillsTheFieldAndNothingBeyond)
     const FieldCase &c = GetParam();
     constexpr char sentinel = '\xCC';
     std::vector<char> buffer(c.size + 8, sentinel);
-    DecodeDvbTextToField(raw(c.source), std::span<char>(buffer.data(), c.size));
+    decodeDvbTextToField(raw(c.source), std::span<char>(buffer.data(), c.size));
     EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(c.size)), text(c.expected));
     for (std::size_t i = c.size; i < buffer.size(); ++i)
         EXPECT_EQ(buffer[i], sentinel) << "byte " << i << " past the field";
@@ -178,7 +179,7 @@ TEST(QualityFromBer, ThresholdsAreExactAndStrict)
         {100'000, 0}, {1'000'000'000, 0}, {SKY_BER_UNKNOWN, 0},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(QualityFromBer(row.ber), row.quality) << "BER " << row.ber;
+        EXPECT_EQ(qualityFromBer(row.ber), row.quality) << "BER " << row.ber;
 }
 
 class SearchPathEnvironment : public ::testing::Test

@@ -1,4 +1,4 @@
-#include "controls/GradProgress.h"
+#include "controls/GradientGauge.h"
 #include "platform/Colors.h"
 
 #include "ControlsTestSupport.h"
@@ -19,10 +19,10 @@ int RoundHalfAway(double v)
 
 // The ramp's colour at column x of a bar filled to column a, worked out
 // independently of the control.
-QColor RampAt(int x, int a, TColor start, TColor end)
+QColor RampAt(int x, int a, ColorRef start, ColorRef end)
 {
     const int t = RoundHalfAway(255.0 * x / a);
-    auto channel = [t](TColor s, TColor e, int shift) {
+    auto channel = [t](ColorRef s, ColorRef e, int shift) {
         const int sc = int(s >> shift & 0xFF);
         const int ec = int(e >> shift & 0xFF);
         return sc + RoundHalfAway(double(t) * (ec - sc) / 255.0);
@@ -30,45 +30,45 @@ QColor RampAt(int x, int a, TColor start, TColor end)
     return QColor(channel(start, end, 0), channel(start, end, 8), channel(start, end, 16));
 }
 
-class GradProgressTest : public ::testing::Test
+class GradientGaugeTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         host_.resize(500, 100);
-        gauge_ = new TGradProgress(&host_);
+        gauge_ = new GradientGauge(&host_);
         gauge_->setGeometry(0, 0, 433, 25);
         ASSERT_TRUE(ShowExposed(&host_));
     }
 
-    TGradProgress *Make(int w, int h)
+    GradientGauge *Make(int w, int h)
     {
-        auto *gauge = new TGradProgress(&host_);
+        auto *gauge = new GradientGauge(&host_);
         gauge->setGeometry(0, 40, w, h);
         gauge->show();
         return gauge;
     }
 
-    QColor Back() const { return ToQColor(clBtnFace, gauge_->palette()); }
+    QColor Back() const { return toQColor(clBtnFace, gauge_->palette()); }
 
     // What the percentage text should look like: the image without it, with
     // the text drawn centred in the inner area in the gauge's font.
-    static QImage WithText(const QImage &base, TGradProgress *gauge, const QString &text)
+    static QImage WithText(const QImage &base, GradientGauge *gauge, const QString &text)
     {
         QImage image = base.copy();
-        const int b = gauge->BevelWidth();
+        const int b = gauge->bevelWidth();
         const QRect inner(b + 1, b + 1, gauge->width() - 2 * b - 1, gauge->height() - 2 * b - 1);
         QPainter painter(&image);
         painter.setClipRect(inner);
         painter.setFont(gauge->font());
-        painter.setPen(ToQColor(gauge->FontColor(), gauge->palette()));
+        painter.setPen(toQColor(gauge->fontColor(), gauge->palette()));
         painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
         return image;
     }
 
-    // The gauge's image with ShowPercent on compared with its image with
-    // ShowPercent off plus the given text.
-    static void ExpectPercent(TGradProgress *gauge, const QString &text)
+    // The gauge's image with showPercent on compared with its image with
+    // showPercent off plus the given text.
+    static void ExpectPercent(GradientGauge *gauge, const QString &text)
     {
         gauge->setShowPercent(false);
         const QImage base = Grab(gauge);
@@ -79,38 +79,38 @@ protected:
     }
 
     QWidget host_;
-    TGradProgress *gauge_ = nullptr;
+    GradientGauge *gauge_ = nullptr;
 };
 
-TEST_F(GradProgressTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
+TEST_F(GradientGaugeTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
 {
-    TGradProgress fresh;
+    GradientGauge fresh;
     EXPECT_EQ(fresh.size(), QSize(150, 16));
-    EXPECT_EQ(fresh.property("BevelStyle").toInt(), int(TGradProgress::bsLowered));
-    EXPECT_EQ(fresh.property("BevelWidth").toInt(), 1);
-    EXPECT_EQ(fresh.property("StartColor").toUInt(), clBlue);
-    EXPECT_EQ(fresh.property("EndColor").toUInt(), clRed);
-    EXPECT_EQ(fresh.property("BackColor").toUInt(), clBtnFace);
-    EXPECT_EQ(fresh.property("Position").toInt(), 0);
-    EXPECT_EQ(fresh.property("MaxValue").toInt(), 100);
-    EXPECT_EQ(fresh.property("Step").toInt(), 1);
-    EXPECT_EQ(fresh.property("ShowPercent").toBool(), true);
-    EXPECT_EQ(fresh.property("FontColor").toUInt(), clWhite);
+    EXPECT_EQ(fresh.property("bevelStyle").toInt(), int(GradientGauge::BevelLowered));
+    EXPECT_EQ(fresh.property("bevelWidth").toInt(), 1);
+    EXPECT_EQ(fresh.property("startColor").toUInt(), clBlue);
+    EXPECT_EQ(fresh.property("endColor").toUInt(), clRed);
+    EXPECT_EQ(fresh.property("backColor").toUInt(), clBtnFace);
+    EXPECT_EQ(fresh.property("position").toInt(), 0);
+    EXPECT_EQ(fresh.property("maximum").toInt(), 100);
+    EXPECT_EQ(fresh.property("step").toInt(), 1);
+    EXPECT_EQ(fresh.property("showPercent").toBool(), true);
+    EXPECT_EQ(fresh.property("fontColor").toUInt(), clWhite);
     EXPECT_EQ(fresh.font().pixelSize(), 13);
     EXPECT_EQ(fresh.font().family(), QStringLiteral("Default"));
     EXPECT_FALSE(fresh.font().bold());
     EXPECT_FALSE(fresh.font().italic());
 
     // Stored layouts set them by name.
-    EXPECT_TRUE(fresh.setProperty("BevelStyle", QVariant::fromValue(TGradProgress::bsRaised)));
-    EXPECT_EQ(fresh.BevelStyle(), TGradProgress::bsRaised);
-    EXPECT_TRUE(fresh.setProperty("BackColor", QVariant(uint(0x80000010))));
-    EXPECT_EQ(fresh.BackColor(), clBtnShadow);
-    EXPECT_TRUE(fresh.setProperty("Position", 30));
-    EXPECT_EQ(fresh.Position(), 30);
+    EXPECT_TRUE(fresh.setProperty("bevelStyle", QVariant::fromValue(GradientGauge::BevelRaised)));
+    EXPECT_EQ(fresh.bevelStyle(), GradientGauge::BevelRaised);
+    EXPECT_TRUE(fresh.setProperty("backColor", QVariant(uint(0x80000010))));
+    EXPECT_EQ(fresh.backColor(), clBtnShadow);
+    EXPECT_TRUE(fresh.setProperty("position", 30));
+    EXPECT_EQ(fresh.position(), 30);
 }
 
-TEST_F(GradProgressTest, HalfwayOn433PixelsFillsTo217WithTheRampEndingInEndColor)
+TEST_F(GradientGaugeTest, HalfwayOn433PixelsFillsTo217WithTheRampEndingInEndColor)
 {
     gauge_->setPosition(50);
     const QImage image = Grab(gauge_);
@@ -137,11 +137,11 @@ void PrintTo(const FillCase &k, std::ostream *os)
     *os << "Position " << k.position << " -> a " << k.a;
 }
 
-class GradProgressFill : public GradProgressTest, public ::testing::WithParamInterface<FillCase>
+class GradientGaugeFill : public GradientGaugeTest, public ::testing::WithParamInterface<FillCase>
 {
 };
 
-TEST_P(GradProgressFill, RampStopsAtColumnAInEndColor)
+TEST_P(GradientGaugeFill, RampStopsAtColumnAInEndColor)
 {
     const FillCase k = GetParam();
     gauge_->setPosition(k.position);
@@ -155,11 +155,11 @@ TEST_P(GradProgressFill, RampStopsAtColumnAInEndColor)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, GradProgressFill,
+INSTANTIATE_TEST_SUITE_P(Positions, GradientGaugeFill,
                          ::testing::Values(FillCase{1, 4}, FillCase{37, 160}, FillCase{75, 325},
                                            FillCase{99, 429}, FillCase{100, 433}));
 
-TEST_F(GradProgressTest, PercentageComesFromTheFilledWidth)
+TEST_F(GradientGaugeTest, PercentageComesFromTheFilledWidth)
 {
     ExpectPercent(gauge_, QStringLiteral("0%"));
     gauge_->setPosition(37);
@@ -167,15 +167,15 @@ TEST_F(GradProgressTest, PercentageComesFromTheFilledWidth)
     gauge_->setPosition(100);
     ExpectPercent(gauge_, QStringLiteral("100%"));
 
-    // On 40 pixels, Position 4 fills round(1.6) = 2 columns: 5%; Position 1 fills none: 0%.
-    TGradProgress *small = Make(40, 20);
+    // On 40 pixels, position 4 fills round(1.6) = 2 columns: 5%; position 1 fills none: 0%.
+    GradientGauge *small = Make(40, 20);
     small->setPosition(4);
     ExpectPercent(small, QStringLiteral("5%"));
     small->setPosition(1);
     ExpectPercent(small, QStringLiteral("0%"));
 }
 
-TEST_F(GradProgressTest, WrongPercentageWouldBeSeen)
+TEST_F(GradientGaugeTest, WrongPercentageWouldBeSeen)
 {
     gauge_->setPosition(50);
     const QImage shown = Grab(gauge_);
@@ -185,7 +185,7 @@ TEST_F(GradProgressTest, WrongPercentageWouldBeSeen)
     EXPECT_NE(shown, WithText(base, gauge_, QStringLiteral("51%")));
 }
 
-TEST_F(GradProgressTest, AtZeroTheInnerAreaIsBackColorExceptTheText)
+TEST_F(GradientGaugeTest, AtZeroTheInnerAreaIsBackColorExceptTheText)
 {
     auto countForeign = [this](const QImage &image) {
         int n = 0;
@@ -204,31 +204,31 @@ struct BevelCase
     int w;
     int h;
     int b;
-    TGradProgress::TBevelStyle style;
+    GradientGauge::BevelStyle style;
 };
 
 void PrintTo(const BevelCase &k, std::ostream *os)
 {
-    *os << k.w << "x" << k.h << " bevel " << k.b << (k.style == TGradProgress::bsRaised ? " raised" : " lowered");
+    *os << k.w << "x" << k.h << " bevel " << k.b << (k.style == GradientGauge::BevelRaised ? " raised" : " lowered");
 }
 
-class GradProgressBevel : public GradProgressTest, public ::testing::WithParamInterface<BevelCase>
+class GradientGaugeBevel : public GradientGaugeTest, public ::testing::WithParamInterface<BevelCase>
 {
 };
 
-TEST_P(GradProgressBevel, BandsAreBPlusOneUpperLeftAndBLowerRight)
+TEST_P(GradientGaugeBevel, BandsAreBPlusOneUpperLeftAndBLowerRight)
 {
     const BevelCase k = GetParam();
-    TGradProgress *gauge = Make(k.w, k.h);
+    GradientGauge *gauge = Make(k.w, k.h);
     gauge->setBevelWidth(k.b);
-    ASSERT_EQ(gauge->BevelWidth(), k.b);
+    ASSERT_EQ(gauge->bevelWidth(), k.b);
     gauge->setBevelStyle(k.style);
     gauge->setPosition(50);
     const QImage image = Grab(gauge);
     const QColor white(255, 255, 255);
     const QColor gray(128, 128, 128);
-    const QColor upperLeft = k.style == TGradProgress::bsRaised ? white : gray;
-    const QColor lowerRight = k.style == TGradProgress::bsRaised ? gray : white;
+    const QColor upperLeft = k.style == GradientGauge::BevelRaised ? white : gray;
+    const QColor lowerRight = k.style == GradientGauge::BevelRaised ? gray : white;
     const int w = k.w;
     const int h = k.h;
     const int b = k.b;
@@ -259,26 +259,26 @@ TEST_P(GradProgressBevel, BandsAreBPlusOneUpperLeftAndBLowerRight)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, GradProgressBevel,
-                         ::testing::Values(BevelCase{433, 25, 1, TGradProgress::bsLowered},
-                                           BevelCase{433, 25, 1, TGradProgress::bsRaised},
-                                           BevelCase{60, 20, 3, TGradProgress::bsLowered},
-                                           BevelCase{40, 30, 10, TGradProgress::bsRaised}));
+INSTANTIATE_TEST_SUITE_P(Widths, GradientGaugeBevel,
+                         ::testing::Values(BevelCase{433, 25, 1, GradientGauge::BevelLowered},
+                                           BevelCase{433, 25, 1, GradientGauge::BevelRaised},
+                                           BevelCase{60, 20, 3, GradientGauge::BevelLowered},
+                                           BevelCase{40, 30, 10, GradientGauge::BevelRaised}));
 
-TEST_F(GradProgressTest, PositionOutsideZeroToMaxValueIsIgnoredWithoutARepaint)
+TEST_F(GradientGaugeTest, PositionOutsideZeroToMaxValueIsIgnoredWithoutARepaint)
 {
     gauge_->setPosition(50);
     const QImage before = Grab(gauge_);
     for (int value : {-1, 101, 50, -1000, 1 << 30}) {
         const int paints = gauge_->paintCount();
         gauge_->setPosition(value);
-        EXPECT_EQ(gauge_->Position(), 50) << value;
+        EXPECT_EQ(gauge_->position(), 50) << value;
         EXPECT_EQ(gauge_->paintCount(), paints) << value;
     }
     EXPECT_EQ(Grab(gauge_), before);
 }
 
-TEST_F(GradProgressTest, SettersThatChangeWhatIsShownPaintAtOnceAndOnlyOnAChange)
+TEST_F(GradientGaugeTest, SettersThatChangeWhatIsShownPaintAtOnceAndOnlyOnAChange)
 {
     struct Change
     {
@@ -286,15 +286,15 @@ TEST_F(GradProgressTest, SettersThatChangeWhatIsShownPaintAtOnceAndOnlyOnAChange
         QVariant value;
     };
     const Change changes[] = {
-        {"BevelStyle", QVariant::fromValue(TGradProgress::bsRaised)},
-        {"BevelWidth", 3},
-        {"StartColor", uint(0x00FF00)},
-        {"EndColor", uint(0x00FFFF)},
-        {"BackColor", uint(clBtnShadow)},
-        {"MaxValue", 200},
-        {"Position", 10},
-        {"Position", 200},
-        {"ShowPercent", false},
+        {"bevelStyle", QVariant::fromValue(GradientGauge::BevelRaised)},
+        {"bevelWidth", 3},
+        {"startColor", uint(0x00FF00)},
+        {"endColor", uint(0x00FFFF)},
+        {"backColor", uint(clBtnShadow)},
+        {"maximum", 200},
+        {"position", 10},
+        {"position", 200},
+        {"showPercent", false},
     };
     for (const Change &change : changes) {
         const int paints = gauge_->paintCount();
@@ -306,95 +306,95 @@ TEST_F(GradProgressTest, SettersThatChangeWhatIsShownPaintAtOnceAndOnlyOnAChange
     }
 }
 
-TEST_F(GradProgressTest, StepIsStoredWithoutARepaint)
+TEST_F(GradientGaugeTest, StepIsStoredWithoutARepaint)
 {
     const int paints = gauge_->paintCount();
     gauge_->setStep(7);
-    EXPECT_EQ(gauge_->Step(), 7);
+    EXPECT_EQ(gauge_->step(), 7);
     EXPECT_EQ(gauge_->paintCount(), paints);
 }
 
-TEST_F(GradProgressTest, StepitMovesByStepOnlyWithinRange)
+TEST_F(GradientGaugeTest, StepitMovesByStepOnlyWithinRange)
 {
     gauge_->setPosition(98);
     gauge_->setStep(5);
     int paints = gauge_->paintCount();
-    gauge_->Stepit();
-    EXPECT_EQ(gauge_->Position(), 98);
+    gauge_->stepIt();
+    EXPECT_EQ(gauge_->position(), 98);
     EXPECT_EQ(gauge_->paintCount(), paints);
 
     gauge_->setStep(2);
-    gauge_->Stepit();
-    EXPECT_EQ(gauge_->Position(), 100);
+    gauge_->stepIt();
+    EXPECT_EQ(gauge_->position(), 100);
     EXPECT_EQ(gauge_->paintCount(), paints + 1);
 
     gauge_->setStep(-30);
-    ASSERT_TRUE(QMetaObject::invokeMethod(gauge_, "Stepit"));
-    EXPECT_EQ(gauge_->Position(), 70);
+    ASSERT_TRUE(QMetaObject::invokeMethod(gauge_, "stepIt"));
+    EXPECT_EQ(gauge_->position(), 70);
     gauge_->setStep(-71);
-    gauge_->Stepit();
-    EXPECT_EQ(gauge_->Position(), 70);
+    gauge_->stepIt();
+    EXPECT_EQ(gauge_->position(), 70);
 }
 
-TEST_F(GradProgressTest, BevelWidthThatLeavesLessThanFourPixelsIsRefusedButRepaints)
+TEST_F(GradientGaugeTest, BevelWidthThatLeavesLessThanFourPixelsIsRefusedButRepaints)
 {
-    TGradProgress *narrow = Make(12, 16);
+    GradientGauge *narrow = Make(12, 16);
     const QImage before = Grab(narrow);
     for (int value : {5, 0, 11, -1}) {
         const int paints = narrow->paintCount();
         narrow->setBevelWidth(value);
-        EXPECT_EQ(narrow->BevelWidth(), 1) << value;
+        EXPECT_EQ(narrow->bevelWidth(), 1) << value;
         EXPECT_EQ(narrow->paintCount(), paints + 1) << value;
         EXPECT_EQ(Grab(narrow), before) << value;
     }
     // 2 x 4 = 12 - 4: just fits.
     int paints = narrow->paintCount();
     narrow->setBevelWidth(4);
-    EXPECT_EQ(narrow->BevelWidth(), 4);
+    EXPECT_EQ(narrow->bevelWidth(), 4);
     EXPECT_EQ(narrow->paintCount(), paints + 1);
     narrow->setBevelWidth(4);
     EXPECT_EQ(narrow->paintCount(), paints + 1);
 }
 
-TEST_F(GradProgressTest, LoweringMaxValueBelowPositionPullsPositionDown)
+TEST_F(GradientGaugeTest, LoweringMaxValueBelowPositionPullsPositionDown)
 {
     gauge_->setPosition(60);
     const int paints = gauge_->paintCount();
-    gauge_->setMaxValue(40);
-    EXPECT_EQ(gauge_->Position(), 40);
+    gauge_->setMaximum(40);
+    EXPECT_EQ(gauge_->position(), 40);
     EXPECT_EQ(gauge_->paintCount(), paints + 1);
     const QImage image = Grab(gauge_);
     EXPECT_EQ(image.pixelColor(431, 2), RampAt(431, 433, clBlue, clRed));
     ExpectPercent(gauge_, QStringLiteral("100%"));
 
-    gauge_->setMaxValue(80);
-    EXPECT_EQ(gauge_->Position(), 40);
+    gauge_->setMaximum(80);
+    EXPECT_EQ(gauge_->position(), 40);
     EXPECT_EQ(Grab(gauge_).pixelColor(217, 2), QColor(255, 0, 0));
 }
 
-TEST_F(GradProgressTest, MaxValueZeroOrNegativeShowsAnEmptyBarAndZeroPercent)
+TEST_F(GradientGaugeTest, MaxValueZeroOrNegativeShowsAnEmptyBarAndZeroPercent)
 {
-    const QImage empty = Grab(gauge_); // Position 0 of 100
+    const QImage empty = Grab(gauge_); // position 0 of 100
     gauge_->setPosition(50);
 
-    gauge_->setMaxValue(0);
-    EXPECT_EQ(gauge_->Position(), 0);
+    gauge_->setMaximum(0);
+    EXPECT_EQ(gauge_->position(), 0);
     EXPECT_EQ(Grab(gauge_), empty);
 
-    gauge_->setMaxValue(-5);
-    EXPECT_EQ(gauge_->Position(), -5);
+    gauge_->setMaximum(-5);
+    EXPECT_EQ(gauge_->position(), -5);
     EXPECT_EQ(Grab(gauge_), empty);
     gauge_->setPosition(3);
-    EXPECT_EQ(gauge_->Position(), -5);
+    EXPECT_EQ(gauge_->position(), -5);
 
-    // Raising MaxValue again leaves the negative Position: still empty.
-    gauge_->setMaxValue(100);
-    EXPECT_EQ(gauge_->Position(), -5);
+    // Raising maximum again leaves the negative position: still empty.
+    gauge_->setMaximum(100);
+    EXPECT_EQ(gauge_->position(), -5);
     EXPECT_EQ(Grab(gauge_), empty);
     ExpectPercent(gauge_, QStringLiteral("0%"));
 }
 
-TEST_F(GradProgressTest, RampColoursAreRawBytesNeverSystemColours)
+TEST_F(GradientGaugeTest, RampColoursAreRawBytesNeverSystemColours)
 {
     gauge_->setStartColor(clBtnFace);
     gauge_->setEndColor(0x0000000F);
@@ -406,7 +406,7 @@ TEST_F(GradProgressTest, RampColoursAreRawBytesNeverSystemColours)
     EXPECT_EQ(image.pixelColor(218, 12), Back());
 }
 
-TEST_F(GradProgressTest, BackColorAndFontColorResolveSystemColours)
+TEST_F(GradientGaugeTest, BackColorAndFontColorResolveSystemColours)
 {
     QPalette palette = gauge_->palette();
     palette.setColor(QPalette::Button, QColor(10, 20, 30));

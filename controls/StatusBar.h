@@ -5,14 +5,14 @@
 class QLabel;
 
 // Status bar showing one text across its whole width.
-class TZumiStatusBar : public QStatusBar
+class StatusBar : public QStatusBar
 {
     Q_OBJECT
-    Q_PROPERTY(QString SimpleText READ SimpleText WRITE setSimpleText)
+    Q_PROPERTY(QString simpleText READ simpleText WRITE setSimpleText)
 public:
-    explicit TZumiStatusBar(QWidget *parent = nullptr);
+    explicit StatusBar(QWidget *parent = nullptr);
 
-    QString SimpleText() const;
+    QString simpleText() const;
     void setSimpleText(const QString &text);
 
 private:

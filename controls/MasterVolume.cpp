@@ -1,4 +1,4 @@
-#include "controls/ZumiVolume.h"
+#include "controls/MasterVolume.h"
 
 #include "platform/Mixer.h"
 
@@ -9,70 +9,70 @@ namespace {
 constexpr std::int64_t FullScale = 65535;
 }
 
-TZumiVolume::TZumiVolume(QObject *owner)
-    : TZumiVolume(std::make_unique<Mixer>(), owner)
+MasterVolume::MasterVolume(QObject *owner)
+    : MasterVolume(std::make_unique<Mixer>(), owner)
 {
 }
 
-TZumiVolume::TZumiVolume(std::unique_ptr<IMixer> mixer, QObject *owner)
+MasterVolume::MasterVolume(std::unique_ptr<IMixer> mixer, QObject *owner)
     : QObject(owner)
     , mixer_(std::move(mixer))
 {
-    SetupMixer();
-    setMute(false);
-    ReadLevels();
+    setUpMixer();
+    setMuted(false);
+    readLevels();
 }
 
-TZumiVolume::~TZumiVolume()
+MasterVolume::~MasterVolume()
 {
-    ReleaseMixer();
+    releaseMixer();
 }
 
-bool TZumiVolume::Mute() const
+bool MasterVolume::muted() const
 {
-    return mute_;
+    return muted_;
 }
 
-void TZumiVolume::setMute(bool mute)
+void MasterVolume::setMuted(bool mute)
 {
-    mute_ = mute;
-    WriteMute(mute_);
+    muted_ = mute;
+    writeMute(muted_);
 }
 
-int TZumiVolume::Volume()
+int MasterVolume::volume()
 {
-    ReadLevels();
+    readLevels();
     return volume_;
 }
 
-void TZumiVolume::setVolume(int volume)
+void MasterVolume::setVolume(int volume)
 {
     if (volume < 0 || volume > 100)
         return;
     volume_ = volume;
-    WriteLevels(volume_, balance_);
+    writeLevels(volume_, balance_);
 }
 
-int TZumiVolume::Balance()
+int MasterVolume::balance()
 {
-    ReadLevels();
+    readLevels();
     return balance_;
 }
 
-void TZumiVolume::setBalance(int balance)
+void MasterVolume::setBalance(int balance)
 {
     if (balance < -100 || balance > 100)
         return;
     balance_ = balance;
-    WriteLevels(volume_, balance_);
+    writeLevels(volume_, balance_);
 }
 
-void TZumiVolume::SetupMixer()
+void MasterVolume::setUpMixer()
 {
     mixer_->open();
 }
 
-void TZumiVolume::WriteLevels(int volume, int balance)
+void MasterVolume::writeLevels(int volume, int balance)
 {
     const std::int64_t x = volume * FullScale / 100;
     std::int64_t left = x;
@@ -84,7 +84,7 @@ void TZumiVolume::WriteLevels(int volume, int balance)
     mixer_->setChannels({static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right)});
 }
 
-void TZumiVolume::ReadLevels()
+void MasterVolume::readLevels()
 {
     const IMixer::Channels c = mixer_->channels();
     const std::int64_t left = c.left;
@@ -95,12 +95,12 @@ void TZumiVolume::ReadLevels()
     balance_ = volume_ == 0 ? 0 : static_cast<int>((right - left) * 100 / m);
 }
 
-void TZumiVolume::WriteMute(bool mute)
+void MasterVolume::writeMute(bool mute)
 {
     mixer_->setMuted(mute);
 }
 
-void TZumiVolume::ReleaseMixer()
+void MasterVolume::releaseMixer()
 {
     // Closing the control device leaves the output's levels as they are.
     mixer_.reset();

@@ -1,4 +1,4 @@
-#include "catalogue/ResourceLocalizer.h"
+#include "catalogue/Catalogue.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(ResourceLocalizer, LoadSatellitesListsTheCatalogueWithBases)
 {
     QComboBox box;
     box.setEditable(true);
-    TResourceLocalizer::LoadSatellites(&box);
+    Catalogue::loadSatellites(&box);
     EXPECT_EQ(items(box), catalogueItems());
     EXPECT_EQ(box.currentIndex(), -1);
     EXPECT_EQ(box.currentText(), QString());
@@ -64,8 +64,8 @@ TEST(ResourceLocalizer, LoadSatellitesReplacesExistingItems)
     box.setEditable(true);
     box.addItems({QStringLiteral("old 1"), QStringLiteral("old 2")});
     box.setCurrentIndex(1);
-    TResourceLocalizer::LoadSatellites(&box);
-    TResourceLocalizer::LoadSatellites(&box);
+    Catalogue::loadSatellites(&box);
+    Catalogue::loadSatellites(&box);
     EXPECT_EQ(items(box), catalogueItems());
     EXPECT_EQ(box.currentIndex(), -1);
 }
@@ -74,7 +74,7 @@ TEST(ResourceLocalizer, EmptyTableLeavesTheBoxEmpty)
 {
     QComboBox box;
     box.addItem(QStringLiteral("old"), 5);
-    TResourceLocalizer::LoadSatellites(&box, CatalogueEmptyStrings);
+    Catalogue::loadSatellites(&box, CatalogueEmptyStrings);
     EXPECT_EQ(box.count(), 0);
 }
 
@@ -97,7 +97,7 @@ TEST(ResourceLocalizer, FirstMissingOrEmptyNameEndsTheList)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QComboBox box;
-        TResourceLocalizer::LoadSatellites(&box, c.table);
+        Catalogue::loadSatellites(&box, c.table);
         EXPECT_EQ(items(box), c.expected);
     }
 }
@@ -118,7 +118,7 @@ TEST(ResourceLocalizer, ListEndsAtTheLastSixteenBitId)
         return e;
     }();
     QComboBox box;
-    TResourceLocalizer::LoadSatellites(&box, StringTable(entries));
+    Catalogue::loadSatellites(&box, StringTable(entries));
     ASSERT_EQ(box.count(), 65);
     EXPECT_EQ(box.itemText(64), QStringLiteral("S65"));
     EXPECT_EQ(box.itemData(64).toInt(), 65000);
@@ -148,7 +148,7 @@ TEST(ResourceLocalizer, GetEntryReadsBasePlusIndex)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.base << " + " << c.index);
-        EXPECT_EQ(TResourceLocalizer::GetEntry(c.base, c.index), QString::fromLatin1(c.text));
+        EXPECT_EQ(Catalogue::entry(c.base, c.index), QString::fromLatin1(c.text));
     }
 }
 
@@ -174,7 +174,7 @@ TEST(ResourceLocalizer, GetEntryOutsideSixteenBitIdsIsEmpty)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.base << " + " << c.index);
-        EXPECT_EQ(TResourceLocalizer::GetEntry(c.base, c.index, table), QString::fromLatin1(c.text));
+        EXPECT_EQ(Catalogue::entry(c.base, c.index, table), QString::fromLatin1(c.text));
     }
 }
 
@@ -183,8 +183,8 @@ TEST(ResourceLocalizer, GetEntryCutsTo255Characters)
     static const std::string longText(300, 'x');
     static const StringTable::Entry entries[] = {{1000, longText}, {1001, "\xfd"}};
     const StringTable table(entries);
-    EXPECT_EQ(TResourceLocalizer::GetEntry(1000, 0, table), QString(255, QLatin1Char('x')));
-    EXPECT_EQ(TResourceLocalizer::GetEntry(1000, 1, table), QString(QChar(0xfd)));
+    EXPECT_EQ(Catalogue::entry(1000, 0, table), QString(255, QLatin1Char('x')));
+    EXPECT_EQ(Catalogue::entry(1000, 1, table), QString(QChar(0xfd)));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "controls/ZumiLabel.h"
+#include "controls/ShadowLabel.h"
 #include "platform/Colors.h"
 
 #include "ControlsTestSupport.h"
@@ -47,7 +47,7 @@ QImage Expected(const QSize &size, const QColor &background, const QFont &font, 
     return image;
 }
 
-class ZumiLabelTest : public ::testing::Test
+class ShadowLabelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -57,7 +57,7 @@ protected:
         palette.setColor(QPalette::Window, kHostColour);
         host_.setPalette(palette);
         host_.setAutoFillBackground(true);
-        label_ = new TZumiLabel(&host_);
+        label_ = new ShadowLabel(&host_);
         label_->move(20, 30);
         label_->setFont(TestFont());
         label_->setFontColor(clRed);
@@ -66,38 +66,38 @@ protected:
         ASSERT_TRUE(ShowExposed(&host_));
     }
 
-    QColor Colour(TColor c) const { return ToQColor(c, label_->palette()); }
+    QColor Colour(ColorRef c) const { return toQColor(c, label_->palette()); }
 
     const QColor kHostColour{10, 200, 10};
     QWidget host_;
-    TZumiLabel *label_ = nullptr;
+    ShadowLabel *label_ = nullptr;
     Sentinel *sentinel_ = nullptr;
 };
 
-TEST_F(ZumiLabelTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
+TEST_F(ShadowLabelTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
 {
-    TZumiLabel fresh;
-    EXPECT_EQ(fresh.property("Caption").toString(), QStringLiteral("ZUMI3D Label"));
-    EXPECT_EQ(fresh.property("AutoSize").toBool(), true);
-    EXPECT_EQ(fresh.property("Transparent").toBool(), false);
-    EXPECT_EQ(fresh.property("Color").toUInt(), clBtnFace);
-    EXPECT_EQ(fresh.property("VAlign").toInt(), int(TZumiLabel::vaTop));
-    EXPECT_EQ(fresh.property("HAlign").toInt(), int(TZumiLabel::haLeft));
-    EXPECT_EQ(fresh.property("Style").toInt(), int(TZumiLabel::plsRaised));
-    EXPECT_EQ(fresh.property("ShadowColor").toUInt(), clGray);
-    EXPECT_EQ(fresh.property("HighlightColor").toUInt(), clWhite);
-    EXPECT_EQ(fresh.property("ShadowOffset").toInt(), 2);
-    EXPECT_EQ(fresh.property("FontColor").toUInt(), clWindowText);
+    ShadowLabel fresh;
+    EXPECT_EQ(fresh.property("caption").toString(), QStringLiteral("ZUMI3D Label"));
+    EXPECT_EQ(fresh.property("autoSize").toBool(), true);
+    EXPECT_EQ(fresh.property("transparent").toBool(), false);
+    EXPECT_EQ(fresh.property("color").toUInt(), clBtnFace);
+    EXPECT_EQ(fresh.property("vAlign").toInt(), int(ShadowLabel::AlignTop));
+    EXPECT_EQ(fresh.property("hAlign").toInt(), int(ShadowLabel::AlignLeft));
+    EXPECT_EQ(fresh.property("textStyle").toInt(), int(ShadowLabel::Raised));
+    EXPECT_EQ(fresh.property("shadowColor").toUInt(), clGray);
+    EXPECT_EQ(fresh.property("highlightColor").toUInt(), clWhite);
+    EXPECT_EQ(fresh.property("shadowOffset").toInt(), 2);
+    EXPECT_EQ(fresh.property("fontColor").toUInt(), clWindowText);
 
-    EXPECT_TRUE(fresh.setProperty("Style", QVariant::fromValue(TZumiLabel::plsShadowed)));
-    EXPECT_EQ(fresh.Style(), TZumiLabel::plsShadowed);
-    EXPECT_TRUE(fresh.setProperty("HAlign", QVariant::fromValue(TZumiLabel::haRight)));
-    EXPECT_EQ(fresh.HAlign(), TZumiLabel::haRight);
-    EXPECT_TRUE(fresh.setProperty("VAlign", QVariant::fromValue(TZumiLabel::vaBottom)));
-    EXPECT_EQ(fresh.VAlign(), TZumiLabel::vaBottom);
+    EXPECT_TRUE(fresh.setProperty("textStyle", QVariant::fromValue(ShadowLabel::Shadowed)));
+    EXPECT_EQ(fresh.textStyle(), ShadowLabel::Shadowed);
+    EXPECT_TRUE(fresh.setProperty("hAlign", QVariant::fromValue(ShadowLabel::AlignRight)));
+    EXPECT_EQ(fresh.hAlign(), ShadowLabel::AlignRight);
+    EXPECT_TRUE(fresh.setProperty("vAlign", QVariant::fromValue(ShadowLabel::AlignBottom)));
+    EXPECT_EQ(fresh.vAlign(), ShadowLabel::AlignBottom);
 }
 
-TEST_F(ZumiLabelTest, AutoSizeFitsTheCaptionPlusFour)
+TEST_F(ShadowLabelTest, AutoSizeFitsTheCaptionPlusFour)
 {
     const QFontMetrics metrics(TestFont());
     auto fitted = [&](const QString &caption) {
@@ -120,10 +120,10 @@ TEST_F(ZumiLabelTest, AutoSizeFitsTheCaptionPlusFour)
     EXPECT_EQ(label_->size(), QSize(big.horizontalAdvance(QStringLiteral("x")) + 4, big.height() + 4));
 }
 
-TEST_F(ZumiLabelTest, AutoSizeOverridesAStoredSizeBeforeTheFirstPaint)
+TEST_F(ShadowLabelTest, AutoSizeOverridesAStoredSizeBeforeTheFirstPaint)
 {
     QWidget window;
-    auto *label = new TZumiLabel(&window);
+    auto *label = new ShadowLabel(&window);
     label->setFont(TestFont());
     label->setCaption(QStringLiteral("Brastel"));
     label->setGeometry(5, 5, 147, 26);
@@ -134,10 +134,10 @@ TEST_F(ZumiLabelTest, AutoSizeOverridesAStoredSizeBeforeTheFirstPaint)
 
 struct StyleCase
 {
-    TZumiLabel::T3DTextStyle style;
+    ShadowLabel::TextStyle style;
     int shadowOffset;
     std::optional<QPoint> copyAt; // nullopt: no copy
-    bool highlight;               // copy in HighlightColor, else ShadowColor
+    bool highlight;               // copy in highlightColor, else shadowColor
 };
 
 void PrintTo(const StyleCase &k, std::ostream *os)
@@ -145,17 +145,17 @@ void PrintTo(const StyleCase &k, std::ostream *os)
     *os << "style " << int(k.style) << " offset " << k.shadowOffset;
 }
 
-class ZumiLabelStyle : public ZumiLabelTest, public ::testing::WithParamInterface<StyleCase>
+class ShadowLabelStyle : public ShadowLabelTest, public ::testing::WithParamInterface<StyleCase>
 {
 };
 
-TEST_P(ZumiLabelStyle, EffectCopyIsDrawnFirstAtItsOffset)
+TEST_P(ShadowLabelStyle, EffectCopyIsDrawnFirstAtItsOffset)
 {
     const StyleCase k = GetParam();
     label_->setHighlightColor(0xFF8000); // (0, 128, 255)
     label_->setShadowColor(0x008000);
     label_->setShadowOffset(k.shadowOffset);
-    label_->setStyle(k.style);
+    label_->setTextStyle(k.style);
     std::optional<Copy> copy;
     if (k.copyAt)
         copy = Copy{*k.copyAt, k.highlight ? QColor(0, 128, 255) : QColor(0, 128, 0)};
@@ -164,26 +164,26 @@ TEST_P(ZumiLabelStyle, EffectCopyIsDrawnFirstAtItsOffset)
     EXPECT_EQ(Grab(label_), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, ZumiLabelStyle,
-                         ::testing::Values(StyleCase{TZumiLabel::plsNormal, 2, std::nullopt, false},
-                                           StyleCase{TZumiLabel::plsLowered, 2, QPoint(1, 1), true},
-                                           StyleCase{TZumiLabel::plsRaised, 2, QPoint(-1, -1), true},
-                                           StyleCase{TZumiLabel::plsShadowed, 2, QPoint(2, 2), false},
-                                           StyleCase{TZumiLabel::plsShadowed, 0, QPoint(0, 0), false},
-                                           StyleCase{TZumiLabel::plsShadowed, -3, QPoint(-3, -3), false}));
+INSTANTIATE_TEST_SUITE_P(Styles, ShadowLabelStyle,
+                         ::testing::Values(StyleCase{ShadowLabel::Flat, 2, std::nullopt, false},
+                                           StyleCase{ShadowLabel::Lowered, 2, QPoint(1, 1), true},
+                                           StyleCase{ShadowLabel::Raised, 2, QPoint(-1, -1), true},
+                                           StyleCase{ShadowLabel::Shadowed, 2, QPoint(2, 2), false},
+                                           StyleCase{ShadowLabel::Shadowed, 0, QPoint(0, 0), false},
+                                           StyleCase{ShadowLabel::Shadowed, -3, QPoint(-3, -3), false}));
 
-TEST_F(ZumiLabelTest, EffectCopiesDifferFromThePlainCaption)
+TEST_F(ShadowLabelTest, EffectCopiesDifferFromThePlainCaption)
 {
-    label_->setStyle(TZumiLabel::plsNormal);
+    label_->setTextStyle(ShadowLabel::Flat);
     const QImage normal = Grab(label_);
-    for (auto style : {TZumiLabel::plsLowered, TZumiLabel::plsRaised, TZumiLabel::plsShadowed}) {
-        label_->setStyle(style);
+    for (auto style : {ShadowLabel::Lowered, ShadowLabel::Raised, ShadowLabel::Shadowed}) {
+        label_->setTextStyle(style);
         EXPECT_NE(Grab(label_), normal) << int(style);
     }
     // Offset 0 puts the shadow exactly under the caption, which hides it: it
     // can only tint the caption's smoothed edges, never the background.
     label_->setShadowOffset(0);
-    label_->setStyle(TZumiLabel::plsShadowed);
+    label_->setTextStyle(ShadowLabel::Shadowed);
     const QImage hidden = Grab(label_);
     const QColor background = Colour(clBtnFace);
     for (int y = 0; y < normal.height(); ++y)
@@ -193,11 +193,11 @@ TEST_F(ZumiLabelTest, EffectCopiesDifferFromThePlainCaption)
             }
 }
 
-TEST_F(ZumiLabelTest, ShadowOffsetsAtTheEndsOfTheIntRangeDrawTheCopyOutOfSight)
+TEST_F(ShadowLabelTest, ShadowOffsetsAtTheEndsOfTheIntRangeDrawTheCopyOutOfSight)
 {
-    label_->setStyle(TZumiLabel::plsNormal);
+    label_->setTextStyle(ShadowLabel::Flat);
     const QImage normal = Grab(label_);
-    label_->setStyle(TZumiLabel::plsShadowed);
+    label_->setTextStyle(ShadowLabel::Shadowed);
     for (int offset : {INT_MAX, INT_MIN}) {
         label_->setShadowOffset(offset);
         EXPECT_EQ(Grab(label_), normal) << offset;
@@ -206,8 +206,8 @@ TEST_F(ZumiLabelTest, ShadowOffsetsAtTheEndsOfTheIntRangeDrawTheCopyOutOfSight)
 
 struct AlignCase
 {
-    TZumiLabel::TTextVAlign v;
-    TZumiLabel::TTextHAlign h;
+    ShadowLabel::VerticalAlignment v;
+    ShadowLabel::HorizontalAlignment h;
 };
 
 void PrintTo(const AlignCase &k, std::ostream *os)
@@ -215,37 +215,37 @@ void PrintTo(const AlignCase &k, std::ostream *os)
     *os << "v " << int(k.v) << " h " << int(k.h);
 }
 
-class ZumiLabelAlign : public ZumiLabelTest, public ::testing::WithParamInterface<AlignCase>
+class ShadowLabelAlign : public ShadowLabelTest, public ::testing::WithParamInterface<AlignCase>
 {
 };
 
-TEST_P(ZumiLabelAlign, CaptionIsPlacedByIntegerHalves)
+TEST_P(ShadowLabelAlign, CaptionIsPlacedByIntegerHalves)
 {
     const AlignCase k = GetParam();
     label_->setAutoSize(false);
     label_->resize(101, 41);
-    label_->setStyle(TZumiLabel::plsNormal);
+    label_->setTextStyle(ShadowLabel::Flat);
     label_->setVAlign(k.v);
     label_->setHAlign(k.h);
     const QFontMetrics metrics(TestFont());
     const int tw = metrics.horizontalAdvance(QStringLiteral("Ab"));
     const int th = metrics.height();
-    const int x = k.h == TZumiLabel::haLeft ? 0 : k.h == TZumiLabel::haCenter ? 101 / 2 - tw / 2 : 101 - tw;
-    const int y = k.v == TZumiLabel::vaTop ? 0 : k.v == TZumiLabel::vaCenter ? 41 / 2 - th / 2 : 41 - th;
+    const int x = k.h == ShadowLabel::AlignLeft ? 0 : k.h == ShadowLabel::AlignHCenter ? 101 / 2 - tw / 2 : 101 - tw;
+    const int y = k.v == ShadowLabel::AlignTop ? 0 : k.v == ShadowLabel::AlignVCenter ? 41 / 2 - th / 2 : 41 - th;
     EXPECT_EQ(Grab(label_), Expected(QSize(101, 41), Colour(clBtnFace), TestFont(), QStringLiteral("Ab"), QPoint(x, y),
                                      QColor(255, 0, 0), std::nullopt));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Placements, ZumiLabelAlign,
-    ::testing::Values(AlignCase{TZumiLabel::vaTop, TZumiLabel::haLeft}, AlignCase{TZumiLabel::vaTop, TZumiLabel::haCenter},
-                      AlignCase{TZumiLabel::vaTop, TZumiLabel::haRight}, AlignCase{TZumiLabel::vaCenter, TZumiLabel::haLeft},
-                      AlignCase{TZumiLabel::vaCenter, TZumiLabel::haCenter},
-                      AlignCase{TZumiLabel::vaCenter, TZumiLabel::haRight}, AlignCase{TZumiLabel::vaBottom, TZumiLabel::haLeft},
-                      AlignCase{TZumiLabel::vaBottom, TZumiLabel::haCenter},
-                      AlignCase{TZumiLabel::vaBottom, TZumiLabel::haRight}));
+    Placements, ShadowLabelAlign,
+    ::testing::Values(AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignLeft}, AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignHCenter},
+                      AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignRight}, AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignLeft},
+                      AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignHCenter},
+                      AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignRight}, AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignLeft},
+                      AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignHCenter},
+                      AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignRight}));
 
-TEST_F(ZumiLabelTest, SixtyBySixteenCaptionSitsAtTwentyTwelveOnAHundredByForty)
+TEST_F(ShadowLabelTest, SixtyBySixteenCaptionSitsAtTwentyTwelveOnAHundredByForty)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(14);
@@ -263,28 +263,28 @@ TEST_F(ZumiLabelTest, SixtyBySixteenCaptionSitsAtTwentyTwelveOnAHundredByForty)
     label_->setFont(font);
     label_->setCaption(caption);
     label_->resize(100, 40);
-    label_->setStyle(TZumiLabel::plsNormal);
-    label_->setVAlign(TZumiLabel::vaCenter);
-    label_->setHAlign(TZumiLabel::haCenter);
+    label_->setTextStyle(ShadowLabel::Flat);
+    label_->setVAlign(ShadowLabel::AlignVCenter);
+    label_->setHAlign(ShadowLabel::AlignHCenter);
     EXPECT_EQ(Grab(label_),
               Expected(QSize(100, 40), Colour(clBtnFace), font, caption, QPoint(20, 12), QColor(255, 0, 0), std::nullopt));
 }
 
-TEST_F(ZumiLabelTest, BottomAlignedCaptionTallerThanTheLabelIsCutAtTheTop)
+TEST_F(ShadowLabelTest, BottomAlignedCaptionTallerThanTheLabelIsCutAtTheTop)
 {
     label_->setAutoSize(false);
     label_->resize(80, 10);
-    label_->setStyle(TZumiLabel::plsNormal);
-    label_->setVAlign(TZumiLabel::vaBottom);
+    label_->setTextStyle(ShadowLabel::Flat);
+    label_->setVAlign(ShadowLabel::AlignBottom);
     const int th = QFontMetrics(TestFont()).height();
     ASSERT_GT(th, 10);
     EXPECT_EQ(Grab(label_), Expected(QSize(80, 10), Colour(clBtnFace), TestFont(), QStringLiteral("Ab"),
                                      QPoint(0, 10 - th), QColor(255, 0, 0), std::nullopt));
 }
 
-TEST_F(ZumiLabelTest, TransparentLabelShowsTheParentBehindTheText)
+TEST_F(ShadowLabelTest, TransparentLabelShowsTheParentBehindTheText)
 {
-    label_->setStyle(TZumiLabel::plsShadowed);
+    label_->setTextStyle(ShadowLabel::Shadowed);
     label_->setColor(0xFF00FF);
     ASSERT_TRUE(sentinel_->Flush());
     const QRect area = label_->geometry();
@@ -300,7 +300,7 @@ TEST_F(ZumiLabelTest, TransparentLabelShowsTheParentBehindTheText)
     EXPECT_EQ(shown, expected);
 }
 
-TEST_F(ZumiLabelTest, SettersRepaintOnlyOnAChange)
+TEST_F(ShadowLabelTest, SettersRepaintOnlyOnAChange)
 {
     struct Change
     {
@@ -308,17 +308,17 @@ TEST_F(ZumiLabelTest, SettersRepaintOnlyOnAChange)
         QVariant value;
     };
     const Change changes[] = {
-        {"HighlightColor", uint(0x123456)},
-        {"ShadowColor", uint(0x654321)},
-        {"ShadowOffset", 5},
-        {"Caption", QStringLiteral("Brastel")},
-        {"Transparent", true},
-        {"VAlign", QVariant::fromValue(TZumiLabel::vaBottom)},
-        {"HAlign", QVariant::fromValue(TZumiLabel::haCenter)},
-        {"Style", QVariant::fromValue(TZumiLabel::plsLowered)},
-        {"Color", uint(0x00FF00)},
-        {"AutoSize", false},
-        {"FontColor", uint(0x0000AA)},
+        {"highlightColor", uint(0x123456)},
+        {"shadowColor", uint(0x654321)},
+        {"shadowOffset", 5},
+        {"caption", QStringLiteral("Brastel")},
+        {"transparent", true},
+        {"vAlign", QVariant::fromValue(ShadowLabel::AlignBottom)},
+        {"hAlign", QVariant::fromValue(ShadowLabel::AlignHCenter)},
+        {"textStyle", QVariant::fromValue(ShadowLabel::Lowered)},
+        {"color", uint(0x00FF00)},
+        {"autoSize", false},
+        {"fontColor", uint(0x0000AA)},
     };
     ASSERT_TRUE(sentinel_->Flush());
     for (const Change &change : changes) {

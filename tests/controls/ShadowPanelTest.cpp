@@ -1,4 +1,4 @@
-#include "controls/ZumiPanel.h"
+#include "controls/ShadowPanel.h"
 #include "platform/Colors.h"
 
 #include "ControlsTestSupport.h"
@@ -13,19 +13,19 @@
 
 namespace {
 
-constexpr TColor kFace = 0x00C000;
-constexpr TColor kShadow = 0x0000C0;
-constexpr TColor kParent = 0x00FFFF;
+constexpr ColorRef kFace = 0x00C000;
+constexpr ColorRef kShadow = 0x0000C0;
+constexpr ColorRef kParent = 0x00FFFF;
 
-class ZumiPanelTest : public ::testing::Test
+class ShadowPanelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         parent_.resize(200, 150);
-        parent_.setBevelOuter(TPanel::bvNone);
+        parent_.setBevelOuter(Panel::NoBevel);
         parent_.setColor(kParent);
-        panel_ = new TZumiPanel(&parent_);
+        panel_ = new ShadowPanel(&parent_);
         panel_->setGeometry(10, 10, 100, 60);
         panel_->setColor(kFace);
         panel_->setShadowColor(kShadow);
@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(ShowExposed(&parent_));
     }
 
-    QColor Colour(TColor c) const { return ToQColor(c, panel_->palette()); }
+    QColor Colour(ColorRef c) const { return toQColor(c, panel_->palette()); }
 
     // Bounding box of the pixels inside rect that are not the face colour.
     static QRect Ink(const QImage &image, const QRect &rect, const QColor &face)
@@ -46,61 +46,61 @@ protected:
         return box;
     }
 
-    TPanel parent_;
-    TZumiPanel *panel_ = nullptr;
+    Panel parent_;
+    ShadowPanel *panel_ = nullptr;
     Sentinel *sentinel_ = nullptr;
 };
 
-TEST_F(ZumiPanelTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
+TEST_F(ShadowPanelTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
 {
-    TZumiPanel fresh;
-    EXPECT_EQ(fresh.property("PanelType").toInt(), int(TZumiPanel::DropShadow));
-    EXPECT_EQ(fresh.property("XOffSet").toInt(), 5);
-    EXPECT_EQ(fresh.property("YOffSet").toInt(), 5);
-    EXPECT_EQ(fresh.property("ShadowColor").toUInt(), clGray);
-    EXPECT_EQ(fresh.property("BevelOuter").toInt(), int(TPanel::bvRaised));
-    EXPECT_EQ(fresh.property("BevelInner").toInt(), int(TPanel::bvNone));
-    EXPECT_EQ(fresh.property("BevelWidth").toInt(), 1);
-    EXPECT_EQ(fresh.property("BorderWidth").toInt(), 10);
-    EXPECT_EQ(fresh.property("Color").toUInt(), clBtnFace);
-    EXPECT_EQ(fresh.property("Caption").toString(), QString());
+    ShadowPanel fresh;
+    EXPECT_EQ(fresh.property("panelType").toInt(), int(ShadowPanel::DropShadow));
+    EXPECT_EQ(fresh.property("xOffset").toInt(), 5);
+    EXPECT_EQ(fresh.property("yOffset").toInt(), 5);
+    EXPECT_EQ(fresh.property("shadowColor").toUInt(), clGray);
+    EXPECT_EQ(fresh.property("bevelOuter").toInt(), int(Panel::Raised));
+    EXPECT_EQ(fresh.property("bevelInner").toInt(), int(Panel::NoBevel));
+    EXPECT_EQ(fresh.property("bevelWidth").toInt(), 1);
+    EXPECT_EQ(fresh.property("borderWidth").toInt(), 10);
+    EXPECT_EQ(fresh.property("color").toUInt(), clBtnFace);
+    EXPECT_EQ(fresh.property("caption").toString(), QString());
 
-    EXPECT_TRUE(fresh.setProperty("PanelType", QVariant::fromValue(TZumiPanel::Plain)));
-    EXPECT_EQ(fresh.PanelType(), TZumiPanel::Plain);
-    EXPECT_TRUE(fresh.setProperty("BevelOuter", QVariant::fromValue(TPanel::bvLowered)));
-    EXPECT_EQ(fresh.BevelOuter(), TPanel::bvLowered);
-    EXPECT_TRUE(fresh.setProperty("XOffSet", -3));
-    EXPECT_EQ(fresh.XOffSet(), -3);
+    EXPECT_TRUE(fresh.setProperty("panelType", QVariant::fromValue(ShadowPanel::Plain)));
+    EXPECT_EQ(fresh.panelType(), ShadowPanel::Plain);
+    EXPECT_TRUE(fresh.setProperty("bevelOuter", QVariant::fromValue(Panel::Lowered)));
+    EXPECT_EQ(fresh.bevelOuter(), Panel::Lowered);
+    EXPECT_TRUE(fresh.setProperty("xOffset", -3));
+    EXPECT_EQ(fresh.xOffset(), -3);
 }
 
 struct ShadowCase
 {
-    TZumiPanel::TPanelType type;
+    ShadowPanel::PanelType type;
     int x;
     int y;
 };
 
 void PrintTo(const ShadowCase &k, std::ostream *os)
 {
-    *os << (k.type == TZumiPanel::Plain ? "Plain " : "DropShadow ") << k.x << "," << k.y;
+    *os << (k.type == ShadowPanel::Plain ? "Plain " : "DropShadow ") << k.x << "," << k.y;
 }
 
-class ZumiPanelShadow : public ZumiPanelTest, public ::testing::WithParamInterface<ShadowCase>
+class ShadowPanelShadow : public ShadowPanelTest, public ::testing::WithParamInterface<ShadowCase>
 {
 };
 
-TEST_P(ZumiPanelShadow, FaceShadowAndUncoveredCornersLieWhereTheOffsetsPutThem)
+TEST_P(ShadowPanelShadow, FaceShadowAndUncoveredCornersLieWhereTheOffsetsPutThem)
 {
     const ShadowCase k = GetParam();
-    panel_->setBevelOuter(TPanel::bvNone);
+    panel_->setBevelOuter(Panel::NoBevel);
     panel_->setPanelType(k.type);
-    panel_->setXOffSet(k.x);
-    panel_->setYOffSet(k.y);
+    panel_->setXOffset(k.x);
+    panel_->setYOffset(k.y);
     const QImage image = Grab(panel_);
     const int w = 100;
     const int h = 60;
     QRect face(0, 0, w, h);
-    if (k.type == TZumiPanel::DropShadow) {
+    if (k.type == ShadowPanel::DropShadow) {
         face = QRect(QPoint(k.x >= 0 ? 0 : -k.x, k.y >= 0 ? 0 : -k.y),
                      QPoint((k.x >= 0 ? w - k.x : w) - 1, (k.y >= 0 ? h - k.y : h) - 1));
     }
@@ -110,26 +110,26 @@ TEST_P(ZumiPanelShadow, FaceShadowAndUncoveredCornersLieWhereTheOffsetsPutThem)
             QColor expected = Colour(kParent);
             if (face.contains(x, y))
                 expected = Colour(kFace);
-            else if (k.type == TZumiPanel::DropShadow && shadow.contains(x, y))
+            else if (k.type == ShadowPanel::DropShadow && shadow.contains(x, y))
                 expected = Colour(kShadow);
             ASSERT_EQ(image.pixelColor(x, y), expected) << x << "," << y;
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, ZumiPanelShadow,
-                         ::testing::Values(ShadowCase{TZumiPanel::DropShadow, 5, 5},
-                                           ShadowCase{TZumiPanel::DropShadow, 0, 0},
-                                           ShadowCase{TZumiPanel::DropShadow, -5, -5},
-                                           ShadowCase{TZumiPanel::DropShadow, -5, 3},
-                                           ShadowCase{TZumiPanel::DropShadow, 12, 0},
-                                           ShadowCase{TZumiPanel::Plain, 5, 5},
-                                           ShadowCase{TZumiPanel::Plain, -7, 9}));
+INSTANTIATE_TEST_SUITE_P(Offsets, ShadowPanelShadow,
+                         ::testing::Values(ShadowCase{ShadowPanel::DropShadow, 5, 5},
+                                           ShadowCase{ShadowPanel::DropShadow, 0, 0},
+                                           ShadowCase{ShadowPanel::DropShadow, -5, -5},
+                                           ShadowCase{ShadowPanel::DropShadow, -5, 3},
+                                           ShadowCase{ShadowPanel::DropShadow, 12, 0},
+                                           ShadowCase{ShadowPanel::Plain, 5, 5},
+                                           ShadowCase{ShadowPanel::Plain, -7, 9}));
 
-TEST_F(ZumiPanelTest, OffsetsAtTheEndsOfTheIntRangePutTheShadowOutOfSight)
+TEST_F(ShadowPanelTest, OffsetsAtTheEndsOfTheIntRangePutTheShadowOutOfSight)
 {
     for (int offset : {INT_MAX, INT_MIN}) {
-        panel_->setXOffSet(offset);
-        panel_->setYOffSet(offset);
+        panel_->setXOffset(offset);
+        panel_->setYOffset(offset);
         const QImage image = Grab(panel_);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -137,9 +137,9 @@ TEST_F(ZumiPanelTest, OffsetsAtTheEndsOfTheIntRangePutTheShadowOutOfSight)
     }
 }
 
-TEST_F(ZumiPanelTest, PositiveOffsetsLeaveTheParentInTwoCornerSquares)
+TEST_F(ShadowPanelTest, PositiveOffsetsLeaveTheParentInTwoCornerSquares)
 {
-    panel_->setBevelOuter(TPanel::bvNone);
+    panel_->setBevelOuter(Panel::NoBevel);
     const QImage image = Grab(panel_);
     EXPECT_EQ(image.pixelColor(95, 0), Colour(kParent));  // top right
     EXPECT_EQ(image.pixelColor(99, 4), Colour(kParent));
@@ -150,11 +150,11 @@ TEST_F(ZumiPanelTest, PositiveOffsetsLeaveTheParentInTwoCornerSquares)
     EXPECT_EQ(image.pixelColor(94, 54), Colour(kFace));
 }
 
-TEST_F(ZumiPanelTest, BevelsFrameTheShiftedFace)
+TEST_F(ShadowPanelTest, BevelsFrameTheShiftedFace)
 {
-    panel_->setXOffSet(-5);
-    panel_->setYOffSet(-5);
-    panel_->setBevelInner(TPanel::bvLowered);
+    panel_->setXOffset(-5);
+    panel_->setYOffset(-5);
+    panel_->setBevelInner(Panel::Lowered);
     const QImage image = Grab(panel_);
     const QColor light = Colour(clBtnHighlight);
     const QColor dark = Colour(clBtnShadow);
@@ -179,19 +179,19 @@ TEST_F(ZumiPanelTest, BevelsFrameTheShiftedFace)
     EXPECT_EQ(image.pixelColor(17, 17), Colour(kFace));
 }
 
-TEST_F(ZumiPanelTest, CaptionIsCentredOnTheFace)
+TEST_F(ShadowPanelTest, CaptionIsCentredOnTheFace)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(14);
     panel_->setFont(font);
     panel_->setFontColor(clBlack);
     panel_->setCaption(QStringLiteral("HH"));
-    panel_->setBevelOuter(TPanel::bvNone);
+    panel_->setBevelOuter(Panel::NoBevel);
     panel_->setBorderWidth(0);
     const QFontMetrics metrics(font);
     const int h = metrics.height();
 
-    auto check = [&](TZumiPanel::TPanelType type, int faceRight) {
+    auto check = [&](ShadowPanel::PanelType type, int faceRight) {
         panel_->setPanelType(type);
         const QImage image = Grab(panel_);
         const QRect ink = Ink(image, QRect(0, 0, faceRight, 55), Colour(kFace));
@@ -203,13 +203,13 @@ TEST_F(ZumiPanelTest, CaptionIsCentredOnTheFace)
         EXPECT_LT(ink.bottom(), top + h);
         return ink;
     };
-    panel_->setXOffSet(20);
-    const QRect shadowed = check(TZumiPanel::DropShadow, 80);
-    const QRect plain = check(TZumiPanel::Plain, 100);
+    panel_->setXOffset(20);
+    const QRect shadowed = check(ShadowPanel::DropShadow, 80);
+    const QRect plain = check(ShadowPanel::Plain, 100);
     EXPECT_EQ(plain.left() - shadowed.left(), 10);
 }
 
-TEST_F(ZumiPanelTest, SettersAskForARepaintEvenWithTheSameValue)
+TEST_F(ShadowPanelTest, SettersAskForARepaintEvenWithTheSameValue)
 {
     ASSERT_TRUE(sentinel_->Flush());
     int paints = panel_->paintCount();
@@ -217,10 +217,10 @@ TEST_F(ZumiPanelTest, SettersAskForARepaintEvenWithTheSameValue)
     EXPECT_EQ(panel_->paintCount(), paints) << "nothing asked, nothing painted";
 
     const std::function<void()> setters[] = {
-        [this] { panel_->setPanelType(panel_->PanelType()); },
-        [this] { panel_->setXOffSet(panel_->XOffSet()); },
-        [this] { panel_->setYOffSet(panel_->YOffSet()); },
-        [this] { panel_->setShadowColor(panel_->ShadowColor()); },
+        [this] { panel_->setPanelType(panel_->panelType()); },
+        [this] { panel_->setXOffset(panel_->xOffset()); },
+        [this] { panel_->setYOffset(panel_->yOffset()); },
+        [this] { panel_->setShadowColor(panel_->shadowColor()); },
     };
     for (const auto &set : setters) {
         paints = panel_->paintCount();
@@ -230,14 +230,14 @@ TEST_F(ZumiPanelTest, SettersAskForARepaintEvenWithTheSameValue)
     }
 }
 
-TEST_F(ZumiPanelTest, ShadowColorChangeShowsOnScreen)
+TEST_F(ShadowPanelTest, ShadowColorChangeShowsOnScreen)
 {
     panel_->setShadowColor(0xFF00FF);
     ASSERT_TRUE(sentinel_->Flush());
     EXPECT_EQ(Screen(&parent_).pixelColor(10 + 97, 10 + 30), QColor(255, 0, 255));
 }
 
-TEST_F(ZumiPanelTest, ParentColourChangeRepaintsTheUncoveredCorners)
+TEST_F(ShadowPanelTest, ParentColourChangeRepaintsTheUncoveredCorners)
 {
     ASSERT_TRUE(sentinel_->Flush());
     EXPECT_EQ(Screen(&parent_).pixelColor(10 + 97, 10 + 1), Colour(kParent));
@@ -249,11 +249,11 @@ TEST_F(ZumiPanelTest, ParentColourChangeRepaintsTheUncoveredCorners)
     EXPECT_EQ(Screen(&parent_).pixelColor(10 + 1, 10 + 57), QColor(0, 0, 255));
 }
 
-TEST(ZumiPanel, CornersFollowAPlainParentsPalette)
+TEST(ShadowPanel, CornersFollowAPlainParentsPalette)
 {
     QWidget parent;
     parent.resize(120, 80);
-    auto *panel = new TZumiPanel(&parent);
+    auto *panel = new ShadowPanel(&parent);
     panel->setGeometry(0, 0, 100, 60);
     auto *sentinel = new Sentinel(&parent);
     sentinel->move(110, 70);
@@ -284,7 +284,7 @@ protected:
     }
 };
 
-int KeysReachingTheWindow(TPanel *panel)
+int KeysReachingTheWindow(Panel *panel)
 {
     KeyRecorder window;
     panel->setParent(&window);
@@ -297,14 +297,14 @@ int KeysReachingTheWindow(TPanel *panel)
     return window.keys;
 }
 
-TEST(ZumiPanel, ChildKeyEventsStopAtThePanel)
+TEST(ShadowPanel, ChildKeyEventsStopAtThePanel)
 {
-    TPanel plain;
+    Panel plain;
     EXPECT_EQ(KeysReachingTheWindow(&plain), 2) << "a plain panel passes them on";
-    TZumiPanel zumi;
+    ShadowPanel zumi;
     EXPECT_EQ(KeysReachingTheWindow(&zumi), 0);
 }
 
 } // namespace
 
-#include "ZumiPanelTest.moc"
+#include "ShadowPanelTest.moc"

@@ -1,12 +1,10 @@
-#include "app/UntAbout.h"
+#include "app/AboutWindow.h"
 
 #include "app/Fonts.h"
 
 #include <QScreen>
 
-TfrmAbout *frmAbout = nullptr;
-
-TfrmAbout::TfrmAbout(QWidget *parent)
+AboutWindow::AboutWindow(QWidget *parent)
     // A separate top-level window kept above all others; its close box only hides it.
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
@@ -15,11 +13,11 @@ TfrmAbout::TfrmAbout(QWidget *parent)
     font.setPixelSize(11);
     setFont(font);
     ui.setupUi(this);
-    ApplyStoredFonts(this);
+    applyStoredFonts(this);
     setFixedSize(380, 158);
 }
 
-void TfrmAbout::showEvent(QShowEvent *event)
+void AboutWindow::showEvent(QShowEvent *event)
 {
     // Centred over the main window the first time it is shown.
     if (!placed_) {

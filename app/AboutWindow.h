@@ -1,16 +1,16 @@
 #pragma once
 
-#include "ui_UntAbout.h"
+#include "ui_AboutWindow.h"
 
 #include <QWidget>
 
-class TfrmAbout : public QWidget
+class AboutWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmAbout(QWidget *parent = nullptr);
+    explicit AboutWindow(QWidget *parent = nullptr);
 
-    Ui::TfrmAbout ui;
+    Ui::AboutWindow ui;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -19,4 +19,3 @@ private:
     bool placed_ = false;
 };
 
-extern TfrmAbout *frmAbout;

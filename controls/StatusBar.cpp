@@ -1,8 +1,8 @@
-#include "controls/Zumistatus.h"
+#include "controls/StatusBar.h"
 
 #include <QLabel>
 
-TZumiStatusBar::TZumiStatusBar(QWidget *parent)
+StatusBar::StatusBar(QWidget *parent)
     : QStatusBar(parent)
     , text_(new QLabel(this))
 {
@@ -11,12 +11,12 @@ TZumiStatusBar::TZumiStatusBar(QWidget *parent)
     addWidget(text_, 1);
 }
 
-QString TZumiStatusBar::SimpleText() const
+QString StatusBar::simpleText() const
 {
     return text_->text();
 }
 
-void TZumiStatusBar::setSimpleText(const QString &text)
+void StatusBar::setSimpleText(const QString &text)
 {
     text_->setText(text);
 }

@@ -1,0 +1,419 @@
+#include "app/MainWindow.h"
+
+#include "app/Fonts.h"
+#include "app/NumberWords.h"
+#include "app/AboutWindow.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Transponder.h"
+#include "controls/TrayIcon.h"
+#include "controls/MasterVolume.h"
+#include "platform/ComboBox.h"
+#include "platform/Convert.h"
+#include "platform/ErrorReport.h"
+#include "platform/Sound.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
+#include <QMenu>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace {
+
+constexpr int kMaxLogRows = 10;
+constexpr int kFirstWordGapMs = 1500;
+constexpr int kTickTailMs = 750;
+
+// Lets the window colour each log row before the list draws it.
+class LogRowDelegate : public QStyledItemDelegate
+{
+public:
+    LogRowDelegate(const MainWindow *form, QObject *parent)
+        : QStyledItemDelegate(parent), form_(form) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        form_->colourLogRow(index.row(), *option);
+    }
+
+private:
+    const MainWindow *form_;
+};
+
+std::string trimControls(const std::string &s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
+    return s.substr(b, e - b);
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
+    // A normal top-level window (a tool window could not be minimised to the tray),
+    // with no maximise button.
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , sound_(sound ? std::move(sound) : std::make_shared<Sound>())
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    ui.setupUi(this);
+    applyStoredFonts(this);
+    ui.logView->setColumnWidth(0, 100);
+    ui.logView->setColumnWidth(1, 320);
+    ui.logView->setItemDelegate(new LogRowDelegate(this, ui.logView));
+
+    // Components that have no place on the screen, in their stored order.
+    signalTimer = new QTimer(this);
+    signalTimer->setInterval(1000);
+    signalTimer->setTimerType(Qt::PreciseTimer);
+
+    masterVolume = new MasterVolume(this);
+    masterVolume->setMuted(false);
+    masterVolume->setVolume(22);
+    masterVolume->setBalance(0);
+
+    trayIcon = new TrayIcon(this);
+    trayIcon->setIcon(windowIcon());
+    trayIcon->setVisible(true);
+    trayIcon->setShowHint(true);
+    trayIcon->setHint(QString());
+    trayIcon->setHideTaskButton(true);
+
+    trayMenu = new QMenu(this);
+    aboutAction = trayMenu->addAction(QStringLiteral("Hakkında"));
+    trayMenuSeparator = trayMenu->addSeparator();
+    exitAction = trayMenu->addAction(QStringLiteral("Exit"));
+    trayIcon->setPopupMenu(trayMenu);
+
+    sequence_ = new QTimer(this);
+    sequence_->setSingleShot(true);
+    sequence_->setTimerType(Qt::PreciseTimer);
+
+    connectHandlers();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::connectHandlers()
+{
+    using ErrorReport::guard;
+    makeTypingComboBox(ui.satelliteBox, [this] { guard([this] { onSatelliteChanged(); }); });
+    makeTypingComboBox(ui.transponderBox, [this] { guard([this] { onTransponderChanged(); }); });
+    makeTypingComboBox(ui.diseqcBox);
+    makeTypingComboBox(ui.polarityBox);
+    makeTypingComboBox(ui.fecBox);
+    makeTypingComboBox(ui.lnbBox, [this] { guard([this] { onLnbChanged(); }); });
+    connect(signalTimer, &QTimer::timeout, this, [this] { guard([this] { onSignalTick(); }); });
+    connect(ui.tuneButton, &QPushButton::clicked, this, [this] { guard([this] { onTuneClicked(); }); });
+    connect(ui.closeButton, &QPushButton::clicked, this, [this] { guard([this] { onCloseClicked(); }); });
+    connect(ui.volumeCheck, &QCheckBox::clicked, this, [this] { guard([this] { onVolumeCheckClicked(); }); });
+    connect(ui.volumeBar, &QScrollBar::valueChanged, this,
+            [this] { guard([this] { onVolumeBarChanged(); }); });
+    connect(aboutAction, &QAction::triggered, this, [this] { guard([this] { onAboutTriggered(); }); });
+    connect(exitAction, &QAction::triggered, this, [this] { guard([this] { onExitTriggered(); }); });
+    trayIcon->setOnClick([this](QObject *) { guard([this] { onTrayIconClicked(); }); });
+    trayIcon->setOnDoubleClick([this](QObject *) { guard([this] { onTrayIconClicked(); }); });
+}
+
+void MainWindow::initialise()
+{
+    Catalogue::loadSatellites(ui.satelliteBox);
+    ui.satelliteBox->setCurrentIndex(8);
+    onSatelliteChanged();
+    onTransponderChanged();
+    ui.tuneButton->setFocus();
+    ui.diseqcBox->setCurrentIndex(0);
+    ui.fecBox->setCurrentIndex(5);
+    ui.lnbBox->setCurrentIndex(0);
+
+    if (tuner_.bind()) {
+        ui.tuneButton->setEnabled(true);
+        addMessage(QStringLiteral("SkyStar2 is successful..."));
+    } else {
+        ui.tuneButton->setEnabled(false);
+        addMessage(QStringLiteral("SkyStar2 failed...."));
+        addMessage(QString::fromStdString(tuner_.adapterNameText()));
+    }
+}
+
+void MainWindow::onSatelliteChanged()
+{
+    const int i = ui.satelliteBox->currentIndex();
+    // Removing the items leaves the box's text as it was.
+    const QString text = ui.transponderBox->currentText();
+    ui.transponderBox->clear();
+    ui.transponderBox->setEditText(text);
+    if (i == -1)
+        return;
+    const int base = ui.satelliteBox->itemData(i).toInt();
+    const std::int32_t n = strToInt(Catalogue::entry(base, 1));
+    for (std::int64_t index = 2; index <= std::int64_t{n} + 1; ++index)
+        ui.transponderBox->addItem(Catalogue::entry(base, static_cast<std::int32_t>(index)));
+    if (ui.transponderBox->count() > 0)
+        ui.transponderBox->setCurrentIndex(0);
+    onTransponderChanged();
+}
+
+void MainWindow::onTransponderChanged()
+{
+    selectedEntry_ = ui.transponderBox->currentText().toLatin1().toStdString();
+    parseTransponder(selectedEntry_, entryFrequency_, entrySymbolRate_, entryPolarity_);
+    ui.frequencyEdit->setText(QString::number(entryFrequency_));
+    ui.polarityBox->setEditText(entryPolarity_ == 1 ? QStringLiteral("V") : QStringLiteral("H"));
+    ui.symbolRateEdit->setText(QString::number(entrySymbolRate_));
+}
+
+void MainWindow::parseTransponder(const std::string &entry, std::uint32_t &frequency,
+                                std::uint32_t &symbolRate, std::int32_t &polarity)
+{
+    const Transponder f = ::parseTransponder(entry);
+    frequency = f.frequency;
+    symbolRate = f.symbolRate;
+    polarity = f.polarity;
+}
+
+std::string MainWindow::turkishNumberWords(const std::string &digits)
+{
+    return ::turkishNumberWords(digits);
+}
+
+void MainWindow::onSignalTick()
+{
+    // A tick that falls due while the last one is still speaking is dropped.
+    if (tickRunning_ || closed_)
+        return;
+    std::uint8_t strength = 0;
+    std::uint8_t quality = 0;
+    tuner_.readSignal(strength, quality);
+    ui.strengthGauge->setPosition(strength);
+    ui.qualityGauge->setPosition(quality);
+
+    std::string text;
+    switch (ui.spokenValueGroup->itemIndex()) {
+    case 0:
+        text = trimControls(turkishNumberWords(std::to_string(strength)));
+        break;
+    case 1:
+        text = trimControls(turkishNumberWords(std::to_string(quality)));
+        break;
+    default:
+        break;
+    }
+
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string::npos) {
+        sound_->play(text);
+        return;
+    }
+    // Two or more words: the first now, the rest as one name 1500 ms later, and the
+    // tick ends 750 ms after that. Scheduled, so the window keeps answering meanwhile.
+    restName_ = trimControls(text.substr(blank));
+    sound_->play(trimControls(text.substr(0, blank + 1)));
+    sequence_->disconnect();
+    connect(sequence_, &QTimer::timeout, this, [this] { speakRest(); });
+    sequence_->start(kFirstWordGapMs);
+    // Set only once the rest is scheduled, so an error above cannot leave ticks dropped for good.
+    tickRunning_ = true;
+}
+
+void MainWindow::speakRest()
+{
+    sound_->play(restName_);
+    sequence_->disconnect();
+    connect(sequence_, &QTimer::timeout, this, [this] { endTick(); });
+    sequence_->start(kTickTailMs);
+}
+
+void MainWindow::endTick()
+{
+    sequence_->disconnect();
+    tickRunning_ = false;
+}
+
+void MainWindow::onTuneClicked()
+{
+    ui.statusBar->setSimpleText(ui.satelliteBox->currentText() + QLatin1Char('(')
+                                     + ui.frequencyEdit->text() + QLatin1Char(',')
+                                     + ui.polarityBox->currentText() + QLatin1Char(',')
+                                     + ui.symbolRateEdit->text() + QLatin1Char(')'));
+    if (tuned_) {
+        tuned_ = false;
+        signalTimer->stop();
+        ui.tuneButton->setText(QStringLiteral("Tune"));
+        ui.strengthGauge->setPosition(0);
+        ui.qualityGauge->setPosition(0);
+        ui.closeButton->setEnabled(true);
+        exitAction->setEnabled(true);
+        return;
+    }
+
+    ui.closeButton->setEnabled(false);
+    exitAction->setEnabled(false);
+    TTunerParams &request = tuner_.tuneRequest();
+    try {
+        request.Frequency = static_cast<std::uint32_t>(strToInt(ui.frequencyEdit->text()));
+        request.Polarity = ui.polarityBox->currentText() == QLatin1String("V") ? 1 : 0;
+        request.SymbolRate = strToInt(ui.symbolRateEdit->text());
+        const int fec = ui.fecBox->currentIndex();
+        if (fec >= 0 && fec <= 5)
+            request.FEC = fec + 1;
+        request.LOFSwitch = static_cast<std::uint32_t>(strToInt(ui.switchEdit->text()));
+        // Unsigned comparison and a wrapping 32-bit product, as the card expects.
+        const bool lowBand = request.Frequency / 1000u < request.LOFSwitch;
+        const QString lof = lowBand ? ui.lof1Edit->text() : ui.lof2Edit->text();
+        request.LOF = static_cast<std::int32_t>(static_cast<std::uint32_t>(strToInt(lof)) * 1000u);
+        const int diseqc = ui.diseqcBox->currentIndex();
+        if (diseqc >= 0 && diseqc <= 6)
+            request.DiSEqC = diseqc;
+    } catch (const ConvertError &) {
+        ui.tuneButton->setText(QStringLiteral("Tune"));
+        ui.closeButton->setEnabled(true);
+        exitAction->setEnabled(true);
+        throw;
+    }
+
+    if (!tuner_.tune(request)) {
+        ui.tuneButton->setText(QStringLiteral("Tune"));
+        addMessage(QStringLiteral("SetChannel failed."));
+        ui.closeButton->setEnabled(true);
+        exitAction->setEnabled(true);
+    } else {
+        tuned_ = true;
+        ui.tuneButton->setText(QStringLiteral("Stop"));
+        addMessage(QStringLiteral("SetChannel is successful."));
+        signalTimer->start();
+    }
+}
+
+void MainWindow::onClosing()
+{
+    // No tuner call may follow the release: stop the timer and any pending step first.
+    closed_ = true;
+    signalTimer->stop();
+    sequence_->stop();
+    sequence_->disconnect();
+    tickRunning_ = false;
+    tuned_ = false;
+    tuner_.release();
+}
+
+void MainWindow::onLnbChanged()
+{
+    switch (ui.lnbBox->currentIndex()) {
+    case 0:
+        ui.lof1Edit->setText(QStringLiteral("9750"));
+        ui.switchEdit->setText(QStringLiteral("11700"));
+        ui.lof2Edit->setText(QStringLiteral("10600"));
+        break;
+    case 1:
+        ui.lof1Edit->setText(QStringLiteral("0"));
+        ui.switchEdit->setText(QStringLiteral("11700"));
+        ui.lof2Edit->setText(QStringLiteral("10750"));
+        break;
+    case 2:
+        ui.lof1Edit->setText(QStringLiteral("5150"));
+        ui.switchEdit->setText(QStringLiteral("0"));
+        ui.lof2Edit->setText(QStringLiteral("5150"));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::colourLogRow(int row, QStyleOptionViewItem &option) const
+{
+    if (row == 0)
+        option.backgroundBrush = QColor(255, 255, 0);
+}
+
+void MainWindow::onCloseClicked()
+{
+    close();
+}
+
+void MainWindow::onVolumeCheckClicked()
+{
+    masterVolume->setMuted(!ui.volumeCheck->isChecked());
+}
+
+void MainWindow::onVolumeBarChanged()
+{
+    masterVolume->setVolume(ui.volumeBar->value());
+}
+
+void MainWindow::onExitTriggered()
+{
+    close();
+}
+
+void MainWindow::onAboutTriggered()
+{
+    if (!aboutWindow_)
+        return;
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
+
+void MainWindow::onTrayIconClicked()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+QString MainWindow::logStamp(const QDateTime &when)
+{
+    const QLocale locale = QLocale::system();
+    QString stamp = locale.toString(when.date(), QLocale::ShortFormat);
+    const QTime t = when.time();
+    if (t.hour() != 0 || t.minute() != 0 || t.second() != 0) {
+        // The long time format without the time zone name Qt appends to it.
+        QString format = locale.timeFormat(QLocale::LongFormat);
+        format.remove(QLatin1Char('t'));
+        stamp += QLatin1Char(' ') + locale.toString(t, format.trimmed());
+    }
+    return QLatin1Char('[') + stamp + QLatin1Char(']');
+}
+
+void MainWindow::addMessage(const QString &message)
+{
+    const QString stamp = logStamp(QDateTime::currentDateTime());
+    auto *row = new QTreeWidgetItem({stamp, message});
+    ui.logView->insertTopLevelItem(0, row);
+    if (ui.logView->topLevelItemCount() > kMaxLogRows)
+        delete ui.logView->takeTopLevelItem(kMaxLogRows);
+    // The row that left the top must lose its yellow at once.
+    ui.logView->viewport()->update();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!closed_)
+        onClosing();
+    event->accept();
+    emit closed();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Only the two panels and the status bar follow the window.
+    const int statusHeight = 21;
+    ui.statusBar->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    ui.Panel1->setGeometry(0, 0, width(), height() - statusHeight);
+    const int border = ui.Panel1->borderWidth();
+    ui.shadowPanel->setGeometry(border, border, ui.Panel1->width() - 2 * border,
+                               ui.Panel1->height() - 2 * border);
+}

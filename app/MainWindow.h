@@ -1,0 +1,102 @@
+#pragma once
+
+#include "tuner/TunerLibrary.h"
+#include "ui_MainWindow.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QDateTime;
+class QTimer;
+class QMenu;
+class QAction;
+class QTreeWidgetItem;
+class QStyleOptionViewItem;
+class ISound;
+class MasterVolume;
+class TrayIcon;
+class AboutWindow;
+
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // sound: where the announcer's clips go; the ALSA player when null.
+    explicit MainWindow(QWidget *parent = nullptr, std::shared_ptr<ISound> sound = {});
+    ~MainWindow() override;
+
+    Ui::MainWindow ui;
+    QTimer *signalTimer = nullptr;
+    MasterVolume *masterVolume = nullptr;
+    TrayIcon *trayIcon = nullptr;
+    QMenu *trayMenu = nullptr;
+    QAction *aboutAction = nullptr;
+    QAction *trayMenuSeparator = nullptr;
+    QAction *exitAction = nullptr;
+
+    void setAboutWindow(AboutWindow *about) { aboutWindow_ = about; }
+
+    // Handlers.
+    void initialise();
+    void onSatelliteChanged();
+    void onTransponderChanged();
+    void onSignalTick();
+    void onTuneClicked();
+    void onClosing();
+    void onLnbChanged();
+    void colourLogRow(int row, QStyleOptionViewItem &option) const;
+    void onCloseClicked();
+    void onVolumeCheckClicked();
+    void onVolumeBarChanged();
+    void onExitTriggered();
+    void onAboutTriggered();
+    // The tray icon's left and double click bring a hidden window back.
+    void onTrayIconClicked();
+
+    void addMessage(const QString &message);
+    // "[short date long time]" in the user's formats; the time is left out at midnight.
+    static QString logStamp(const QDateTime &when);
+
+    // True while a spoken sequence of the last tick is still running.
+    bool tickRunning() const { return tickRunning_; }
+    // True between a successful tune and "Stop".
+    bool isTuned() const { return tuned_; }
+
+    TunerLibrary &tuner() { return tuner_; }
+    // The transponder entry as last parsed, 8-bit.
+    const std::string &selectedEntry() const { return selectedEntry_; }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    static void parseTransponder(const std::string &entry, std::uint32_t &frequency,
+                                 std::uint32_t &symbolRate, std::int32_t &polarity);
+    static std::string turkishNumberWords(const std::string &digits);
+
+    void connectHandlers();
+    void speakRest();
+    void endTick();
+
+    TunerLibrary tuner_;
+    std::shared_ptr<ISound> sound_;
+    // The transponder handlers' values: the entry as last parsed.
+    std::string selectedEntry_;
+    std::uint32_t entryFrequency_ = 0;
+    std::int32_t entryPolarity_ = 0;
+    std::uint32_t entrySymbolRate_ = 0;
+    AboutWindow *aboutWindow_ = nullptr;
+    QTimer *sequence_ = nullptr; // the pending step of a spoken sequence
+    std::string restName_;
+    bool tickRunning_ = false;
+    bool tuned_ = false;
+    bool closed_ = false;
+};
+

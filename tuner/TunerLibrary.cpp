@@ -1,0 +1,167 @@
+#include "tuner/TunerLibrary.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcTuner, "orbelon.tuner")
+
+namespace {
+
+template <typename Function>
+void resolve(const Module &module, Function &slot, const char *name)
+{
+    slot = module.function<Function>(name);
+}
+
+} // namespace
+
+TunerLibrary::~TunerLibrary()
+{
+    release();
+}
+
+// The entry points the program calls; the other three are only looked up.
+const char *TunerLibrary::missingCalledEntryPoint() const
+{
+    if (entry_.open == nullptr)
+        return "SkyOpen";
+    if (entry_.getHandle == nullptr)
+        return "SkyAdapterGetHandle";
+    if (entry_.tunerSet == nullptr)
+        return "SkyAdapterTunerSet";
+    if (entry_.tunerGet == nullptr)
+        return "SkyAdapterTunerGet";
+    if (entry_.getNumAvailAdapters == nullptr)
+        return "SkyGetNumAvailAdapters";
+    if (entry_.getPerformInfo == nullptr)
+        return "SkyAdapterGetPerformInfo";
+    if (entry_.getName == nullptr)
+        return "SkyAdapterGetName";
+    return nullptr;
+}
+
+bool TunerLibrary::bind()
+{
+    entry_ = {};
+    module_.unload();
+    openArea_.fill(0);
+    adapterCount_ = 1;
+    handle_ = 0;
+    rawName_.fill(0);
+    adapterName_.fill('\0');
+    request_ = {};
+    readback_ = {};
+    performInfo_ = {};
+
+    if (!module_.load("libSkyDll.so"))
+        return false;
+
+    resolve(module_, entry_.open, "SkyOpen");
+    resolve(module_, entry_.close, "SkyClose");
+    resolve(module_, entry_.getHandle, "SkyAdapterGetHandle");
+    resolve(module_, entry_.tunerSet, "SkyAdapterTunerSet");
+    resolve(module_, entry_.tunerGet, "SkyAdapterTunerGet");
+    resolve(module_, entry_.getStatus, "SkyAdapterGetStatus");
+    resolve(module_, entry_.getTunerInfo, "SkyAdapterGetTunerInfo");
+    resolve(module_, entry_.getNumAvailAdapters, "SkyGetNumAvailAdapters");
+    resolve(module_, entry_.getPerformInfo, "SkyAdapterGetPerformInfo");
+    resolve(module_, entry_.getName, "SkyAdapterGetName");
+
+    if (const char *missing = missingCalledEntryPoint()) {
+        qCWarning(lcTuner, "libSkyDll.so lacks the entry point %s; not using it.", missing);
+        entry_ = {};
+        module_.unload();
+        return false;
+    }
+    // Optional: only our own libraries have these.
+    resolve(module_, entry_.getReception, "OrbAdapterGetReception");
+    resolve(module_, entry_.getNetwork, "OrbAdapterGetNetwork");
+    if ((entry_.getReception == nullptr) != (entry_.getNetwork == nullptr))
+        entry_.getReception = nullptr, entry_.getNetwork = nullptr;
+
+    // The results of these four calls tell nothing the program uses.
+    entry_.open(openArea_.data());
+    entry_.getNumAvailAdapters(&adapterCount_);
+    entry_.getHandle(0, &handle_);
+    entry_.getName(0, rawName_.data());
+    decodeDvbTextToField(rawName_, adapterName_);
+    return true;
+}
+
+bool TunerLibrary::release()
+{
+    entry_ = {};
+    return module_.unload();
+}
+
+bool TunerLibrary::isBound() const
+{
+    return module_.isLoaded() && entry_.open != nullptr;
+}
+
+std::string TunerLibrary::adapterNameText() const
+{
+    const auto end = std::find(adapterName_.begin(), adapterName_.end(), '\0');
+    return std::string(adapterName_.begin(), end);
+}
+
+bool TunerLibrary::tune(TTunerParams params)
+{
+    if (entry_.tunerSet == nullptr)
+        return false;
+    return entry_.tunerSet(handle_, &params, SKY_TUNER_PARAMS_SIZE) <= 0;
+}
+
+void TunerLibrary::readSignal(std::uint8_t &strength, std::uint8_t &quality)
+{
+    strength = 0;
+    quality = 0;
+    if (entry_.getPerformInfo == nullptr || entry_.tunerGet == nullptr)
+        return;
+    entry_.getPerformInfo(handle_, &performInfo_, SKY_PERFORM_INFO_SIZE);
+    entry_.tunerGet(handle_, &readback_, SKY_TUNER_PARAMS_SIZE);
+    strength = readback_.SignalStrength;
+    quality = qualityFromBer(performInfo_.BER);
+}
+
+bool TunerLibrary::readReception(OrbReception &reception) const
+{
+    if (entry_.getReception == nullptr)
+        return false;
+    OrbReception r{};
+    r.size = sizeof r;
+    if (entry_.getReception(handle_, &r, static_cast<std::int32_t>(sizeof r)) != 0)
+        return false;
+    reception = r;
+    return true;
+}
+
+bool TunerLibrary::readNetwork(OrbNetwork &network) const
+{
+    if (entry_.getNetwork == nullptr)
+        return false;
+    OrbNetwork n{};
+    n.size = sizeof n;
+    if (entry_.getNetwork(handle_, &n, static_cast<std::int32_t>(sizeof n)) != 0)
+        return false;
+    // The library promises NUL-terminated texts; do not rely on it.
+    n.network_name[sizeof n.network_name - 1] = '\0';
+    for (auto &name : n.service_names)
+        name[sizeof name - 1] = '\0';
+    network = n;
+    return true;
+}
+
+std::uint8_t qualityFromBer(std::uint32_t ber)
+{
+    // r = ber / 10^9 compared with 10^-6, 10^-5 and 10^-4, in whole numbers so that
+    // the thresholds themselves land exactly.
+    if (ber < 1'000)
+        return 75;
+    if (ber < 10'000)
+        return 50;
+    if (ber < 100'000)
+        return 25;
+    return 0;
+}

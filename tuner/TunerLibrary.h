@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/Module.h"
+#include "tuner/DvbText.h"
+#include "tuner/SkyDllApi.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+static_assert(RawAdapterNameSize == SKY_ADAPTER_NAME_SIZE);
+
+// The bound tuner library libSkyDll.so and adapter 0 on it: its handle, decoded
+// name and the request block kept between attempts. Everything runs on the
+// user-interface thread. Releasing happens on release() and on destruction.
+class TunerLibrary
+{
+public:
+    static constexpr std::size_t AdapterNameSize = 29;
+
+    TunerLibrary() = default;
+    ~TunerLibrary();
+    TunerLibrary(const TunerLibrary &) = delete;
+    TunerLibrary &operator=(const TunerLibrary &) = delete;
+
+    // Loads the library and opens adapter 0; true when it is bound. Starts from
+    // the initial state (no library, handle 0, empty name, zero blocks). A
+    // library lacking any entry point the program calls is released at once and
+    // counts as not loaded, so no call ever goes through an empty slot.
+    bool bind();
+
+    // Clears the entry points and releases the library; true when the loader
+    // reports the release. False when nothing was bound.
+    bool release();
+
+    bool isBound() const;
+
+    // The decoded adapter name: zero bytes fill what the name leaves free, and a
+    // name of 29 characters or more fills the field with no terminating zero.
+    const std::array<char, AdapterNameSize> &adapterName() const { return adapterName_; }
+    // Its characters up to the first zero byte, at most 29.
+    std::string adapterNameText() const;
+
+    // The handle adapter 0 was given by the library; 0 before binding.
+    std::int32_t adapterHandle() const { return handle_; }
+
+    // The request block, zero at start and kept between attempts.
+    TTunerParams &tuneRequest() { return request_; }
+
+    // Sends a copy of the block to adapter 0. True when the library accepted it;
+    // false when it answered above 0 or nothing is bound.
+    bool tune(TTunerParams params);
+
+    // One measurement: strength as the library reports it, quality 0, 25, 50 or 75.
+    // Both are 0 and nothing is called while the library is not bound.
+    void readSignal(std::uint8_t &strength, std::uint8_t &quality);
+
+    // The optional extension of our own libraries (OrbAdapterGet*). False when
+    // the bound library lacks it or the call fails; the block is then untouched.
+    bool hasExtension() const { return entry_.getReception != nullptr; }
+    bool readReception(OrbReception &reception) const;
+    bool readNetwork(OrbNetwork &network) const;
+
+private:
+    // The slots in the order the library's entry points are looked up.
+    struct EntryPoints
+    {
+        TSkyOpen open = nullptr;
+        TSkyClose close = nullptr;
+        TSkyAdapterGetHandle getHandle = nullptr;
+        TSkyAdapterTunerSet tunerSet = nullptr;
+        TSkyAdapterTunerGet tunerGet = nullptr;
+        TSkyAdapterGetStatus getStatus = nullptr;
+        TSkyAdapterGetTunerInfo getTunerInfo = nullptr;
+        TSkyGetNumAvailAdapters getNumAvailAdapters = nullptr;
+        TSkyAdapterGetPerformInfo getPerformInfo = nullptr;
+        TSkyAdapterGetName getName = nullptr;
+        TOrbAdapterGetReception getReception = nullptr;
+        TOrbAdapterGetNetwork getNetwork = nullptr;
+    };
+
+    const char *missingCalledEntryPoint() const;
+
+    Module module_;
+    EntryPoints entry_;
+    std::array<std::uint8_t, SKY_OPEN_AREA_SIZE> openArea_{};
+    std::int32_t adapterCount_ = 1;
+    std::int32_t handle_ = 0;
+    std::array<std::uint8_t, RawAdapterNameSize> rawName_{};
+    std::array<char, AdapterNameSize> adapterName_{};
+    TTunerParams request_{};
+    TTunerParams readback_{};
+    TPerformInfo performInfo_{};
+};
+
+// Quality from the bit error rate in errors per 10^9 bits: rate below 10^-6
+// gives 75, below 10^-5 50, below 10^-4 25, else 0 (comparisons exact).
+std::uint8_t qualityFromBer(std::uint32_t ber);
