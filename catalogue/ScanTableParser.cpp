@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -34,6 +35,15 @@ std::string shown(std::string_view s)
         out += (c >= 0x20 && c < 0x7f) ? c : '?';
     if (s.size() > limit)
         out += "...";
+    return out;
+}
+
+// Joined by appending: GCC 12 warns wrongly (-Wrestrict) about '"x" + std::string'.
+std::string concat(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (const std::string_view part : parts)
+        out.append(part);
     return out;
 }
 
@@ -111,7 +121,7 @@ bool ScanTableParser::line(std::string_view text)
     if (m_state == State::BeforeFirstSection) {
         if (t.find('=') != std::string_view::npos)
             return fail(m_lineNumber, "a key before the first [section]");
-        return fail(m_lineNumber, "expected a [section], a comment or a blank line, found '" + shown(t) + "'");
+        return fail(m_lineNumber, concat({"expected a [section], a comment or a blank line, found '", shown(t), "'"}));
     }
     return keyValue(t);
 }
@@ -136,15 +146,15 @@ bool ScanTableParser::keyValue(std::string_view text)
 {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos)
-        return fail(m_lineNumber, "expected KEY = VALUE, found '" + shown(text) + "'");
+        return fail(m_lineNumber, concat({"expected KEY = VALUE, found '", shown(text), "'"}));
     const std::string_view key = trim(text.substr(0, equals));
     const std::string_view val = trim(text.substr(equals + 1));
     if (key.empty())
         return fail(m_lineNumber, "a value without a key");
     if (!std::all_of(key.begin(), key.end(), isKeyChar))
-        return fail(m_lineNumber, "'" + shown(key) + "' is not a key name");
+        return fail(m_lineNumber, concat({"'", shown(key), "' is not a key name"}));
     if (val.empty())
-        return fail(m_lineNumber, std::string(key) + " has no value");
+        return fail(m_lineNumber, concat({key, " has no value"}));
 
     static constexpr KnownKey known[] = {
         {"DELIVERY_SYSTEM", DeliverySystemKey}, {"FREQUENCY", FrequencyKey},
@@ -156,14 +166,14 @@ bool ScanTableParser::keyValue(std::string_view text)
         if (k.name != key)
             continue;
         if (m_keysSeen & k.bit)
-            return fail(m_lineNumber, std::string(key) + " given twice in one section");
+            return fail(m_lineNumber, concat({key, " given twice in one section"}));
         m_keysSeen |= k.bit;
         return value(k.bit, key, val);
     }
     // Keys this program does not use (INVERSION, PLS_CODE ...) are kept to the syntax.
     const std::string name(key);
     if (std::find(m_otherKeysSeen.begin(), m_otherKeysSeen.end(), name) != m_otherKeysSeen.end())
-        return fail(m_lineNumber, name + " given twice in one section");
+        return fail(m_lineNumber, concat({name, " given twice in one section"}));
     m_otherKeysSeen.push_back(name);
     return true;
 }
@@ -171,7 +181,7 @@ bool ScanTableParser::keyValue(std::string_view text)
 bool ScanTableParser::value(unsigned key, std::string_view name, std::string_view v)
 {
     const auto bad = [&](std::string_view what) {
-        return fail(m_lineNumber, std::string(name) + " '" + shown(v) + "' is not " + std::string(what));
+        return fail(m_lineNumber, concat({name, " '", shown(v), "' is not ", what}));
     };
     switch (key) {
     case DeliverySystemKey:
@@ -224,7 +234,7 @@ bool ScanTableParser::finishSection()
     };
     for (const KnownKey &k : required) {
         if (!(m_keysSeen & k.bit))
-            return fail(m_channel.line, "the section has no " + std::string(k.name));
+            return fail(m_channel.line, concat({"the section has no ", k.name}));
     }
     m_result.channels.push_back(std::move(m_channel));
     m_channel = ScanTableChannel{};
