@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcScanTables, "orbelon.scantables")
+Q_LOGGING_CATEGORY(lcScanTables, "orbelon.scantables", QtInfoMsg)
 
 namespace {
 
@@ -68,11 +68,12 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
         problems << QStringLiteral("%1: cannot be read: %2").arg(fileName, file.errorString());
         return std::nullopt;
     }
-    if (file.size() > kMaxFileSize) {
-        problems << QStringLiteral("%1: too large for a scan table (%2 bytes)").arg(fileName).arg(file.size());
+    // Read with a limit: a device or a pipe has no size to check first.
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize) {
+        problems << QStringLiteral("%1: too large for a scan table (over %2 bytes)").arg(fileName).arg(kMaxFileSize);
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
     const ScanTableParser::Result parsed =
         ScanTableParser::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!parsed.ok()) {
@@ -110,7 +111,7 @@ ScanTables::Load ScanTables::load(const QString &folder)
     const QDir dir(folder);
     if (!dir.exists())
         return result;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Readable, QDir::Name);
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     result.satellites.reserve(names.size());
     for (const QString &name : names) {
         if (auto satellite = loadFile(dir.filePath(name), result.problems))

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcLocation, "orbelon.location")
+Q_LOGGING_CATEGORY(lcLocation, "orbelon.location", QtInfoMsg)
 
 namespace {
 

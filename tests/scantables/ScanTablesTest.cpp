@@ -88,10 +88,16 @@ TEST(ScanTables, UnreadableAndOversizedFilesAreReported)
     QStringList problems;
     EXPECT_FALSE(ScanTables::loadFile(big.fileName(), problems).has_value());
     EXPECT_FALSE(ScanTables::loadFile(dir.filePath(QStringLiteral("Gone-3.0E")), problems).has_value());
-    ASSERT_EQ(problems.size(), 2);
+    // A device has no size to check: reading stops at the limit.
+    const QString zero = dir.filePath(QStringLiteral("Zero-4.0E"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    EXPECT_FALSE(ScanTables::loadFile(zero, problems).has_value());
+    ASSERT_EQ(problems.size(), 3);
     EXPECT_TRUE(problems[0].startsWith(QStringLiteral("Big-1.0E: too large")));
     EXPECT_TRUE(problems[1].startsWith(QStringLiteral("Gone-3.0E: cannot be read")));
+    EXPECT_TRUE(problems[2].startsWith(QStringLiteral("Zero-4.0E: too large")));
     // A folder inside is not a file; the big one is refused.
+    QFile::remove(zero);
     const ScanTables::Load load = ScanTables::load(dir.path());
     EXPECT_TRUE(load.satellites.isEmpty());
     EXPECT_EQ(load.problems.size(), 1);
