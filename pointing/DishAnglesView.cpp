@@ -211,7 +211,10 @@ void DishAnglesView::paintFigures(QPainter &p, const QRectF &r) const
             lines << tr("Azimuth %1 (true north)").arg(degreesText(azimuth));
             lines << tr("Elevation %1").arg(degreesText(m_angles->elevation))
                          + (m_angles->belowHorizon ? tr(", below the horizon") : QString());
-            lines << tr("LNB skew %1").arg(degreesText(m_angles->skew));
+            const QString turn = std::abs(m_angles->skew) < 0.05 ? QString()
+                                 : m_angles->skew > 0 ? tr(" (clockwise seen from behind)")
+                                                      : tr(" (anticlockwise seen from behind)");
+            lines << tr("LNB skew %1").arg(degreesText(m_angles->skew)) + turn;
         }
         if (m_location.isApproximate())
             lines << tr("Approximate place: the time zone's city (%1)").arg(m_location.zoneId());
