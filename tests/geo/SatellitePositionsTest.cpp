@@ -3,6 +3,8 @@
 #include "platform/StringTable.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,32 @@ TEST(SatellitePositions, BuiltInNamesAreTheCatalogueNames)
     // One more satellite name would have been the end of the catalogue.
     std::array<char, 256> buffer{};
     EXPECT_EQ(StringTable::Program().LoadString(11000, buffer), 0);
+}
+
+// Each built-in satellite sits where the scan tables its catalogue entries
+// came from say (tools/catalogue/generate_catalogue.py names them).
+TEST(SatellitePositions, BuiltInPositionsMatchTheCatalogueSources)
+{
+    QFile generator(QStringLiteral(ORBELON_SOURCE_DIR "/tools/catalogue/generate_catalogue.py"));
+    ASSERT_TRUE(generator.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(generator.readAll());
+    const QRegularExpression satellite(QStringLiteral("name='([^']+)'.*?sources=\\[([^\\]]+)\\]"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    int checked = 0;
+    for (const QRegularExpressionMatch &m : satellite.globalMatch(text)) {
+        const QString name = m.captured(1);
+        const auto position = SatellitePositions::builtInPosition(name);
+        ASSERT_TRUE(position.has_value()) << name.toStdString();
+        const QStringList sources = m.captured(2).remove(QLatin1Char('\'')).split(QLatin1Char(','));
+        for (const QString &source : sources) {
+            const auto fromFile = SatellitePositions::positionInName(source.trimmed());
+            ASSERT_TRUE(fromFile.has_value()) << source.toStdString();
+            // One slot: Sirius at 5.0E took lists of Astra 4A at 4.8E, Sesat at 36.0E of 35.9E.
+            EXPECT_NEAR(*position, *fromFile, 0.25) << name.toStdString() << " from " << source.toStdString();
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, SatellitePositions::builtIn().size());
 }
 
 TEST(SatellitePositions, FindTakesNamesThenPositions)
