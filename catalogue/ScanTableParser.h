@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One [section] of a dtv-scan-tables satellite file (the libdvbv5 channel
+// format): blocks of "KEY = VALUE" lines under a "[name]" line, '#' comments.
+struct ScanTableChannel
+{
+    enum class DeliverySystem { DvbS, DvbS2, OtherSatellite };
+
+    int line = 0;                       // of the "[name]" line, from 1
+    DeliverySystem deliverySystem = DeliverySystem::DvbS;
+    std::uint32_t frequencyKhz = 0;
+    char polarization = 'H';            // 'H', 'V', 'L' or 'R'
+    std::uint32_t symbolRate = 0;       // symbols per second
+    std::string innerFec;               // "3/4", "AUTO", "NONE"; empty when not given
+};
+
+// Reads a whole file line by line, a small state machine: outside any section,
+// then inside one. Refuses the first malformed line (or incomplete section)
+// with its line number and the reason; never throws on any bytes.
+class ScanTableParser
+{
+public:
+    struct Result
+    {
+        std::vector<ScanTableChannel> channels;
+        int errorLine = 0;              // 0: no error
+        std::string error;              // why, without file or line
+
+        bool ok() const { return errorLine == 0; }
+    };
+
+    static Result parse(std::string_view text);
+
+private:
+    enum class State { BeforeFirstSection, InSection };
+    enum Key : unsigned {
+        DeliverySystemKey = 1u << 0,
+        FrequencyKey = 1u << 1,
+        PolarizationKey = 1u << 2,
+        SymbolRateKey = 1u << 3,
+        InnerFecKey = 1u << 4,
+        ModulationKey = 1u << 5,
+        RolloffKey = 1u << 6,
+        StreamIdKey = 1u << 7,
+    };
+
+    explicit ScanTableParser(std::string_view text) : m_text(text) {}
+    void run();
+    bool line(std::string_view text);
+    bool sectionHeader(std::string_view text);
+    bool keyValue(std::string_view text);
+    bool value(unsigned key, std::string_view name, std::string_view value);
+    bool finishSection();
+    bool fail(int line, std::string why);
+
+    std::string_view m_text;
+    Result m_result;
+    State m_state = State::BeforeFirstSection;
+    int m_lineNumber = 0;
+    ScanTableChannel m_channel;
+    unsigned m_keysSeen = 0;
+    std::vector<std::string> m_otherKeysSeen;
+};

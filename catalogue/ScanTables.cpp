@@ -1,0 +1,127 @@
+#include "catalogue/ScanTables.h"
+
+#include "pointing/SatellitePositions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcScanTables, "orbelon.scantables", QtInfoMsg)
+
+namespace {
+
+// Bigger than any real scan table (the largest is about 100 kB).
+constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+// Below this the frequency cannot be a satellite downlink in kHz.
+constexpr std::uint32_t kLowestDownlinkKhz = 1000000;
+
+} // namespace
+
+QString ScanTables::defaultFolder()
+{
+    return QStringLiteral("/usr/share/dvb/dvb-s");
+}
+
+std::optional<QString> ScanTables::entry(const ScanTableChannel &channel)
+{
+    using DS = ScanTableChannel::DeliverySystem;
+    if (channel.deliverySystem == DS::OtherSatellite || channel.frequencyKhz < kLowestDownlinkKhz)
+        return std::nullopt;
+
+    QString text;
+    // The entry parser reads a number below 1000000 as MHz, anything else as kHz.
+    if (channel.frequencyKhz % 1000 == 0)
+        text = QString::number(channel.frequencyKhz / 1000);
+    else
+        text = QString::number(channel.frequencyKhz);
+    text += QLatin1Char(',');
+    text += QLatin1Char(channel.polarization);
+    text += QLatin1Char(',');
+    // kS/s, rounded: a value below 1000000 is thousands to the tuner library.
+    text += QString::number((static_cast<std::uint64_t>(channel.symbolRate) + 500) / 1000);
+    text += QLatin1Char(',');
+    if (channel.innerFec != "AUTO" && channel.innerFec != "NONE") {
+        for (const char c : channel.innerFec) {
+            if (c != '/')
+                text += QLatin1Char(c);
+        }
+    }
+    if (channel.deliverySystem == DS::DvbS2)
+        text += QLatin1String(",S2");
+    return text;
+}
+
+std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStringList &problems)
+{
+    const QFileInfo info(path);
+    const QString fileName = info.fileName();
+    const std::optional<double> position = SatellitePositions::positionInName(fileName);
+    if (!position) {
+        problems << QStringLiteral("%1: no orbital position at the end of the file name").arg(fileName);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problems << QStringLiteral("%1: cannot be read: %2").arg(fileName, file.errorString());
+        return std::nullopt;
+    }
+    // Read with a limit: a device or a pipe has no size to check first.
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize) {
+        problems << QStringLiteral("%1: too large for a scan table (over %2 bytes)").arg(fileName).arg(kMaxFileSize);
+        return std::nullopt;
+    }
+    const ScanTableParser::Result parsed =
+        ScanTableParser::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!parsed.ok()) {
+        problems << QStringLiteral("%1:%2: %3")
+                        .arg(fileName)
+                        .arg(parsed.errorLine)
+                        .arg(QString::fromStdString(parsed.error));
+        return std::nullopt;
+    }
+
+    ScanTableSatellite satellite;
+    satellite.fileName = fileName;
+    satellite.name = QString(fileName).replace(QLatin1Char('-'), QLatin1Char(' '));
+    satellite.position = *position;
+    satellite.entries.reserve(static_cast<qsizetype>(parsed.channels.size()));
+    for (const ScanTableChannel &channel : parsed.channels) {
+        const std::optional<QString> text = entry(channel);
+        if (!text) {
+            if (channel.frequencyKhz < kLowestDownlinkKhz)
+                problems << QStringLiteral("%1:%2: FREQUENCY %3 kHz is below 1 GHz; transponder left out")
+                                .arg(fileName)
+                                .arg(channel.line)
+                                .arg(channel.frequencyKhz);
+            continue;
+        }
+        if (!satellite.entries.contains(*text))
+            satellite.entries << *text;
+    }
+    return satellite;
+}
+
+ScanTables::Load ScanTables::load(const QString &folder)
+{
+    Load result;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return result;
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    result.satellites.reserve(names.size());
+    for (const QString &name : names) {
+        if (auto satellite = loadFile(dir.filePath(name), result.problems))
+            result.satellites << std::move(*satellite);
+    }
+    std::stable_sort(result.satellites.begin(), result.satellites.end(),
+                     [](const ScanTableSatellite &a, const ScanTableSatellite &b) {
+                         return a.position > b.position;
+                     });
+    for (const QString &problem : std::as_const(result.problems))
+        qCDebug(lcScanTables).noquote() << problem;
+    return result;
+}

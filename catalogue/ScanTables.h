@@ -1,0 +1,49 @@
+#pragma once
+
+#include "catalogue/ScanTableParser.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A satellite from a dtv-scan-tables file, its transponders written as
+// catalogue entries.
+struct ScanTableSatellite
+{
+    QString name;          // the file name with '-' as ' ': "Turksat 42.0E"
+    QString fileName;      // "Turksat-42.0E"
+    double position = 0;   // degrees east, west negative
+    QStringList entries;   // "10968,V,4557,34"; DVB-S2 ends in ",S2"
+};
+
+// Reads the satellite scan tables of a folder (Debian's dtv-scan-tables by
+// default). Safe to call from any thread: it touches no widget.
+class ScanTables
+{
+public:
+    struct Load
+    {
+        QList<ScanTableSatellite> satellites;  // east to west: 180E ... 0 ... 180W
+        QStringList problems;                  // "FILE:LINE: why", for the log
+    };
+
+    ScanTables() = delete;
+
+    static QString defaultFolder();
+
+    // Every file of the folder; a file that does not parse is left out and
+    // named in problems. A missing folder gives an empty load.
+    static Load load(const QString &folder = defaultFolder());
+
+    // One file's satellite; nullopt and a message in problems when it does not parse.
+    static std::optional<ScanTableSatellite> loadFile(const QString &path, QStringList &problems);
+
+    // A channel as a catalogue entry "FREQ,POL,SR,FEC[,S2]": MHz (kHz when the
+    // frequency is not a whole MHz), polarity letter, kS/s, the code rate's
+    // digits ("34", "910"; empty for AUTO, NONE or none given). nullopt for a
+    // delivery system the card cannot tune and for a frequency below 1 GHz,
+    // which no satellite downlink uses.
+    static std::optional<QString> entry(const ScanTableChannel &channel);
+};

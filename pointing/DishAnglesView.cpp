@@ -1,0 +1,287 @@
+#include "pointing/DishAnglesView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+constexpr double kMargin = 6;
+
+QString degreesText(double value)
+{
+    const double rounded = std::round(value * 10) / 10;
+    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 1) + QChar(u'\u00B0');
+}
+
+// Degrees left (negative) or right of the middle of the view towards the
+// equator: due south in the northern hemisphere, due north in the southern.
+double acrossView(double azimuth, double latitude)
+{
+    const double middle = latitude >= 0 ? 180.0 : 0.0;
+    return std::remainder(azimuth - middle, 360.0);
+}
+
+} // namespace
+
+DishAnglesView::DishAnglesView(QWidget *parent)
+    : QWidget(parent), m_known(SatellitePositions::builtIn())
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QColor DishAnglesView::needleColor()
+{
+    return QColor(214, 40, 40);
+}
+
+void DishAnglesView::setLocation(const Location &location)
+{
+    m_location = location;
+    recompute();
+}
+
+void DishAnglesView::setSatellite(const QString &name, double position)
+{
+    m_satelliteName = name;
+    m_satellitePosition = position;
+    recompute();
+}
+
+void DishAnglesView::clearSatellite()
+{
+    m_satelliteName.clear();
+    m_satellitePosition.reset();
+    recompute();
+}
+
+void DishAnglesView::setKnownSatellites(const QList<SatellitePositions::Satellite> &satellites)
+{
+    m_known = satellites;
+    update();
+}
+
+void DishAnglesView::recompute()
+{
+    m_arc.reset();
+    m_angles.reset();
+    if (m_location.isValid()) {
+        m_arc = DishAngles::visibleArc(m_location.latitude(), m_location.longitude());
+        if (m_satellitePosition)
+            m_angles = DishAngles::compute(m_location.latitude(), m_location.longitude(), *m_satellitePosition);
+    }
+    update();
+    emit anglesChanged();
+}
+
+QSize DishAnglesView::minimumSizeHint() const
+{
+    return {360, 200};
+}
+
+QSize DishAnglesView::sizeHint() const
+{
+    return {480, 280};
+}
+
+QRectF DishAnglesView::compassRect() const
+{
+    const double top = (height() - 2 * kMargin) * 0.58;
+    const double side = std::max(0.0, std::min(top, (width() - 2 * kMargin) / 3.0 - kMargin));
+    return {kMargin, kMargin, side, side};
+}
+
+QRectF DishAnglesView::elevationRect() const
+{
+    const QRectF c = compassRect();
+    return {c.right() + kMargin, c.top(), c.width(), c.height()};
+}
+
+QRectF DishAnglesView::figuresRect() const
+{
+    const QRectF e = elevationRect();
+    const double left = e.right() + kMargin;
+    return {left, e.top(), std::max(0.0, width() - kMargin - left), e.height()};
+}
+
+QRectF DishAnglesView::arcRect() const
+{
+    const double top = kMargin + (height() - 2 * kMargin) * 0.58 + kMargin;
+    return {kMargin, top, std::max(0.0, width() - 2 * kMargin), std::max(0.0, height() - kMargin - top)};
+}
+
+void DishAnglesView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont small = font();
+    small.setPixelSize(11);
+    p.setFont(small);
+    paintCompass(p, compassRect());
+    paintElevation(p, elevationRect());
+    paintFigures(p, figuresRect());
+    paintArc(p, arcRect());
+}
+
+void DishAnglesView::paintCompass(QPainter &p, const QRectF &r) const
+{
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QPointF centre = r.center();
+    const double label = p.fontMetrics().height();
+    const double radius = r.width() / 2 - label - 2;
+    if (radius <= 4)
+        return;
+    p.setPen(QPen(ink, 1));
+    p.setBrush(palette().color(QPalette::Base));
+    p.drawEllipse(centre, radius, radius);
+    for (int degrees = 0; degrees < 360; degrees += 30) {
+        const double a = degrees * kDeg;
+        const QPointF dir(std::sin(a), -std::cos(a));
+        const double inner = degrees % 90 == 0 ? radius * 0.82 : radius * 0.9;
+        p.drawLine(centre + dir * inner, centre + dir * radius);
+    }
+    static const char *const names[] = {"N", "E", "S", "W"};
+    for (int i = 0; i < 4; ++i) {
+        const double a = i * 90 * kDeg;
+        const QPointF at = centre + QPointF(std::sin(a), -std::cos(a)) * (radius + label / 2 + 1);
+        p.drawText(QRectF(at.x() - label, at.y() - label / 2, 2 * label, label), Qt::AlignCenter,
+                   QString::fromLatin1(names[i]));
+    }
+    if (!m_angles)
+        return;
+    const double a = m_angles->azimuth * kDeg;
+    const QPointF tip = centre + QPointF(std::sin(a), -std::cos(a)) * (radius * 0.95);
+    p.setPen(QPen(needleColor(), 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre, tip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawEllipse(centre, 3, 3);
+}
+
+void DishAnglesView::paintElevation(QPainter &p, const QRectF &r) const
+{
+    const QColor ink = palette().color(QPalette::WindowText);
+    const double label = p.fontMetrics().height();
+    const double groundY = r.bottom() - label - 4;
+    const QPointF dish(r.left() + 10, groundY);
+    const double length = std::min(r.width() - 20, groundY - r.top() - 4);
+    if (length <= 4)
+        return;
+    p.setPen(QPen(ink, 1));
+    p.drawLine(QPointF(r.left(), groundY), QPointF(r.right(), groundY));
+    p.drawText(QRectF(r.left(), groundY + 2, r.width(), label), Qt::AlignCenter, tr("horizon"));
+    if (!m_angles)
+        return;
+    const double el = m_angles->elevation * kDeg;
+    const QPointF tip = dish + QPointF(std::cos(el), -std::sin(el)) * length;
+    const QColor ray = m_angles->belowHorizon ? palette().color(QPalette::Mid) : needleColor();
+    p.setPen(QPen(ray, 3, m_angles->belowHorizon ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(dish, tip);
+    // The angle itself, as an arc from the horizon to the ray.
+    const double arcRadius = length * 0.35;
+    p.setPen(QPen(ink, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(dish.x() - arcRadius, dish.y() - arcRadius, 2 * arcRadius, 2 * arcRadius), 0,
+              static_cast<int>(std::lround(m_angles->elevation * 16)));
+    p.setBrush(ink);
+    p.drawEllipse(dish, 3, 3);
+}
+
+void DishAnglesView::paintFigures(QPainter &p, const QRectF &r) const
+{
+    p.setPen(palette().color(QPalette::WindowText));
+    QStringList lines;
+    if (!m_location.isValid()) {
+        lines << tr("No location known.") << tr("Enter your latitude and longitude to see where to point the dish.");
+    } else {
+        if (m_satellitePosition)
+            lines << (m_satelliteName.isEmpty() ? SatellitePositions::format(*m_satellitePosition)
+                                                : m_satelliteName + QLatin1String(" (")
+                                                      + SatellitePositions::format(*m_satellitePosition)
+                                                      + QLatin1Char(')'));
+        else
+            lines << tr("Choose a satellite.");
+        if (m_angles) {
+            const double azimuth = std::fmod(std::round(m_angles->azimuth * 10) / 10, 360.0);
+            lines << tr("Azimuth %1 (true north)").arg(degreesText(azimuth));
+            lines << tr("Elevation %1").arg(degreesText(m_angles->elevation))
+                         + (m_angles->belowHorizon ? tr(", below the horizon") : QString());
+            const QString turn = std::abs(m_angles->skew) < 0.05 ? QString()
+                                 : m_angles->skew > 0 ? tr(" (clockwise seen from behind)")
+                                                      : tr(" (anticlockwise seen from behind)");
+            lines << tr("LNB skew %1").arg(degreesText(m_angles->skew)) + turn;
+        }
+        if (m_location.isApproximate())
+            lines << tr("Approximate place: the time zone's city (%1)").arg(m_location.zoneId());
+    }
+    p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, lines.join(QLatin1Char('\n')));
+}
+
+void DishAnglesView::paintArc(QPainter &p, const QRectF &r) const
+{
+    const QColor ink = palette().color(QPalette::WindowText);
+    const double label = p.fontMetrics().height();
+    const QRectF plot = r.adjusted(label, 2, -label, -label - 2);
+    if (plot.width() <= 10 || plot.height() <= 10)
+        return;
+    p.setPen(QPen(ink, 1));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    if (!m_location.isValid())
+        return;
+
+    const double latitude = m_location.latitude(), longitude = m_location.longitude();
+    const bool north = latitude >= 0;
+    p.drawText(QRectF(plot.left() - label, plot.bottom() + 2, 2 * label, label), Qt::AlignCenter,
+               north ? QStringLiteral("E") : QStringLiteral("W"));
+    p.drawText(QRectF(plot.right() - label, plot.bottom() + 2, 2 * label, label), Qt::AlignCenter,
+               north ? QStringLiteral("W") : QStringLiteral("E"));
+    p.drawText(QRectF(plot.center().x() - label, plot.bottom() + 2, 2 * label, label), Qt::AlignCenter,
+               north ? QStringLiteral("S") : QStringLiteral("N"));
+    if (!m_arc) {
+        p.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, tr("No geostationary satellite rises here."));
+        return;
+    }
+
+    const double top = DishAngles::compute(latitude, longitude, longitude).elevation;
+    const double scaleTop = std::max(10.0, std::ceil((top + 5) / 10) * 10);
+    const auto toPoint = [&](const LookAngles &a) {
+        const double x = plot.left() + (acrossView(a.azimuth, latitude) + 90.0) / 180.0 * plot.width();
+        const double y = plot.bottom() - std::max(0.0, a.elevation) / scaleTop * plot.height();
+        return QPointF(x, y);
+    };
+
+    const double west = std::remainder(m_arc->westEnd - longitude, 360.0);
+    const double east = std::remainder(m_arc->eastEnd - longitude, 360.0);
+    QPolygonF curve;
+    constexpr int steps = 96;
+    for (int i = 0; i <= steps; ++i) {
+        const double offset = west + (east - west) * i / steps;
+        curve << toPoint(DishAngles::compute(latitude, longitude, longitude + offset));
+    }
+    p.setPen(QPen(palette().color(QPalette::Mid), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(curve);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    for (const SatellitePositions::Satellite &s : m_known) {
+        const LookAngles a = DishAngles::compute(latitude, longitude, s.position);
+        if (!a.belowHorizon)
+            p.drawEllipse(toPoint(a), 2.5, 2.5);
+    }
+    if (m_angles && !m_angles->belowHorizon) {
+        const QPointF at = toPoint(*m_angles);
+        p.setBrush(needleColor());
+        p.drawEllipse(at, 5, 5);
+        p.setPen(ink);
+        const QString name = SatellitePositions::format(*m_satellitePosition);
+        const double w = p.fontMetrics().horizontalAdvance(name) + 4;
+        const double x = std::clamp(at.x() - w / 2, r.left(), r.right() - w);
+        p.drawText(QRectF(x, std::max(r.top(), at.y() - 8 - label), w, label), Qt::AlignCenter, name);
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// Orbital positions of geostationary satellites in degrees east (west
+// negative, -180..180).
+class SatellitePositions
+{
+public:
+    struct Satellite
+    {
+        QString name;
+        double position = 0;
+    };
+
+    SatellitePositions() = delete;
+
+    // The built-in catalogue's satellites, in catalogue order.
+    static QList<Satellite> builtIn();
+
+    // A built-in satellite's position by its catalogue name (case-insensitive).
+    static std::optional<double> builtInPosition(QStringView name);
+
+    // A position as people write it: "42E", "30W", "19.2E", "42.0°E", "42.0 E",
+    // "0.8w". At most 180 degrees; no sign, the letter says the side.
+    static std::optional<double> parsePosition(QStringView text);
+
+    // The position at the end of a scan-table file or display name:
+    // "Turksat-42.0E", "Astra 19.2E", "EutelsatW2-16E", "Eutelsat5_5.0W".
+    static std::optional<double> positionInName(QStringView name);
+
+    // A satellite named by its built-in name, its scan-table display name, or
+    // a position text, in that order.
+    static std::optional<double> find(QStringView satellite);
+
+    // "42.0°E", "30.0°W"; 0 and 180 without a side ("0.0°", "180.0°").
+    static QString format(double position);
+};

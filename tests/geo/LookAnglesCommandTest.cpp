@@ -1,0 +1,126 @@
+#include "GeographicTools.h"
+
+#include "app/LookAnglesCommand.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Output
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class LookAnglesCommand : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("orbelon.conf")), QSettings::IniFormat);
+    }
+
+    Output run(const QString &satellite, const QString &at, const QByteArray &zone = "Etc/UTC")
+    {
+        Output o;
+        QTextStream out(&o.out), err(&o.err);
+        o.status = runLookAngles(satellite, at, out, err, *settings, zone);
+        return o;
+    }
+
+    // The figure after "label: ", as printed (one decimal).
+    static double figure(const QString &text, const QString &label)
+    {
+        const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(": (-?\\d+\\.\\d)\u00B0"));
+        const QRegularExpressionMatch m = re.match(text);
+        EXPECT_TRUE(m.hasMatch()) << label.toStdString() << " in " << text.toStdString();
+        return m.hasMatch() ? m.captured(1).toDouble() : qQNaN();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+};
+
+TEST_F(LookAnglesCommand, PrintsTheAnglesGeographicLibsToolsGive)
+{
+    const struct
+    {
+        const char *satellite;
+        const char *at;
+        double latitude, longitude, position;
+    } cases[] = {
+        {"42E", "41.02,28.97", 41.02, 28.97, 42.0},
+        {"Turksat 1C", "41.02,28.97", 41.02, 28.97, 42.0},
+        {"30W", "51.5,-0.13", 51.5, -0.13, -30.0},
+        {"Astra 19.2E", "-33.92,18.42", -33.92, 18.42, 19.2},
+        {"Eutelsat5_5.0W", "33.9S,151.2E", -33.9, 151.2, -5.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.satellite);
+        const Output o = run(QString::fromLatin1(c.satellite), QString::fromLatin1(c.at));
+        ASSERT_EQ(o.status, 0) << o.err.toStdString();
+        EXPECT_TRUE(o.err.isEmpty());
+        const auto want = geotools::expected(c.latitude, c.longitude, {c.position});
+        ASSERT_EQ(want.size(), 1u);
+        EXPECT_LE(geotools::angleDifference(figure(o.out, QStringLiteral("Azimuth")), want[0].azimuth), 0.051);
+        EXPECT_NEAR(figure(o.out, QStringLiteral("Elevation")), want[0].elevation, 0.051);
+        EXPECT_NEAR(figure(o.out, QStringLiteral("LNB skew")), want[0].skew, 0.051);
+        EXPECT_TRUE(o.out.contains(QStringLiteral("true north")));
+        EXPECT_EQ(o.out.contains(QStringLiteral("below the horizon")), want[0].elevation < 0);
+    }
+}
+
+TEST_F(LookAnglesCommand, SaysWhenTheSatelliteIsBelowTheHorizon)
+{
+    const Output o = run(QStringLiteral("42E"), QStringLiteral("-33.87,151.21"));
+    ASSERT_EQ(o.status, 0);
+    EXPECT_LT(figure(o.out, QStringLiteral("Elevation")), 0.0);
+    EXPECT_TRUE(o.out.contains(QStringLiteral("(below the horizon)")));
+}
+
+TEST_F(LookAnglesCommand, RefusesInputItCannotUse)
+{
+    for (const auto &[satellite, at] : {std::pair{"Turksat", "41,29"}, std::pair{"42", "41,29"},
+                                        std::pair{"190E", "41,29"}, std::pair{"42E", "41"},
+                                        std::pair{"42E", "91,29"}, std::pair{"42E", "north,east"}}) {
+        const Output o = run(QString::fromLatin1(satellite), QString::fromLatin1(at));
+        EXPECT_EQ(o.status, 2) << satellite << " at " << at;
+        EXPECT_TRUE(o.out.isEmpty());
+        EXPECT_TRUE(o.err.startsWith(QStringLiteral("orbelon: "))) << o.err.toStdString();
+    }
+    EXPECT_TRUE(run(QStringLiteral("Turksat"), QStringLiteral("41,29")).err.contains(QStringLiteral("'Turksat'")));
+    EXPECT_TRUE(run(QStringLiteral("42E"), QStringLiteral("41")).err.contains(QStringLiteral("LAT,LON")));
+}
+
+TEST_F(LookAnglesCommand, UsesTheStoredPlaceThenTheTimeZoneThenAsks)
+{
+    const Output none = run(QStringLiteral("42E"), QString(), "Etc/UTC");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("--at")));
+
+    const Output guessed = run(QStringLiteral("42E"), QString(), "Europe/Istanbul");
+    ASSERT_EQ(guessed.status, 0) << guessed.err.toStdString();
+    EXPECT_TRUE(guessed.err.contains(QStringLiteral("approximate")));
+    EXPECT_TRUE(guessed.err.contains(QStringLiteral("Europe/Istanbul")));
+    const Output exact = run(QStringLiteral("42E"), QStringLiteral("41.0167,28.9667"));
+    EXPECT_EQ(figure(guessed.out, QStringLiteral("Azimuth")), figure(exact.out, QStringLiteral("Azimuth")));
+
+    settings->setValue(QStringLiteral("location/latitude"), 51.5);
+    settings->setValue(QStringLiteral("location/longitude"), -0.13);
+    const Output stored = run(QStringLiteral("42E"), QString(), "Europe/Istanbul");
+    ASSERT_EQ(stored.status, 0);
+    EXPECT_TRUE(stored.err.isEmpty());
+    const Output london = run(QStringLiteral("42E"), QStringLiteral("51.5,-0.13"));
+    EXPECT_EQ(stored.out, london.out);
+}
+
+} // namespace
