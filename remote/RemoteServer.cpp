@@ -25,6 +25,8 @@ namespace {
 
 // A phone only listens; anything it sends beyond pongs is small or dropped.
 constexpr qint64 MaxIncomingBytes = 1024;
+// A request head must be complete within this time (or the idle time, if shorter).
+constexpr int MaxHeadWaitMs = 10000;
 
 QSettings orbelonSettings()
 {
@@ -95,6 +97,7 @@ bool RemoteServer::start(quint16 port, const QHostAddress &address)
     auto *guard = new RequestGuard(this);
     guard->setMaxConnections(MaxClients);
     guard->setToken(m_token);
+    guard->setHeadTimeoutMs(std::min(m_idleTimeoutMs, MaxHeadWaitMs));
     if (!guard->listen(address, port)) {
         m_errorString = tr("Cannot serve on port %1: %2").arg(port).arg(guard->errorString());
         qCWarning(lcRemote).noquote() << m_errorString;
@@ -247,6 +250,8 @@ void RemoteServer::setIdleTimeoutMs(int ms)
 {
     m_idleTimeoutMs = ms;
     m_pingTimer.setInterval(std::max(10, ms / 6));
+    if (m_guard)
+        m_guard->setHeadTimeoutMs(std::min(m_idleTimeoutMs, MaxHeadWaitMs));
 }
 
 void RemoteServer::takeWebSocket(QTcpSocket *socket)

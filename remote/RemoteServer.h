@@ -63,7 +63,8 @@ public:
     // All open connections, WebSocket clients and requests in progress.
     int connectionCount() const;
 
-    // A WebSocket client that answers no ping for this long is dropped.
+    // A WebSocket client that answers no ping for this long is dropped; a
+    // request head must arrive within this time too (at most 10 s).
     void setIdleTimeoutMs(int ms);
 
 signals:

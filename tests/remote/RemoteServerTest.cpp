@@ -168,14 +168,14 @@ TEST_F(RemoteServerTest, MalformedAndOversizedRequestsAreRefusedAndServingGoesOn
     for (const BadRequest &c : cases) {
         const HttpReply reply = rawExchange(QHostAddress::LocalHost, port, c.bytes);
         // The peer may reset a connection that still had unread bytes; then no status arrives.
-        if (reply.status != 0)
+        if (reply.status != 0) {
             EXPECT_EQ(reply.status, c.status) << c.what;
+        }
         EXPECT_TRUE(reply.body.isEmpty()) << c.what;
         EXPECT_TRUE(reply.closedByServer) << c.what;
         EXPECT_EQ(get("/api/reading?token=" + token).status, 200) << "after " << c.what;
     }
-    QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 10000);
-    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 10000));
 }
 
 TEST_F(RemoteServerTest, UnknownPathWithTokenIsNotFound)
@@ -224,8 +224,7 @@ TEST_F(RemoteServerTest, WebSocketPushesEveryReadingAndWantsFastReadings)
 TEST_F(RemoteServerTest, WebSocketWithoutTheTokenIsRefused)
 {
     auto client = follow("0123456789abcdef0123456789abcdef");
-    QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 10000);
-    EXPECT_NE(client->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 10000));
     EXPECT_EQ(server.clientCount(), 0);
 }
 
@@ -242,8 +241,7 @@ TEST_F(RemoteServerTest, TheTwentyFirstClientIsRefused)
     EXPECT_EQ(refused.status, 503);
     EXPECT_TRUE(refused.body.isEmpty());
     auto extra = follow(token);
-    QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, 10000);
-    EXPECT_NE(extra->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, 10000));
     EXPECT_EQ(server.clientCount(), RemoteServer::MaxClients);
 
     clients.back()->close();
@@ -337,8 +335,9 @@ TEST_F(RemoteServerTest, LinksNameEveryOutsideAddressWithPortAndToken)
         EXPECT_EQ(parsed.query(), QStringLiteral("token=") + QString::fromLatin1(token));
         const QHostAddress host(parsed.host());
         EXPECT_FALSE(host.isLoopback());
-        if (host.protocol() == QAbstractSocket::IPv6Protocol)
+        if (host.protocol() == QAbstractSocket::IPv6Protocol) {
             EXPECT_TRUE(url.contains(QLatin1Char('[')));
+        }
     }
 }
 

@@ -37,7 +37,9 @@ inline HttpReply rawExchange(const QHostAddress &host, quint16 port, const QByte
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
     socket.connectToHost(host, port);
-    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, timeoutMs))
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState
+                                      || socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs)
+        || socket.state() != QAbstractSocket::ConnectedState)
         return {};
     socket.write(bytes);
     HttpReply reply;
