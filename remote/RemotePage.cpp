@@ -61,7 +61,7 @@ function age(s) {
 function frequency(percent) {
   return 200 * Math.pow(10, Math.min(100, Math.max(0, percent)) / 100);
 }
-function show(r) {
+function show(r, pushed) {
   const lock = $("lock");
   if (!r.tuned) { lock.textContent = "not tuned"; lock.className = "idle"; }
   else if (r.locked) { lock.textContent = "locked"; lock.className = "locked"; }
@@ -78,14 +78,18 @@ function show(r) {
   const body = document.body;
   body.dataset.updates = Number(body.dataset.updates) + 1;
   body.dataset.strength = strength;
-  if (r.taken_at_ms) body.dataset.latencyMs = Math.max(0, Date.now() - r.taken_at_ms);
+  if (pushed && r.taken_at_ms) {
+    const latency = Math.max(0, Date.now() - r.taken_at_ms);
+    body.dataset.latencyMs = latency;
+    body.dataset.latencyMaxMs = Math.max(latency, Number(body.dataset.latencyMaxMs || 0));
+  }
   if (oscillator) oscillator.frequency.setTargetAtTime(frequency(strength), audio.currentTime, 0.05);
 }
 function connect() {
   const scheme = location.protocol === "https:" ? "wss://" : "ws://";
   const socket = new WebSocket(scheme + location.host + "/ws?token=" + encodeURIComponent(token));
   socket.onopen = () => { $("link").textContent = "live"; };
-  socket.onmessage = (e) => { try { show(JSON.parse(e.data)); } catch (err) {} };
+  socket.onmessage = (e) => { try { show(JSON.parse(e.data), true); } catch (err) {} };
   socket.onclose = () => { $("link").textContent = "reconnecting\u2026"; setTimeout(connect, 1000); };
 }
 $("tone").addEventListener("click", () => {
@@ -104,7 +108,8 @@ $("tone").addEventListener("click", () => {
   $("tone").textContent = "Stop tone";
 });
 fetch("/api/reading?token=" + encodeURIComponent(token), { cache: "no-store" })
-  .then((response) => response.json()).then(show).catch(() => {});
+  .then((response) => response.json())
+  .then((r) => { if (document.body.dataset.updates === "0") show(r, false); }).catch(() => {});
 connect();
 </script>
 </body>

@@ -270,9 +270,8 @@ void RemoteServer::acceptWebSockets()
         connect(client, &QWebSocket::disconnected, this, [this, client] { dropClient(client); });
         connect(client, &QWebSocket::pong, this,
                 [client] { client->setProperty("lastHeardMs", QDateTime::currentMSecsSinceEpoch()); });
+        // The page fetched the current reading already; the next publish follows within 100 ms.
         m_clients.append(client);
-        if (m_haveReading)
-            client->sendTextMessage(QString::fromUtf8(QJsonDocument(currentReading()).toJson(QJsonDocument::Compact)));
     }
     setClientsChanged(hadClients);
 }
