@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Heads, RefusedHeadTest, testing::Values(
     Refusal{"TooManyHeaders", "GET / HTTP/1.1\r\n" + QByteArray("A: b\r\n").repeated(RequestHead::MaxHeaders + 1) + "\r\n", 431},
     Refusal{"HeadTooLong", "GET / HTTP/1.1\r\nA: " + QByteArray(RequestHead::MaxBytes, 'x'), 431},
     Refusal{"EndJustBeyondTheLimit", "GET / HTTP/1.1\r\nA: " + QByteArray(RequestHead::MaxBytes - 20, 'x') + "\r\n\r\n", 431}
-));
+), [](const testing::TestParamInfo<Refusal> &info) { return info.param.name; });
 
 TEST(RequestHead, IncompleteUntilTheBlankLine)
 {
