@@ -1,0 +1,33 @@
+#include "remote/AccessToken.h"
+
+#include <QRandomGenerator>
+
+#include <array>
+
+QByteArray AccessToken::generate()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof words).toHex();
+}
+
+bool AccessToken::isWellFormed(QByteArrayView text)
+{
+    if (text.size() != 32)
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+bool AccessToken::matches(QByteArrayView expected, QByteArrayView candidate)
+{
+    if (expected.isEmpty() || candidate.size() != expected.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        difference |= static_cast<unsigned char>(expected[i] ^ candidate[i]);
+    return difference == 0;
+}

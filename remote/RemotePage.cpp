@@ -1,0 +1,119 @@
+#include "remote/RemotePage.h"
+
+QByteArray remotePageHtml()
+{
+    static const char page[] = R"HTML(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="referrer" content="no-referrer">
+<title>Orbelon</title>
+<style>
+  html, body { margin: 0; background: #111; color: #eee; font-family: sans-serif; }
+  main { padding: 4vw; max-width: 40rem; margin: auto; }
+  #lock { font-size: 9vw; font-weight: bold; text-align: center; padding: 2vw; border-radius: 2vw; }
+  .none { background: #8b1c1c; } .carrier { background: #9a6a00; }
+  .locked { background: #1d7a2e; } .idle { background: #444; }
+  #strength { font-size: 28vw; font-weight: bold; text-align: center; line-height: 1.1; }
+  #barbox { height: 8vw; background: #333; border-radius: 2vw; overflow: hidden; }
+  #bar { height: 100%; width: 0; background: #3fa7ff; transition: width 0.1s linear; }
+  dl { display: grid; grid-template-columns: auto 1fr; gap: 1vw 4vw; font-size: 6vw; margin: 4vw 0; }
+  dt { color: #aaa; } dd { margin: 0; text-align: right; font-weight: bold; }
+  #peak, #network { font-size: 6vw; text-align: center; margin: 3vw 0; }
+  button { width: 100%; font-size: 6vw; padding: 3vw; border-radius: 2vw; border: 0;
+           background: #3fa7ff; color: #000; }
+  #link { color: #aaa; text-align: center; font-size: 4vw; margin-top: 3vw; }
+  @media (min-width: 40rem) { #strength { font-size: 10rem; } #lock, dl, #peak, #network, button { font-size: 2rem; } }
+</style>
+</head>
+<body data-updates="0">
+<main>
+  <div id="lock" class="idle">not tuned</div>
+  <div id="strength">&ndash; %</div>
+  <div id="barbox"><div id="bar"></div></div>
+  <dl>
+    <dt>Quality</dt><dd id="quality">&ndash;</dd>
+    <dt>C/N</dt><dd id="cnr">&ndash;</dd>
+    <dt>Level</dt><dd id="level">&ndash;</dd>
+  </dl>
+  <div id="network">&ndash;</div>
+  <div id="peak">&ndash;</div>
+  <button id="tone" type="button">Tap for tone</button>
+  <div id="link">connecting&hellip;</div>
+</main>
+<script>
+"use strict";
+const token = new URLSearchParams(location.search).get("token") || "";
+const $ = (id) => document.getElementById(id);
+let strength = 0, audio = null, oscillator = null;
+
+function dash(v, digits, unit) {
+  return v === null || v === undefined ? "\u2013" : v.toFixed(digits) + " " + unit;
+}
+function orbit(deg) {
+  if (deg === null || deg === undefined) return "";
+  return " (" + Math.abs(deg).toFixed(1) + "\u00b0 " + (deg < 0 ? "W" : "E") + ")";
+}
+function age(s) {
+  return s < 120 ? s + " s ago" : Math.floor(s / 60) + " min ago";
+}
+function frequency(percent) {
+  return 200 * Math.pow(10, Math.min(100, Math.max(0, percent)) / 100);
+}
+function show(r, pushed) {
+  const lock = $("lock");
+  if (!r.tuned) { lock.textContent = "not tuned"; lock.className = "idle"; }
+  else if (r.locked) { lock.textContent = "locked"; lock.className = "locked"; }
+  else if (r.carrier) { lock.textContent = "carrier"; lock.className = "carrier"; }
+  else { lock.textContent = "no signal"; lock.className = "none"; }
+  strength = r.strength === null ? 0 : r.strength;
+  $("strength").textContent = r.strength === null ? "\u2013 %" : r.strength + " %";
+  $("bar").style.width = strength + "%";
+  $("quality").textContent = r.quality === null ? "\u2013" : r.quality + " %";
+  $("cnr").textContent = dash(r.cnr_db, 1, "dB");
+  $("level").textContent = dash(r.level_dbm, 1, "dBm");
+  $("network").textContent = r.network ? r.network.name + orbit(r.network.orbital_position) : "\u2013";
+  $("peak").textContent = r.peak ? "best " + r.peak.strength + " % " + age(r.peak.age_s) : "\u2013";
+  const body = document.body;
+  body.dataset.updates = Number(body.dataset.updates) + 1;
+  body.dataset.strength = strength;
+  if (pushed && r.taken_at_ms) {
+    const latency = Math.max(0, Date.now() - r.taken_at_ms);
+    body.dataset.latencyMs = latency;
+    body.dataset.latencyMaxMs = Math.max(latency, Number(body.dataset.latencyMaxMs || 0));
+  }
+  if (oscillator) oscillator.frequency.setTargetAtTime(frequency(strength), audio.currentTime, 0.05);
+}
+function connect() {
+  const scheme = location.protocol === "https:" ? "wss://" : "ws://";
+  const socket = new WebSocket(scheme + location.host + "/ws?token=" + encodeURIComponent(token));
+  socket.onopen = () => { $("link").textContent = "live"; };
+  socket.onmessage = (e) => { try { show(JSON.parse(e.data), true); } catch (err) {} };
+  socket.onclose = () => { $("link").textContent = "reconnecting\u2026"; setTimeout(connect, 1000); };
+}
+$("tone").addEventListener("click", () => {
+  if (oscillator) {
+    oscillator.stop(); oscillator = null; $("tone").textContent = "Tap for tone"; return;
+  }
+  audio = audio || new (window.AudioContext || window.webkitAudioContext)();
+  audio.resume();
+  oscillator = audio.createOscillator();
+  const gain = audio.createGain();
+  gain.gain.value = 0.3;
+  oscillator.type = "sine";
+  oscillator.frequency.value = frequency(strength);
+  oscillator.connect(gain).connect(audio.destination);
+  oscillator.start();
+  $("tone").textContent = "Stop tone";
+});
+fetch("/api/reading?token=" + encodeURIComponent(token), { cache: "no-store" })
+  .then((response) => response.json())
+  .then((r) => { if (document.body.dataset.updates === "0") show(r, false); }).catch(() => {});
+connect();
+</script>
+</body>
+</html>
+)HTML";
+    return QByteArray::fromRawData(page, sizeof page - 1);
+}

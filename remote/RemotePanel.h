@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class RemoteServer;
+
+// The remote readout's settings and state, for the Pointing window: switch
+// it on or off, choose the port, see the links and a QR code of the first,
+// and make a new token. Keeps remote/enabled and remote/port in QSettings.
+class RemotePanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RemotePanel(RemoteServer *server, QWidget *parent = nullptr);
+
+private:
+    void onEnableToggled(bool on);
+    void onPortEdited();
+    void onNewTokenClicked();
+    void refresh();
+
+    RemoteServer *m_server;
+    QCheckBox *m_enableCheck;
+    QSpinBox *m_portBox;
+    QLabel *m_statusLabel;
+    QLabel *m_addressLabel;
+    QLabel *m_qrLabel;
+    QPushButton *m_newTokenButton;
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "pointing/Reading.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QHttpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+class RequestGuard;
+
+// The read-only web readout: a page for a phone, the current reading as
+// JSON, and a WebSocket that pushes every published reading. Off until
+// start(); runs on the owner's event loop. Every request needs the access
+// token (QSettings "remote/token", made on first use).
+//
+//   GET /?token=T              the page
+//   GET /api/reading?token=T   the current reading (see readingJson)
+//   GET /ws?token=T            WebSocket upgrade; one JSON text message per reading
+class RemoteServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 DefaultPort = 8731;
+    static constexpr int MaxClients = 20;
+
+    explicit RemoteServer(QObject *parent = nullptr);
+    ~RemoteServer() override;
+
+    // Listens on every address (IPv4 and IPv6) at port (0: any free port).
+    // False with errorString() and errorOccurred() when the port cannot be
+    // had; a running server is stopped first.
+    bool start(quint16 port, const QHostAddress &address = QHostAddress::Any);
+    void stop();
+    // Starts with remote/port when remote/enabled is set.
+    bool startFromSettings();
+    bool isRunning() const;
+    quint16 port() const;
+    QString errorString() const { return m_errorString; }
+
+    QByteArray token();
+    // A new token: old links stop working and every connected client is dropped.
+    void regenerateToken();
+    // One link with the token per non-loopback, non-link-local address of
+    // this machine, private IPv4 first. Empty when not running.
+    QStringList urls();
+
+    void publish(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak);
+    QJsonObject currentReading() const;
+
+    // True while any WebSocket client follows: the owner then publishes every 100 ms.
+    bool wantsFastReadings() const { return !m_clients.isEmpty(); }
+    int clientCount() const { return int(m_clients.size()); }
+    // All open connections, WebSocket clients and requests in progress.
+    int connectionCount() const;
+
+    // A WebSocket client that answers no ping for this long is dropped; a
+    // request head must arrive within this time too (at most 10 s).
+    void setIdleTimeoutMs(int ms);
+
+signals:
+    void runningChanged(bool running);
+    void errorOccurred(const QString &message);
+    void fastReadingsWantedChanged(bool wanted);
+    void clientCountChanged(int count);
+    void tokenChanged();
+
+private:
+    void takeWebSocket(QTcpSocket *socket);
+    void acceptWebSockets();
+    void dropClient(QWebSocket *client);
+    void pingClients();
+    void setClientsChanged(bool hadClients);
+
+    QHttpServer *m_http = nullptr;
+    QWebSocketServer *m_webSockets = nullptr;
+    RequestGuard *m_guard = nullptr;
+    QList<QWebSocket *> m_clients;
+    QTimer m_pingTimer;
+    int m_idleTimeoutMs = 30000;
+    QByteArray m_token;
+    QString m_errorString;
+
+    bool m_haveReading = false;
+    Reading m_reading;
+    NetworkIdentity m_network;
+    PeakHold m_peak;
+};

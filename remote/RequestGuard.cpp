@@ -1,0 +1,177 @@
+#include "remote/RequestGuard.h"
+
+#include "remote/AccessToken.h"
+#include "remote/RequestHead.h"
+
+#include <QLoggingCategory>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcRequestGuard, "orbelon.remote.guard")
+
+namespace {
+
+const char *reasonPhrase(int status)
+{
+    switch (status) {
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Error";
+    }
+}
+
+constexpr int RefusalGraceMs = 2000;
+const char DeadlineName[] = "orbelon-deadline";
+
+} // namespace
+
+RequestGuard::RequestGuard(QObject *parent)
+    : QTcpServer(parent)
+{
+    // Connections wait in the pending queue only while being handed over.
+    setMaxPendingConnections(1000);
+}
+
+void RequestGuard::setToken(const QByteArray &token)
+{
+    m_token = token;
+}
+
+int RequestGuard::connectionCount() const
+{
+    int count = 0;
+    for (const QPointer<QTcpSocket> &socket : m_sockets) {
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+            ++count;
+    }
+    return count;
+}
+
+void RequestGuard::dropAll()
+{
+    const QList<QPointer<QTcpSocket>> sockets = std::exchange(m_sockets, {});
+    for (const QPointer<QTcpSocket> &socket : sockets) {
+        if (socket)
+            socket->abort();
+    }
+}
+
+void RequestGuard::incomingConnection(qintptr descriptor)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        qCWarning(lcRequestGuard) << "cannot take the connection:" << socket->errorString();
+        ::close(int(descriptor));
+        delete socket;
+        return;
+    }
+    m_sockets.removeIf([](const QPointer<QTcpSocket> &s) {
+        return !s || s->state() == QAbstractSocket::UnconnectedState;
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (connectionCount() >= m_maxConnections) {
+        qCInfo(lcRequestGuard) << "refusing a connection beyond" << m_maxConnections;
+        refuse(socket, 503);
+        return;
+    }
+    m_sockets.append(socket);
+    // Never buffer more than a head can be; a full buffer without a head end is refused.
+    socket->setReadBufferSize(RequestHead::MaxBytes + 1);
+    auto *deadline = new QTimer(socket);
+    deadline->setObjectName(DeadlineName);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, socket] { refuse(socket, 408); });
+    deadline->start(m_headTimeoutMs);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { examine(socket); });
+}
+
+void RequestGuard::examine(QTcpSocket *socket)
+{
+    const RequestHead head = RequestHead::parse(socket->peek(RequestHead::MaxBytes + 1));
+    if (head.state == RequestHead::State::Incomplete)
+        return;
+    if (head.state == RequestHead::State::Invalid) {
+        refuse(socket, head.errorStatus);
+        return;
+    }
+    // No body and no second request behind this one.
+    if (socket->bytesAvailable() > head.length) {
+        refuse(socket, 400);
+        return;
+    }
+    if (!head.hasToken || !AccessToken::matches(m_token, head.token)) {
+        refuse(socket, 403);
+        return;
+    }
+    if (head.method != "GET") {
+        refuse(socket, 405);
+        return;
+    }
+    if (head.webSocketUpgrade) {
+        if (head.path != "/ws") {
+            refuse(socket, 404);
+            return;
+        }
+        disconnect(socket, nullptr, this, nullptr);
+        disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        delete socket->findChild<QTimer *>(DeadlineName, Qt::FindDirectChildrenOnly);
+        socket->setReadBufferSize(0);
+        emit webSocketRequested(socket);
+        return;
+    }
+    handOverHttp(socket);
+}
+
+void RequestGuard::handOverHttp(QTcpSocket *socket)
+{
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    // One request per connection: bytes after the first head are dropped
+    // before the HTTP server would see them, and the connection closes.
+    auto handingOver = std::make_shared<bool>(true);
+    connect(socket, &QTcpSocket::readyRead, this, [socket, handingOver] {
+        if (*handingOver)
+            return;
+        socket->readAll();
+        socket->disconnectFromHost();
+    });
+    addPendingConnection(socket);
+    emit newConnection();
+    // The head already waits in the socket's buffer; the server reads on readyRead.
+    emit socket->readyRead();
+    *handingOver = false;
+    socket->disconnectFromHost();
+    if (auto *deadline = socket->findChild<QTimer *>(DeadlineName, Qt::FindDirectChildrenOnly)) {
+        disconnect(deadline, nullptr, this, nullptr);
+        connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
+        deadline->start(m_headTimeoutMs);
+    }
+}
+
+void RequestGuard::refuse(QTcpSocket *socket, int status)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        return;
+    }
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    socket->readAll();
+    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(status) + ' ' + reasonPhrase(status)
+                  + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+    QTimer::singleShot(RefusalGraceMs, socket, &QTcpSocket::abort);
+    if (auto *deadline = socket->findChild<QTimer *>(DeadlineName, Qt::FindDirectChildrenOnly))
+        deadline->deleteLater();
+}

@@ -1,0 +1,116 @@
+#include "RemoteTestSupport.h"
+
+#include "remote/RemoteServer.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <set>
+
+namespace {
+
+// The page in Debian's headless chromium, fed by readings that change
+// while it runs; --dump-dom prints the document after its scripts ran.
+class RemoteBrowserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        if (chromium.isEmpty())
+            GTEST_SKIP() << "chromium is not installed";
+        useScratchSettings();
+        ASSERT_TRUE(server.start(0)) << server.errorString().toStdString();
+    }
+
+    // Runs the browser on url while readings go out with a
+    // strength that steps 1, 2, 3 ... every 25 ms; returns the dumped document.
+    QString dumpPage(const QString &url, int budgetMs)
+    {
+        int step = 0;
+        QTimer feeder;
+        feeder.setInterval(25);
+        QObject::connect(&feeder, &QTimer::timeout, [&] {
+            ++step;
+            published.insert(step % 100);
+            PeakHold peak;
+            peak.strength = 99;
+            peak.atMs = QDateTime::currentMSecsSinceEpoch() - 14000;
+            server.publish(sampleReading(step % 100), sampleNetwork(), peak);
+        });
+        feeder.start();
+
+        QTemporaryDir profile;
+        QProcess browser;
+        browser.setProgram(chromium);
+        browser.setArguments({QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                              QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
+                              QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                              QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                              QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--dump-dom"),
+                              QStringLiteral("--virtual-time-budget=%1").arg(budgetMs), url});
+        browser.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser.state() == QProcess::NotRunning; }, 120000));
+        if (browser.state() != QProcess::NotRunning) {
+            browser.kill();
+            browser.waitForFinished(5000);
+        }
+        stderrText = QString::fromUtf8(browser.readAllStandardError());
+        return QString::fromUtf8(browser.readAllStandardOutput());
+    }
+
+    static QString element(const QString &dom, const QString &id)
+    {
+        const QRegularExpression re(QStringLiteral("id=\"%1\"[^>]*>([^<]*)<").arg(id));
+        return re.match(dom).captured(1);
+    }
+
+    static QString attribute(const QString &dom, const QString &name)
+    {
+        const QRegularExpression re(QStringLiteral("<body[^>]* %1=\"([^\"]*)\"").arg(name));
+        return re.match(dom).captured(1);
+    }
+
+    QString chromium;
+    RemoteServer server;
+    std::set<int> published;
+    QString stderrText;
+};
+
+TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
+    const QString dom = dumpPage(url, 4000);
+    ASSERT_FALSE(dom.isEmpty()) << stderrText.toStdString();
+
+    // Several pushed readings reached the document, each one we sent.
+    const int updates = attribute(dom, QStringLiteral("data-updates")).toInt();
+    EXPECT_GE(updates, 3) << dom.toStdString();
+    const QString strengthText = element(dom, QStringLiteral("strength"));
+    const QRegularExpressionMatch shown = QRegularExpression(QStringLiteral("^(\\d+) %$")).match(strengthText);
+    ASSERT_TRUE(shown.hasMatch()) << strengthText.toStdString();
+    EXPECT_TRUE(published.count(shown.captured(1).toInt())) << strengthText.toStdString();
+    EXPECT_GE(shown.captured(1).toInt(), 2);
+    EXPECT_EQ(attribute(dom, QStringLiteral("data-strength")), shown.captured(1));
+    EXPECT_TRUE(dom.contains(QStringLiteral("width: %1%").arg(shown.captured(1)))) << "bar";
+
+    EXPECT_EQ(element(dom, QStringLiteral("link")), QStringLiteral("live"));
+    EXPECT_EQ(element(dom, QStringLiteral("quality")), QStringLiteral("75 %"));
+    EXPECT_TRUE(element(dom, QStringLiteral("cnr")).endsWith(QStringLiteral(" dB")));
+    EXPECT_TRUE(element(dom, QStringLiteral("level")).endsWith(QStringLiteral(" dBm")));
+    EXPECT_EQ(element(dom, QStringLiteral("network")), QStringLiteral("Orbelon test network (42.0\u00b0 E)"));
+    EXPECT_TRUE(element(dom, QStringLiteral("peak")).startsWith(QStringLiteral("best 99 % 1"))) << element(dom, "peak").toStdString();
+    EXPECT_TRUE(element(dom, QStringLiteral("peak")).endsWith(QStringLiteral(" s ago")));
+}
+
+TEST_F(RemoteBrowserTest, WithoutTheTokenTheBrowserGetsNoPage)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
+    const QString dom = dumpPage(url, 1000);
+    EXPECT_FALSE(dom.contains(QStringLiteral("strength"))) << dom.toStdString();
+    EXPECT_FALSE(dom.contains(QStringLiteral("<script"))) << dom.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "RemoteTestSupport.h"
+
+#include "remote/RemotePanel.h"
+#include "remote/RemoteServer.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTcpServer>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    return probe.serverPort();
+}
+
+class RemotePanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { useScratchSettings(); }
+
+    template <typename T>
+    T *child(RemotePanel &panel, const char *name)
+    {
+        T *widget = panel.findChild<T *>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    static QVariant setting(const char *key)
+    {
+        return QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value(QLatin1String(key));
+    }
+
+    RemoteServer server;
+};
+
+TEST_F(RemotePanelTest, StartsOffWithTheDefaultPort)
+{
+    RemotePanel panel(&server);
+    EXPECT_FALSE(child<QCheckBox>(panel, "enableCheck")->isChecked());
+    EXPECT_EQ(child<QSpinBox>(panel, "portBox")->value(), 8731);
+    EXPECT_EQ(child<QLabel>(panel, "statusLabel")->text(), QStringLiteral("Off"));
+    EXPECT_FALSE(server.isRunning());
+}
+
+TEST_F(RemotePanelTest, EnablingServesOnTheChosenPortAndIsRemembered)
+{
+    const quint16 port = freePort();
+    RemotePanel panel(&server);
+    auto *portBox = child<QSpinBox>(panel, "portBox");
+    portBox->setValue(port);
+    emit portBox->editingFinished();
+    EXPECT_EQ(setting("remote/port").toInt(), port);
+    EXPECT_FALSE(server.isRunning());
+
+    child<QCheckBox>(panel, "enableCheck")->click();
+    ASSERT_TRUE(server.isRunning());
+    EXPECT_EQ(server.port(), port);
+    EXPECT_EQ(setting("remote/enabled").toBool(), true);
+    EXPECT_TRUE(child<QLabel>(panel, "statusLabel")->text().contains(QString::number(port)));
+    const QStringList urls = server.urls();
+    EXPECT_EQ(child<QLabel>(panel, "addressLabel")->text(), urls.isEmpty() ? QStringLiteral("No network address on this machine") : urls.join('\n'));
+    EXPECT_EQ(child<QLabel>(panel, "qrLabel")->pixmap().isNull(), urls.isEmpty());
+
+    // The next start of the program serves on the same port.
+    server.stop();
+    RemoteServer later;
+    EXPECT_TRUE(later.startFromSettings());
+    EXPECT_EQ(later.port(), port);
+    later.stop();
+
+    child<QCheckBox>(panel, "enableCheck")->click();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(setting("remote/enabled").toBool(), false);
+    EXPECT_FALSE(RemoteServer().startFromSettings());
+}
+
+TEST_F(RemotePanelTest, PortInUseShowsTheErrorAndChangingThePortRecovers)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
+    RemotePanel panel(&server);
+    auto *portBox = child<QSpinBox>(panel, "portBox");
+    portBox->setValue(occupant.serverPort());
+    emit portBox->editingFinished();
+    child<QCheckBox>(panel, "enableCheck")->click();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_TRUE(child<QLabel>(panel, "statusLabel")->text().contains(QString::number(occupant.serverPort())));
+
+    const quint16 port = freePort();
+    portBox->setValue(port);
+    emit portBox->editingFinished();
+    EXPECT_TRUE(server.isRunning());
+    EXPECT_EQ(server.port(), port);
+}
+
+TEST_F(RemotePanelTest, NewTokenReplacesTheStoredToken)
+{
+    RemotePanel panel(&server);
+    const QByteArray before = server.token();
+    child<QPushButton>(panel, "newTokenButton")->click();
+    EXPECT_NE(server.token(), before);
+    EXPECT_EQ(setting("remote/token").toByteArray(), server.token());
+}
+
+} // namespace

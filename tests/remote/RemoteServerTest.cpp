@@ -1,0 +1,344 @@
+#include "RemoteTestSupport.h"
+
+#include "remote/RemoteServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QWebSocket>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class RemoteServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        useScratchSettings();
+        ASSERT_TRUE(server.start(0)) << server.errorString().toStdString();
+        port = server.port();
+        token = server.token();
+    }
+
+    HttpReply get(const QByteArray &target, const QHostAddress &host = QHostAddress::LocalHost)
+    {
+        return rawExchange(host, port, getRequest(target));
+    }
+
+    std::unique_ptr<QWebSocket> follow(const QByteArray &withToken)
+    {
+        auto socket = std::make_unique<QWebSocket>();
+        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?token=%2").arg(port).arg(QString::fromLatin1(withToken))));
+        return socket;
+    }
+
+    static bool waitOpen(QWebSocket &socket)
+    {
+        return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 15000);
+    }
+
+    RemoteServer server;
+    quint16 port = 0;
+    QByteArray token;
+};
+
+TEST_F(RemoteServerTest, TokenIsMadeOnceAndKept)
+{
+    EXPECT_EQ(token.size(), 32);
+    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("remote/token").toByteArray(), token);
+    RemoteServer second;
+    EXPECT_EQ(second.token(), token);
+}
+
+TEST_F(RemoteServerTest, EveryRouteWithoutTheRightTokenIsForbiddenAndEmpty)
+{
+    QByteArray oneDigitOff = token;
+    oneDigitOff[31] = oneDigitOff[31] == '0' ? '1' : '0';
+    const QByteArray targets[] = {"/", "/api/reading", "/ws", "/nothing"};
+    const QByteArray queries[] = {"", "?token=", "?token=" + oneDigitOff, "?token=" + token.left(31),
+                                  "?token=" + token + "0", "?Token=" + token, "?x=1&tokens=" + token};
+    for (const QByteArray &target : targets) {
+        for (const QByteArray &query : queries) {
+            const HttpReply reply = get(target + query);
+            EXPECT_EQ(reply.status, 403) << (target + query).constData();
+            EXPECT_TRUE(reply.body.isEmpty()) << (target + query).constData();
+            EXPECT_TRUE(reply.closedByServer);
+        }
+    }
+}
+
+TEST_F(RemoteServerTest, PageIsSelfContained)
+{
+    const HttpReply reply = get("/?token=" + token);
+    ASSERT_EQ(reply.status, 200) << reply.head.constData();
+    EXPECT_TRUE(reply.head.toLower().contains("content-type: text/html"));
+    EXPECT_TRUE(reply.body.contains("<script>"));
+    EXPECT_TRUE(reply.body.contains("new WebSocket("));
+    for (const char *outside : {"http://", "https://", "src=", "@import", "url("})
+        EXPECT_FALSE(reply.body.contains(outside)) << outside;
+}
+
+TEST_F(RemoteServerTest, TokenMayStandAmongOtherParameters)
+{
+    EXPECT_EQ(get("/?lang=en&token=" + token).status, 200);
+    EXPECT_EQ(get("/api/reading?token=" + token + "&x=1").status, 200);
+}
+
+TEST_F(RemoteServerTest, ReadingBeforeAnyPublishIsAllNull)
+{
+    const HttpReply reply = get("/api/reading?token=" + token);
+    ASSERT_EQ(reply.status, 200);
+    const QJsonObject json = QJsonDocument::fromJson(reply.body).object();
+    for (const char *key : {"strength", "quality", "locked", "cnr_db", "level_dbm", "ber", "network", "peak"})
+        EXPECT_TRUE(json.value(QLatin1String(key)).isNull()) << key;
+    EXPECT_EQ(json.value("tuned"), QJsonValue(false));
+}
+
+TEST_F(RemoteServerTest, ReadingCarriesThePublishedFigures)
+{
+    PeakHold peak;
+    peak.strength = 81;
+    peak.cnrDb = 10.2;
+    peak.atMs = QDateTime::currentMSecsSinceEpoch() - 14500;
+    server.publish(sampleReading(64), sampleNetwork(), peak);
+
+    const HttpReply reply = get("/api/reading?token=" + token);
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.head.toLower().contains("application/json"));
+    const QJsonObject json = QJsonDocument::fromJson(reply.body).object();
+    EXPECT_EQ(json.value("strength").toInt(), 64);
+    EXPECT_EQ(json.value("quality").toInt(), 75);
+    EXPECT_EQ(json.value("locked"), QJsonValue(true));
+    EXPECT_EQ(json.value("tuned"), QJsonValue(true));
+    EXPECT_DOUBLE_EQ(json.value("cnr_db").toDouble(), 8.0);
+    EXPECT_DOUBLE_EQ(json.value("level_dbm").toDouble(), -49.0);
+    EXPECT_EQ(json.value("ber").toInt(), 1200);
+    EXPECT_EQ(json.value("network").toObject().value("name").toString(), QStringLiteral("Orbelon test network"));
+    EXPECT_DOUBLE_EQ(json.value("network").toObject().value("orbital_position").toDouble(), 42.0);
+    EXPECT_EQ(json.value("peak").toObject().value("strength").toInt(), 81);
+    const double age = json.value("peak").toObject().value("age_s").toDouble();
+    EXPECT_GE(age, 14.0);
+    EXPECT_LT(age, 60.0);
+}
+
+TEST_F(RemoteServerTest, FiguresTheCardDoesNotReportAreNull)
+{
+    NetworkIdentity reading;
+    reading.state = NetworkIdentity::State::Reading;
+    server.publish(sampleReading(20, false), reading, PeakHold{});
+    const QJsonObject json = QJsonDocument::fromJson(get("/api/reading?token=" + token).body).object();
+    EXPECT_EQ(json.value("strength").toInt(), 20);
+    EXPECT_EQ(json.value("locked"), QJsonValue(false));
+    for (const char *key : {"cnr_db", "level_dbm", "ber", "network", "peak"})
+        EXPECT_TRUE(json.value(QLatin1String(key)).isNull()) << key;
+}
+
+struct BadRequest
+{
+    const char *what;
+    QByteArray bytes;
+    int status;
+};
+
+TEST_F(RemoteServerTest, MalformedAndOversizedRequestsAreRefusedAndServingGoesOn)
+{
+    const QByteArray t = token;
+    const std::vector<BadRequest> cases = {
+        {"garbage line", "HELLO\r\n\r\n", 400},
+        {"no version", "GET /?token=" + t + "\r\n\r\n", 400},
+        {"HTTP/2 text", "GET /?token=" + t + " HTTP/2.0\r\n\r\n", 505},
+        {"absolute target", "GET http://x/?token=" + t + " HTTP/1.1\r\n\r\n", 400},
+        {"header without colon", "GET /?token=" + t + " HTTP/1.1\r\nHost localhost\r\n\r\n", 400},
+        {"folded header", "GET /?token=" + t + " HTTP/1.1\r\nA: b\r\n c\r\n\r\n", 400},
+        {"control byte", "GET /?token=" + t + " HTTP/1.1\r\nA: b\x01\r\n\r\n", 400},
+        {"body", "GET /?token=" + t + " HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 413},
+        {"chunked", "GET /?token=" + t + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"post", "POST /api/reading?token=" + t + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405},
+        {"long target", "GET /?token=" + t + "&p=" + QByteArray(4000, 'a') + " HTTP/1.1\r\n\r\n", 414},
+        {"long header", "GET /?token=" + t + " HTTP/1.1\r\nX: " + QByteArray(9000, 'a') + "\r\n\r\n", 431},
+        {"many headers", "GET /?token=" + t + " HTTP/1.1\r\n" + QByteArray("X: y\r\n").repeated(60) + "\r\n", 431},
+        {"pipelined", getRequest("/?token=" + t) + getRequest("/?token=" + t), 400},
+        {"endless head", "GET /?token=" + t + " HTTP/1.1\r\n" + QByteArray("X: y\r\n").repeated(3000), 431},
+    };
+    for (const BadRequest &c : cases) {
+        const HttpReply reply = rawExchange(QHostAddress::LocalHost, port, c.bytes);
+        // The peer may reset a connection that still had unread bytes; then no status arrives.
+        if (reply.status != 0) {
+            EXPECT_EQ(reply.status, c.status) << c.what;
+        }
+        EXPECT_TRUE(reply.body.isEmpty()) << c.what;
+        EXPECT_TRUE(reply.closedByServer) << c.what;
+        EXPECT_EQ(get("/api/reading?token=" + token).status, 200) << "after " << c.what;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 10000));
+}
+
+TEST_F(RemoteServerTest, UnknownPathWithTokenIsNotFound)
+{
+    const HttpReply reply = get("/secret?token=" + token);
+    EXPECT_EQ(reply.status, 404);
+}
+
+TEST_F(RemoteServerTest, AHeadThatNeverEndsIsDroppedAfterTheIdleTime)
+{
+    server.setIdleTimeoutMs(500);
+    ASSERT_TRUE(server.start(port));
+    const HttpReply reply = rawExchange(QHostAddress::LocalHost, port, "GET /?token=" + token + " HTTP/1.1\r\n");
+    EXPECT_TRUE(reply.closedByServer);
+    EXPECT_EQ(reply.status, 408);
+}
+
+TEST_F(RemoteServerTest, WebSocketPushesEveryReadingAndWantsFastReadings)
+{
+    QSignalSpy wanted(&server, &RemoteServer::fastReadingsWantedChanged);
+    EXPECT_FALSE(server.wantsFastReadings());
+    auto client = follow(token);
+    QList<QJsonObject> messages;
+    QObject::connect(client.get(), &QWebSocket::textMessageReceived,
+                     [&](const QString &m) { messages.append(QJsonDocument::fromJson(m.toUtf8()).object()); });
+    ASSERT_TRUE(waitOpen(*client));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.wantsFastReadings(); }, 10000));
+    ASSERT_EQ(wanted.count(), 1);
+    EXPECT_EQ(wanted.at(0).at(0).toBool(), true);
+
+    for (int strength : {11, 47, 93})
+        server.publish(sampleReading(strength), sampleNetwork(), PeakHold{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() >= 3; }, 10000));
+    EXPECT_EQ(messages.at(0).value("strength").toInt(), 11);
+    EXPECT_EQ(messages.at(1).value("strength").toInt(), 47);
+    EXPECT_EQ(messages.at(2).value("strength").toInt(), 93);
+    EXPECT_EQ(messages.at(2).value("locked"), QJsonValue(true));
+
+    client->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.wantsFastReadings(); }, 10000));
+    ASSERT_EQ(wanted.count(), 2);
+    EXPECT_EQ(wanted.at(1).at(0).toBool(), false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 10000));
+}
+
+TEST_F(RemoteServerTest, WebSocketWithoutTheTokenIsRefused)
+{
+    auto client = follow("0123456789abcdef0123456789abcdef");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_EQ(server.clientCount(), 0);
+}
+
+TEST_F(RemoteServerTest, TheTwentyFirstClientIsRefused)
+{
+    std::vector<std::unique_ptr<QWebSocket>> clients;
+    for (int i = 0; i < RemoteServer::MaxClients; ++i) {
+        clients.push_back(follow(token));
+        ASSERT_TRUE(waitOpen(*clients.back())) << i;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == RemoteServer::MaxClients; }, 10000));
+
+    const HttpReply refused = get("/api/reading?token=" + token);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_TRUE(refused.body.isEmpty());
+    auto extra = follow(token);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_EQ(server.clientCount(), RemoteServer::MaxClients);
+
+    clients.back()->close();
+    clients.pop_back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() < RemoteServer::MaxClients; }, 10000));
+    EXPECT_EQ(get("/api/reading?token=" + token).status, 200);
+}
+
+TEST_F(RemoteServerTest, ASilentWebSocketIsDropped)
+{
+    server.setIdleTimeoutMs(600);
+    ASSERT_TRUE(server.start(port));
+    // A hand-made WebSocket that never answers the server's pings.
+    QTcpSocket socket;
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000));
+    socket.write("GET /ws?token=" + token + " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
+                 "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                 "Sec-WebSocket-Version: 13\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains("\r\n\r\n"); }, 10000));
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 101")) << received.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 0; }, 10000));
+}
+
+TEST_F(RemoteServerTest, NewTokenDropsClientsAndOldLinks)
+{
+    auto client = follow(token);
+    ASSERT_TRUE(waitOpen(*client));
+    QSignalSpy changed(&server, &RemoteServer::tokenChanged);
+    server.regenerateToken();
+    const QByteArray fresh = server.token();
+    EXPECT_NE(fresh, token);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("remote/token").toByteArray(), fresh);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_FALSE(server.wantsFastReadings());
+    EXPECT_EQ(get("/?token=" + token).status, 403);
+    EXPECT_EQ(get("/?token=" + fresh).status, 200);
+}
+
+TEST_F(RemoteServerTest, PortInUseGivesAnErrorAndNothingElseBreaks)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
+    QSignalSpy errors(&server, &RemoteServer::errorOccurred);
+    EXPECT_FALSE(server.start(occupant.serverPort()));
+    EXPECT_FALSE(server.isRunning());
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_FALSE(server.errorString().isEmpty());
+    EXPECT_TRUE(server.errorString().contains(QString::number(occupant.serverPort())));
+    EXPECT_TRUE(server.urls().isEmpty());
+    server.publish(sampleReading(50), sampleNetwork(), PeakHold{});
+
+    ASSERT_TRUE(server.start(0));
+    EXPECT_TRUE(server.errorString().isEmpty());
+    EXPECT_EQ(rawExchange(QHostAddress::LocalHost, server.port(), getRequest("/api/reading?token=" + token)).status, 200);
+}
+
+TEST_F(RemoteServerTest, StoppedServerAnswersNothing)
+{
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(get("/?token=" + token).status, 0);
+}
+
+TEST_F(RemoteServerTest, IPv6LoopbackIsServedToo)
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+        GTEST_SKIP() << "no IPv6 loopback here";
+    probe.close();
+    EXPECT_EQ(get("/api/reading?token=" + token, QHostAddress::LocalHostIPv6).status, 200);
+    EXPECT_EQ(get("/api/reading", QHostAddress::LocalHostIPv6).status, 403);
+}
+
+TEST_F(RemoteServerTest, LinksNameEveryOutsideAddressWithPortAndToken)
+{
+    const QStringList urls = server.urls();
+    int expected = 0;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        expected += !a.isLoopback() && !a.isLinkLocal() ? 1 : 0;
+    EXPECT_LE(urls.size(), expected);
+    for (const QString &url : urls) {
+        const QUrl parsed(url);
+        EXPECT_TRUE(parsed.isValid()) << url.toStdString();
+        EXPECT_EQ(parsed.port(), port);
+        EXPECT_EQ(parsed.query(), QStringLiteral("token=") + QString::fromLatin1(token));
+        const QHostAddress host(parsed.host());
+        EXPECT_FALSE(host.isLoopback());
+        if (host.protocol() == QAbstractSocket::IPv6Protocol) {
+            EXPECT_TRUE(url.contains(QLatin1Char('[')));
+        }
+    }
+}
+
+} // namespace
