@@ -92,7 +92,7 @@ TEST(SatellitePositions, BuiltInNamesAreTheCatalogueNames)
     ASSERT_EQ(builtIn.size(), 10);
     for (int k = 1; k <= builtIn.size(); ++k) {
         std::array<char, 256> buffer{};
-        const int n = StringTable::Program().LoadString(static_cast<std::uint32_t>(k * 1000), buffer);
+        const int n = StringTable::program().loadString(static_cast<std::uint32_t>(k * 1000), buffer);
         const QString name = QString::fromLatin1(buffer.data(), n);
         EXPECT_EQ(builtIn.at(k - 1).name, name);
         EXPECT_EQ(SatellitePositions::builtInPosition(name), builtIn.at(k - 1).position);
@@ -100,7 +100,7 @@ TEST(SatellitePositions, BuiltInNamesAreTheCatalogueNames)
     }
     // One more satellite name would have been the end of the catalogue.
     std::array<char, 256> buffer{};
-    EXPECT_EQ(StringTable::Program().LoadString(11000, buffer), 0);
+    EXPECT_EQ(StringTable::program().loadString(11000, buffer), 0);
 }
 
 // Each built-in satellite sits where the scan tables its catalogue entries

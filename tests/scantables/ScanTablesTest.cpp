@@ -53,14 +53,14 @@ TEST(ScanTables, EntriesReadBackThroughTheCatalogueEntryParser)
     const ScanTables::Load load = ScanTables::load(kFixtures);
     ASSERT_FALSE(load.satellites.isEmpty());
     const ScanTableSatellite &turksat = load.satellites[1];
-    const TTransponder a = ParseTransponder(turksat.entries[0].toStdString());
-    EXPECT_EQ(a.Frequency, 10968000u);
-    EXPECT_EQ(a.Polarity, 1);
-    EXPECT_EQ(a.SymbolRate, 4557u);
-    const TTransponder b = ParseTransponder(turksat.entries[2].toStdString());
-    EXPECT_EQ(b.Frequency, 10714250u);
-    EXPECT_EQ(b.Polarity, 0);
-    EXPECT_EQ(b.SymbolRate, 27500u);
+    const Transponder a = parseTransponder(turksat.entries[0].toStdString());
+    EXPECT_EQ(a.frequency, 10968000u);
+    EXPECT_EQ(a.polarity, 1);
+    EXPECT_EQ(a.symbolRate, 4557u);
+    const Transponder b = parseTransponder(turksat.entries[2].toStdString());
+    EXPECT_EQ(b.frequency, 10714250u);
+    EXPECT_EQ(b.polarity, 0);
+    EXPECT_EQ(b.symbolRate, 27500u);
 }
 
 TEST(ScanTables, MissingOrEmptyFolderGivesNothing)
@@ -135,10 +135,10 @@ TEST(ScanTables, DebianScanTablesRoundTrip)
             const auto text = ScanTables::entry(c);
             if (!text)
                 continue;
-            const TTransponder t = ParseTransponder(text->toStdString());
-            EXPECT_EQ(t.Frequency, c.frequencyKhz) << text->toStdString();
-            EXPECT_EQ(t.Polarity, c.polarization == 'V' ? 1 : 0);
-            EXPECT_EQ(t.SymbolRate, (c.symbolRate + 500) / 1000) << text->toStdString();
+            const Transponder t = parseTransponder(text->toStdString());
+            EXPECT_EQ(t.frequency, c.frequencyKhz) << text->toStdString();
+            EXPECT_EQ(t.polarity, c.polarization == 'V' ? 1 : 0);
+            EXPECT_EQ(t.symbolRate, (c.symbolRate + 500) / 1000) << text->toStdString();
             EXPECT_EQ(text->endsWith(QLatin1String(",S2")), c.deliverySystem == ScanTableChannel::DeliverySystem::DvbS2);
             if (!expected.contains(*text))
                 expected << *text;
