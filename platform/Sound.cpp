@@ -9,6 +9,8 @@
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -46,6 +48,8 @@ constexpr unsigned StreamPeriods = 3;
 constexpr unsigned DefaultChannels = 1;
 constexpr unsigned DefaultRate = 44100;
 static_assert(DefaultRate == ToneSynth::Rate);
+// Below PulseAudio's own (5), above ordinary threads.
+constexpr int WorkerPriority = 3;
 constexpr std::chrono::milliseconds FirstRetry = 1s;
 constexpr std::chrono::milliseconds LastRetry = 30s;
 
@@ -186,6 +190,7 @@ private:
 
     void run()
     {
+        raisePriority();
         // Opened ahead so that the first clip starts as quickly as the later ones.
         open(Layout::Clip, DefaultChannels, DefaultRate);
         for (;;) {
@@ -211,6 +216,18 @@ private:
                 qCWarning(lcSound, "snd_pcm_drop: %s", snd_strerror(rc));
         }
         pcm_.reset();
+    }
+
+    // The tone's 30 ms buffer must be refilled on time on a busy machine too, as
+    // a sound server's own threads are. Allowed where the user may (as with
+    // RLIMIT_RTPRIO); otherwise the worker runs as it is. The sound library's
+    // own thread, started when the device opens, inherits the priority.
+    static void raisePriority()
+    {
+        sched_param param{};
+        param.sched_priority = std::min(WorkerPriority, sched_get_priority_max(SCHED_FIFO));
+        if (const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param); rc != 0)
+            qCDebug(lcSound, "no real-time priority for the sound worker: %s", std::strerror(rc));
     }
 
     void apply(const Requests &requests)

@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -88,19 +90,19 @@ std::vector<Burst> bursts(const Samples &s, const SinkCapture &capture, SinkCapt
     constexpr std::size_t Window = 220; // 5 ms
     const int loud = int(0.3 * 32767);
     std::vector<Burst> found;
-    std::optional<std::size_t> begin;
+    bool inBurst = false;
+    std::size_t begin = 0;
     for (std::size_t w = 0; w + Window <= s.size() + Window; w += Window) {
         const bool on = w + Window <= s.size() && peak(s, w, w + Window) > loud;
-        if (on && !begin)
+        if (on && !inBurst)
             begin = w;
-        if (!on && begin) {
-            const std::size_t first = begin.value_or(0);
-            const std::vector<double> c = upwardCrossings(s, first, w);
+        if (!on && inBurst) {
+            const std::vector<double> c = upwardCrossings(s, begin, w);
             const double hz = c.size() > 1 ? Rate * double(c.size() - 1) / (c.back() - c.front()) : 0;
-            const double startMs = std::chrono::duration<double, std::milli>(capture.timeOf(double(first)) - zero).count();
-            found.push_back({startMs, double(w - first) * 1000 / Rate, hz});
-            begin.reset();
+            const double startMs = std::chrono::duration<double, std::milli>(capture.timeOf(double(begin)) - zero).count();
+            found.push_back({startMs, double(w - begin) * 1000 / Rate, hz});
         }
+        inBurst = on;
     }
     return found;
 }
@@ -315,6 +317,73 @@ TEST_F(ToneOnSink, FollowsTheSimulatedDish)
     ASSERT_TRUE(last);
     const double silentAfterMs = std::chrono::duration<double, std::milli>(capture.timeOf(double(*last)) - stoppedAt).count();
     EXPECT_LE(silentAfterMs, 60.0);
+}
+
+// The level of one frequency over a stretch that holds whole periods of it.
+double levelAt(const Samples &s, std::size_t from, std::size_t length, double hz)
+{
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < length && from + i < s.size(); ++i) {
+        const double w = 2 * std::numbers::pi * hz * double(i) / Rate;
+        re += s[from + i] * std::cos(w);
+        im += s[from + i] * std::sin(w);
+    }
+    return 2 * std::hypot(re, im) / double(length);
+}
+
+// "Both": a clip plays over the tone, which drops to a fifth of its level while
+// the clip lasts and comes back after it, on the one device.
+TEST_F(ToneOnSink, ClipPlaysOverTheDuckedTone)
+{
+    QTemporaryDir dir;
+    constexpr double ClipHz = 500, ToneHz = 1500, ClipLevel = 12000;
+    {
+        Samples clip(std::size_t(Rate * 0.4));
+        for (std::size_t i = 0; i < clip.size(); ++i)
+            clip[i] = std::int16_t(std::lround(ClipLevel * std::sin(2 * std::numbers::pi * ClipHz * double(i) / Rate)));
+        QFile f(dir.filePath(QStringLiteral("CLIP.wav")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const auto bytes = std::uint32_t(clip.size() * 2);
+        auto le = [](std::uint32_t v, int n) {
+            QByteArray b;
+            for (int i = 0; i < n; ++i)
+                b += char((v >> (8 * i)) & 0xFF);
+            return b;
+        };
+        f.write("RIFF" + le(36 + bytes, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(44100, 4)
+                + le(88200, 4) + le(2, 2) + le(16, 2) + "data" + le(bytes, 4));
+        f.write(reinterpret_cast<const char *>(clip.data()), bytes);
+    }
+    Sound sound("default", dir.path());
+    SinkCapture capture;
+    ASSERT_TRUE(capture.start());
+    sound.setDucking(true);
+    sound.setTone(ToneHz);
+    QTest::qWait(400);
+    sound.play("CLIP");
+    QTest::qWait(800);
+    sound.setTone(0);
+    QTest::qWait(200);
+    const Samples heard = capture.stop();
+    ASSERT_EQ(sound.underruns(), 0u) << "the machine was too busy to judge levels";
+
+    // 20 ms windows: whole periods of both frequencies, so neither leaks into the other.
+    const std::size_t window = std::size_t(Rate * 0.02);
+    std::optional<std::size_t> clipStart;
+    for (std::size_t at = 0; at + window <= heard.size(); at += window / 4)
+        if (levelAt(heard, at, window, ClipHz) > ClipLevel / 2) {
+            clipStart = at;
+            break;
+        }
+    ASSERT_TRUE(clipStart) << "the clip was not heard";
+    const double full = ToneSynth::ToneLevel * 32767;
+    const auto at = [&](double seconds) { return std::size_t(double(*clipStart) + seconds * Rate); };
+    EXPECT_NEAR(levelAt(heard, at(-0.1), window, ToneHz), full, 0.05 * full) << "before the clip";
+    EXPECT_NEAR(levelAt(heard, at(0.05), window, ClipHz), ClipLevel, 0.05 * ClipLevel);
+    EXPECT_NEAR(levelAt(heard, at(0.1), window, ToneHz), full * ToneSynth::DuckedGain, 0.05 * full) << "under the clip";
+    EXPECT_NEAR(levelAt(heard, at(0.3), window, ToneHz), full * ToneSynth::DuckedGain, 0.05 * full) << "under the clip";
+    EXPECT_NEAR(levelAt(heard, at(0.5), window, ToneHz), full, 0.05 * full) << "after the clip";
+    EXPECT_LT(levelAt(heard, at(0.5), window, ClipHz), 0.02 * ClipLevel) << "the clip went on";
 }
 
 } // namespace
