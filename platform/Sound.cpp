@@ -263,7 +263,7 @@ private:
             return;
         if (synth_.active()) {
             clip_.reset();
-            synth_.setClip(ToneSynth::toMono(samplesOf(file, wav), wav.frames, wav.channels, wav.rate));
+            synth_.setClip(streamSamples(file, wav));
             return;
         }
         clip_ = PlainClip{std::move(file), wav, 0};
@@ -271,10 +271,18 @@ private:
         cutPending_ = true;
     }
 
-    static const std::int16_t *samplesOf(const QByteArray &file, const WavClip &wav, std::size_t frame = 0)
+    static const char *samplesOf(const QByteArray &file, const WavClip &wav, std::size_t frame = 0)
     {
-        return reinterpret_cast<const std::int16_t *>(file.constData() + wav.dataOffset)
-               + frame * wav.channels;
+        return file.constData() + wav.dataOffset + frame * wav.channels * 2;
+    }
+
+    // The clip from `frame` on as the tone's stream takes it. Copied first: the
+    // samples in the file need not be aligned for 16-bit reads.
+    static std::vector<std::int16_t> streamSamples(const QByteArray &file, const WavClip &wav, std::size_t frame = 0)
+    {
+        std::vector<std::int16_t> samples((wav.frames - frame) * wav.channels);
+        std::memcpy(samples.data(), samplesOf(file, wav, frame), samples.size() * 2);
+        return ToneSynth::toMono(samples.data(), wav.frames - frame, wav.channels, wav.rate);
     }
 
     bool stepClip()
@@ -374,8 +382,7 @@ private:
         if (pcm_ && snd_pcm_delay(pcm_.get(), &delay) == 0 && delay > 0)
             from -= std::min(from, std::size_t(delay));
         const WavClip &wav = clip_->wav;
-        synth_.setClip(ToneSynth::toMono(samplesOf(clip_->file, wav, from), wav.frames - from,
-                                         wav.channels, wav.rate));
+        synth_.setClip(streamSamples(clip_->file, wav, std::min(from, wav.frames)));
         clip_.reset();
         playingOut_ = false;
     }
@@ -411,7 +418,7 @@ private:
     {
         if (error == -EPIPE && layout_ == Layout::Stream) {
             underruns_.fetch_add(1, std::memory_order_relaxed);
-            qCInfo(lcSound, "the tone's stream ran dry");
+            qCDebug(lcSound, "the tone's stream ran dry");
         }
         if (const int rc = snd_pcm_recover(pcm_.get(), error, 1); rc < 0)
             lost("snd_pcm_writei", error);
