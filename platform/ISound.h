@@ -2,8 +2,16 @@
 
 #include <string>
 
-// Plays the program's voice clips. play() returns at once: the clip sounds in the
-// background, and a new call stops the clip still playing.
+// The two signals of the tone readout besides its pitch.
+enum class BeepKind
+{
+    LockGained, // two short high blips
+    LockLost,   // one low beep
+};
+
+// Plays the program's voice clips and the pointing tone. play() returns at once:
+// the clip sounds in the background, and a new call stops the clip still playing.
+// The tone calls return at once too; an implementation without a tone ignores them.
 class ISound
 {
 public:
@@ -12,4 +20,11 @@ public:
     // name: the clip's name as 8-bit text, e.g. "YETMIS". A name without a clip,
     // the empty name included, plays the program's default alert.
     virtual void play(const std::string &name) = 0;
+
+    // A continuous tone gliding to hz; 0 (or less) ends it at once.
+    virtual void setTone(double hz) { static_cast<void>(hz); }
+    // Sounds over the tone (and over a clip), whether the tone is on or not.
+    virtual void beep(BeepKind kind) { static_cast<void>(kind); }
+    // Whether the tone drops to a low level while a clip plays.
+    virtual void setDucking(bool duckUnderClips) { static_cast<void>(duckUnderClips); }
 };

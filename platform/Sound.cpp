@@ -1,5 +1,6 @@
 #include "platform/Sound.h"
 
+#include "platform/ToneSynth.h"
 #include "platform/WavClip.h"
 
 #include <QByteArray>
@@ -8,11 +9,18 @@
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -21,15 +29,29 @@
 #include <thread>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcSound, "orbelon.sound")
+// Debug messages (alsa-lib's own among them) are off unless the logging rules ask for them.
+Q_LOGGING_CATEGORY(lcSound, "orbelon.sound", QtInfoMsg)
 
 namespace {
 
-// A new clip drops what is buffered, so the buffer's size only guards against
-// underruns on a busy system.
-constexpr unsigned LatencyUs = 200000;
-constexpr unsigned ClipChannels = 1;
-constexpr unsigned ClipRate = 44100;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Clips alone: a new clip drops what is buffered, so the buffer's size only
+// guards against underruns on a busy system.
+constexpr unsigned ClipLatencyUs = 200000;
+// The tone: a new pitch is heard after at most this much buffered sound, and the
+// device is woken about once a period. Three periods is the least PulseAudio's
+// ALSA plugin takes; longer periods cost less CPU but delay the pitch.
+constexpr unsigned StreamLatencyUs = 30000;
+constexpr unsigned StreamPeriods = 3;
+constexpr unsigned DefaultChannels = 1;
+constexpr unsigned DefaultRate = 44100;
+static_assert(DefaultRate == ToneSynth::Rate);
+// Below PulseAudio's own (5), above ordinary threads.
+constexpr int WorkerPriority = 3;
+constexpr std::chrono::milliseconds FirstRetry = 1s;
+constexpr std::chrono::milliseconds LastRetry = 30s;
 
 struct ClosePcm
 {
@@ -37,7 +59,31 @@ struct ClosePcm
 };
 using PcmHandle = std::unique_ptr<snd_pcm_t, ClosePcm>;
 
-// Wakes the worker from its poll: a new clip or shutdown.
+// alsa-lib prints its errors to stderr unless given a handler; the handler is
+// process-wide, so it is set once, by the first Sound.
+void routeAlsaMessage(const char *file, int line, const char *function, int err, const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (err != 0)
+        qCDebug(lcSound, "alsa-lib %s:%d (%s): %s: %s", file, line, function, text, snd_strerror(err));
+    else
+        qCDebug(lcSound, "alsa-lib %s:%d (%s): %s", file, line, function, text);
+}
+
+void routeAlsaMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (const int rc = snd_lib_error_set_handler(routeAlsaMessage); rc < 0)
+            qCWarning(lcSound, "snd_lib_error_set_handler: %s", snd_strerror(rc));
+    });
+}
+
+// Wakes the worker from its poll: a new request or shutdown.
 class EventFd
 {
 public:
@@ -81,6 +127,23 @@ bool isClipName(const std::string &name)
     return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
+// What the public calls asked for since the worker last looked; newest wins.
+struct Requests
+{
+    std::optional<std::string> clip;
+    std::optional<double> tone;
+    std::optional<BeepKind> beep;
+    std::optional<bool> ducking;
+};
+
+// A clip played as it is, without the tone.
+struct PlainClip
+{
+    QByteArray file;
+    WavClip wav;
+    std::size_t written = 0; // frames
+};
+
 } // namespace
 
 class Sound::Worker
@@ -90,6 +153,7 @@ public:
         : device_(std::move(device))
         , clipFolder_(std::move(clipFolder))
     {
+        routeAlsaMessages();
         if (wake_.valid())
             thread_ = std::thread([this] { run(); });
     }
@@ -106,28 +170,45 @@ public:
         thread_.join();
     }
 
-    void request(const std::string &name)
+    template <typename Change>
+    void request(Change change)
     {
         if (!thread_.joinable())
             return;
         {
             std::lock_guard lock(mutex_);
-            pending_ = name;
+            change(pending_);
         }
         wake_.signal();
     }
 
+    std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+
 private:
+    enum class Layout { Clip, Stream };
+    enum class Wake { Request, Writable, Other, Failed };
+
     void run()
     {
+        raisePriority();
         // Opened ahead so that the first clip starts as quickly as the later ones.
-        openDevice(ClipChannels, ClipRate);
-        std::string name;
-        while (nextRequest(name)) {
+        open(Layout::Clip, DefaultChannels, DefaultRate);
+        for (;;) {
+            Requests requests;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_)
+                    break;
+                requests = std::exchange(pending_, {});
+            }
             try {
-                playNamed(name);
+                apply(requests);
+                if (!step())
+                    break;
             } catch (const std::exception &e) {
-                qCWarning(lcSound, "playing \"%s\": %s", name.c_str(), e.what());
+                qCWarning(lcSound, "sound worker: %s", e.what());
+                clip_.reset();
+                synth_.dropSounds();
             }
         }
         if (pcm_) {
@@ -137,57 +218,276 @@ private:
         pcm_.reset();
     }
 
-    bool nextRequest(std::string &name)
+    // The tone's 30 ms buffer must be refilled on time on a busy machine too, as
+    // a sound server's own threads are. Allowed where the user may (as with
+    // RLIMIT_RTPRIO); otherwise the worker runs as it is. The sound library's
+    // own thread, started when the device opens, inherits the priority.
+    static void raisePriority()
     {
-        for (;;) {
-            {
-                std::lock_guard lock(mutex_);
-                if (stopping_)
-                    return false;
-                if (pending_) {
-                    name = std::move(*pending_);
-                    pending_.reset();
-                    return true;
-                }
-            }
-            pollfd wake{wake_.fd(), POLLIN, 0};
-            if (::poll(&wake, 1, -1) < 0 && errno != EINTR) {
-                qCWarning(lcSound, "poll: %s; sound is off", std::strerror(errno));
-                return false;
-            }
-            wake_.clear();
-        }
+        sched_param param{};
+        param.sched_priority = std::min(WorkerPriority, sched_get_priority_max(SCHED_FIFO));
+        if (const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param); rc != 0)
+            qCDebug(lcSound, "no real-time priority for the sound worker: %s", std::strerror(rc));
     }
 
-    bool interrupted()
+    void apply(const Requests &requests)
     {
-        std::lock_guard lock(mutex_);
-        return stopping_ || pending_.has_value();
+        if (requests.ducking)
+            synth_.setDucking(*requests.ducking);
+        if (requests.tone)
+            synth_.setTone(*requests.tone);
+        if (requests.beep)
+            synth_.beep(*requests.beep);
+        if (requests.clip)
+            startClip(*requests.clip);
     }
 
-    void playNamed(const std::string &name)
+    // One piece of work, or one wait when there is none. False when the worker must end.
+    bool step()
     {
-        if (pcm_) {
-            if (const int rc = snd_pcm_drop(pcm_.get()); rc < 0) {
-                qCWarning(lcSound, "snd_pcm_drop: %s", snd_strerror(rc));
-                pcm_.reset();
-            }
-        }
+        if (synth_.active())
+            return stepStream();
+        if (clip_)
+            return stepClip();
+        if (playingOut_)
+            return stepPlayout();
+        // Nothing to play: sleep until a request comes.
+        return wait(false, -1) != Wake::Failed;
+    }
 
-        WavClip clip;
-        const QByteArray file = loadClip(name, clip);
+    void startClip(const std::string &name)
+    {
+        WavClip wav;
+        QByteArray file = loadClip(name, wav);
         if (file.isEmpty())
             return;
-        if (!pcm_ || clip.channels != channels_ || clip.rate != rate_) {
-            if (!openDevice(clip.channels, clip.rate))
-                return;
-        }
-        if (const int rc = snd_pcm_prepare(pcm_.get()); rc < 0) {
-            qCWarning(lcSound, "snd_pcm_prepare: %s", snd_strerror(rc));
-            pcm_.reset();
+        if (synth_.active()) {
+            clip_.reset();
+            synth_.setClip(streamSamples(file, wav));
             return;
         }
-        write(file.constData() + clip.dataOffset, clip.frames, clip.channels);
+        clip_ = PlainClip{std::move(file), wav, 0};
+        playingOut_ = false;
+        cutPending_ = true;
+    }
+
+    static const char *samplesOf(const QByteArray &file, const WavClip &wav, std::size_t frame = 0)
+    {
+        return file.constData() + wav.dataOffset + frame * wav.channels * 2;
+    }
+
+    // The clip from `frame` on as the tone's stream takes it. Copied first: the
+    // samples in the file need not be aligned for 16-bit reads.
+    static std::vector<std::int16_t> streamSamples(const QByteArray &file, const WavClip &wav, std::size_t frame = 0)
+    {
+        std::vector<std::int16_t> samples((wav.frames - frame) * wav.channels);
+        std::memcpy(samples.data(), samplesOf(file, wav, frame), samples.size() * 2);
+        return ToneSynth::toMono(samples.data(), wav.frames - frame, wav.channels, wav.rate);
+    }
+
+    bool stepClip()
+    {
+        const WavClip &wav = clip_->wav;
+        if (!usable(Layout::Clip, wav.channels, wav.rate)) {
+            clip_.reset();
+            return true;
+        }
+        if (cutPending_) {
+            cutPending_ = false;
+            if (!readyForNewSound())
+                return true;
+        }
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.get());
+        if (avail < 0) {
+            recover(int(avail));
+            return true;
+        }
+        // Never more than the device offers: asking for more makes a non-blocking
+        // write refuse (-EAGAIN) below one period even when the device's poll
+        // descriptor already says it takes more, and the worker would spin.
+        const auto frames = std::min(std::size_t(avail), wav.frames - clip_->written);
+        if (frames == 0)
+            return waitForDevice();
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), samplesOf(clip_->file, wav, clip_->written), frames);
+        if (n == -EAGAIN)
+            return waitForDevice();
+        if (n < 0) {
+            recover(int(n));
+            return true;
+        }
+        emptyWakes_ = 0;
+        clip_->written += std::size_t(n);
+        if (clip_->written >= wav.frames) {
+            clip_.reset();
+            playingOut_ = true;
+        }
+        return true;
+    }
+
+    bool stepStream()
+    {
+        if (clip_)
+            moveClipIntoStream();
+        if (!usable(Layout::Stream, DefaultChannels, DefaultRate)) {
+            synth_.dropSounds();
+            if (!synth_.toneOn())
+                return true;
+            // The tone stays asked for: try the device again when it is due.
+            return wait(false, int(untilRetry().count())) != Wake::Failed;
+        }
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.get());
+        if (avail < 0) {
+            recover(int(avail));
+            return true;
+        }
+        const auto frames = std::min(std::size_t(avail), mix_.size());
+        if (frames == 0)
+            return waitForDevice();
+        synth_.render(mix_.data(), frames);
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), mix_.data(), frames);
+        if (n == -EAGAIN)
+            return waitForDevice();
+        if (n < 0) {
+            recover(int(n));
+            return true;
+        }
+        emptyWakes_ = 0;
+        if (!synth_.active())
+            playingOut_ = true;
+        return true;
+    }
+
+    // Written to the end: wait until it has been heard, then get ready for the next sound.
+    bool stepPlayout()
+    {
+        snd_pcm_sframes_t delay = 0;
+        if (pcm_ && snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING
+            && snd_pcm_delay(pcm_.get(), &delay) == 0 && delay > 0) {
+            const Wake woke = wait(false, int(delay * 1000 / rate_) + 5);
+            return woke != Wake::Failed;
+        }
+        playingOut_ = false;
+        if (layout_ == Layout::Stream)
+            open(Layout::Clip, DefaultChannels, DefaultRate);
+        else
+            readyForNewSound();
+        return true;
+    }
+
+    // The clip goes on in the tone's stream from what has not been heard yet.
+    void moveClipIntoStream()
+    {
+        std::size_t from = clip_->written;
+        snd_pcm_sframes_t delay = 0;
+        if (pcm_ && snd_pcm_delay(pcm_.get(), &delay) == 0 && delay > 0)
+            from -= std::min(from, std::size_t(delay));
+        const WavClip &wav = clip_->wav;
+        synth_.setClip(streamSamples(clip_->file, wav, std::min(from, wav.frames)));
+        clip_.reset();
+        playingOut_ = false;
+    }
+
+    // A device in the layout asked for, opened now if need be; false while it is missing.
+    bool usable(Layout layout, unsigned channels, unsigned rate)
+    {
+        if (pcm_ && layout_ == layout && channels_ == channels && rate_ == rate)
+            return true;
+        if (pcm_) {
+            if (const int rc = snd_pcm_drop(pcm_.get()); rc < 0)
+                qCWarning(lcSound, "snd_pcm_drop: %s", snd_strerror(rc));
+        }
+        return open(layout, channels, rate);
+    }
+
+    // Drops what is still playing and prepares the device for a new start.
+    bool readyForNewSound()
+    {
+        if (!pcm_)
+            return false;
+        if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_PREPARED)
+            return true;
+        int rc = snd_pcm_drop(pcm_.get());
+        if (rc >= 0)
+            rc = snd_pcm_prepare(pcm_.get());
+        if (rc < 0)
+            return lost("snd_pcm_drop/prepare", rc);
+        return true;
+    }
+
+    void recover(int error)
+    {
+        if (error == -EPIPE && layout_ == Layout::Stream) {
+            underruns_.fetch_add(1, std::memory_order_relaxed);
+            qCDebug(lcSound, "the tone's stream ran dry");
+        }
+        if (const int rc = snd_pcm_recover(pcm_.get(), error, 1); rc < 0)
+            lost("snd_pcm_writei", error);
+    }
+
+    bool lost(const char *call, int rc)
+    {
+        pcm_.reset();
+        clip_.reset();
+        synth_.dropSounds();
+        playingOut_ = false;
+        return deviceFailed(call, rc);
+    }
+
+    // Waits until the device takes more frames or a request comes in.
+    bool waitForDevice()
+    {
+        // Should a device's poll descriptor keep saying "writable" while it
+        // takes nothing, sleep a period instead of asking it again at once.
+        if (emptyWakes_ >= 2) {
+            emptyWakes_ = 0;
+            return wait(false, int(std::max<snd_pcm_uframes_t>(1, periodFrames_ * 1000 / rate_)))
+                   != Wake::Failed;
+        }
+        const Wake woke = wait(true, -1);
+        if (woke == Wake::Writable)
+            ++emptyWakes_;
+        return woke != Wake::Failed;
+    }
+
+    Wake wait(bool onDevice, int timeoutMs)
+    {
+        int count = 0;
+        if (onDevice) {
+            count = snd_pcm_poll_descriptors_count(pcm_.get());
+            if (count <= 0) {
+                lost("snd_pcm_poll_descriptors_count", count < 0 ? count : -EIO);
+                return Wake::Other;
+            }
+        }
+        fds_.resize(std::size_t(count) + 1);
+        if (onDevice) {
+            if (const int rc = snd_pcm_poll_descriptors(pcm_.get(), fds_.data(), unsigned(count)); rc < 0) {
+                lost("snd_pcm_poll_descriptors", rc);
+                return Wake::Other;
+            }
+        }
+        fds_[std::size_t(count)] = {wake_.fd(), POLLIN, 0};
+        const int ready = ::poll(fds_.data(), fds_.size(), timeoutMs);
+        if (ready < 0) {
+            if (errno == EINTR)
+                return Wake::Other;
+            qCWarning(lcSound, "poll: %s; sound is off", std::strerror(errno));
+            return Wake::Failed;
+        }
+        if (fds_[std::size_t(count)].revents & POLLIN) {
+            wake_.clear();
+            return Wake::Request;
+        }
+        if (!onDevice || ready == 0)
+            return Wake::Other;
+        unsigned short revents = 0;
+        if (const int rc = snd_pcm_poll_descriptors_revents(pcm_.get(), fds_.data(), unsigned(count), &revents);
+            rc < 0) {
+            lost("snd_pcm_poll_descriptors_revents", rc);
+            return Wake::Other;
+        }
+        // An error shows in the next avail_update, which recovers from it.
+        return (revents & POLLOUT) ? Wake::Writable : Wake::Other;
     }
 
     // The clip's file, or the default alert's when the name has no playable clip;
@@ -218,98 +518,94 @@ private:
         return {};
     }
 
-    bool openDevice(unsigned channels, unsigned rate)
+    std::chrono::milliseconds untilRetry() const
+    {
+        if (!nextAttempt_)
+            return 0ms;
+        return std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(*nextAttempt_ - Clock::now()));
+    }
+
+    bool open(Layout layout, unsigned channels, unsigned rate)
     {
         pcm_.reset();
+        if (untilRetry() > 0ms)
+            return false;
+        qCDebug(lcSound, "opening sound device \"%s\"", device_.c_str());
         snd_pcm_t *raw = nullptr;
         int rc = snd_pcm_open(&raw, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         if (rc < 0)
             return deviceFailed("snd_pcm_open", rc);
         PcmHandle pcm(raw);
-        rc = snd_pcm_set_params(raw, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels,
-                                rate, 1, LatencyUs);
+        if (layout == Layout::Stream) {
+            rc = setStreamParams(raw, channels, rate);
+        } else {
+            rc = snd_pcm_set_params(raw, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
+                                    1, ClipLatencyUs);
+        }
         if (rc < 0)
             return deviceFailed("snd_pcm_set_params", rc);
-        // Start with the first frame written: a clip shorter than the buffer must play too.
+        snd_pcm_uframes_t buffer = 0, period = 0;
+        if ((rc = snd_pcm_get_params(raw, &buffer, &period)) < 0)
+            return deviceFailed("snd_pcm_get_params", rc);
+        // Start with the first frame written: a clip shorter than the buffer must
+        // play too. Wake when a period's room is free.
         snd_pcm_sw_params_t *sw = nullptr;
         snd_pcm_sw_params_alloca(&sw);
         if ((rc = snd_pcm_sw_params_current(raw, sw)) < 0
             || (rc = snd_pcm_sw_params_set_start_threshold(raw, sw, 1)) < 0
+            || (rc = snd_pcm_sw_params_set_avail_min(raw, sw, period)) < 0
             || (rc = snd_pcm_sw_params(raw, sw)) < 0)
             return deviceFailed("snd_pcm_sw_params", rc);
 
+        qCDebug(lcSound, "sound device \"%s\": %u ch, %u Hz, buffer %lu, period %lu frames",
+                device_.c_str(), channels, rate, buffer, period);
         if (deviceMissing_)
             qCInfo(lcSound, "sound device \"%s\" is back", device_.c_str());
         deviceMissing_ = false;
+        retryAfter_ = FirstRetry;
+        nextAttempt_.reset();
         pcm_ = std::move(pcm);
+        layout_ = layout;
         channels_ = channels;
         rate_ = rate;
+        periodFrames_ = period;
+        mix_.resize(buffer);
+        emptyWakes_ = 0;
         return true;
     }
 
-    // Logged once per spell without a device: it is tried again for every clip.
+    static int setStreamParams(snd_pcm_t *pcm, unsigned channels, unsigned rate)
+    {
+        unsigned periods = StreamPeriods;
+        snd_pcm_hw_params_t *hw = nullptr;
+        snd_pcm_hw_params_alloca(&hw);
+        int rc = 0;
+        unsigned actualRate = rate;
+        snd_pcm_uframes_t period = snd_pcm_uframes_t(std::uint64_t(rate) * StreamLatencyUs / 1000000 / periods);
+        int dir = 0;
+        if ((rc = snd_pcm_hw_params_any(pcm, hw)) < 0
+            || (rc = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1)) < 0
+            || (rc = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0
+            || (rc = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE)) < 0
+            || (rc = snd_pcm_hw_params_set_channels(pcm, hw, channels)) < 0
+            || (rc = snd_pcm_hw_params_set_rate_near(pcm, hw, &actualRate, nullptr)) < 0
+            || (rc = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir)) < 0
+            || (rc = snd_pcm_hw_params_set_periods_near(pcm, hw, &periods, nullptr)) < 0
+            || (rc = snd_pcm_hw_params(pcm, hw)) < 0)
+            return rc;
+        return actualRate == rate ? 0 : -EINVAL;
+    }
+
+    // Logged once per spell without a device. The next try waits 1 s, then
+    // twice as long each time up to 30 s.
     bool deviceFailed(const char *call, int rc)
     {
         if (!deviceMissing_)
-            qCWarning(lcSound, "%s on \"%s\": %s; clips are silent", call, device_.c_str(),
-                      snd_strerror(rc));
+            qCWarning(lcSound, "%s on \"%s\": %s; sound is silent", call, device_.c_str(), snd_strerror(rc));
         deviceMissing_ = true;
+        nextAttempt_ = Clock::now() + retryAfter_;
+        retryAfter_ = std::min(retryAfter_ * 2, LastRetry);
         return false;
-    }
-
-    void write(const char *samples, std::size_t frames, unsigned channels)
-    {
-        const std::size_t frameBytes = std::size_t{channels} * 2;
-        std::size_t done = 0;
-        while (done < frames && !interrupted()) {
-            snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), samples + done * frameBytes, frames - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n == 0 || n == -EAGAIN) {
-                if (!waitWritable())
-                    return;
-            } else if ((n = snd_pcm_recover(pcm_.get(), static_cast<int>(n), 1)) < 0) {
-                qCWarning(lcSound, "snd_pcm_writei: %s", snd_strerror(static_cast<int>(n)));
-                pcm_.reset();
-                return;
-            }
-        }
-    }
-
-    // Waits until the device takes more frames or a request comes in.
-    bool waitWritable()
-    {
-        const int count = snd_pcm_poll_descriptors_count(pcm_.get());
-        if (count <= 0) {
-            qCWarning(lcSound, "snd_pcm_poll_descriptors_count: %s", snd_strerror(count));
-            return false;
-        }
-        fds_.resize(std::size_t(count) + 1);
-        const int filled = snd_pcm_poll_descriptors(pcm_.get(), fds_.data(), unsigned(count));
-        if (filled < 0) {
-            qCWarning(lcSound, "snd_pcm_poll_descriptors: %s", snd_strerror(filled));
-            return false;
-        }
-        fds_[std::size_t(count)] = {wake_.fd(), POLLIN, 0};
-        if (::poll(fds_.data(), fds_.size(), -1) < 0) {
-            if (errno == EINTR)
-                return true;
-            qCWarning(lcSound, "poll: %s", std::strerror(errno));
-            return false;
-        }
-        if (fds_[std::size_t(count)].revents & POLLIN) {
-            wake_.clear();
-            return true;
-        }
-        unsigned short revents = 0;
-        if (const int rc = snd_pcm_poll_descriptors_revents(pcm_.get(), fds_.data(), unsigned(count),
-                                                            &revents);
-            rc < 0) {
-            qCWarning(lcSound, "snd_pcm_poll_descriptors_revents: %s", snd_strerror(rc));
-            return false;
-        }
-        // An error shows up again in the next write, which recovers from it.
-        return true;
     }
 
     const std::string device_;
@@ -317,15 +613,27 @@ private:
     EventFd wake_;
 
     std::mutex mutex_;
-    std::optional<std::string> pending_; // guarded by mutex_
-    bool stopping_ = false;              // guarded by mutex_
+    Requests pending_;      // guarded by mutex_
+    bool stopping_ = false; // guarded by mutex_
+    std::atomic<std::uint64_t> underruns_{0};
 
     // Used by the worker thread only.
     PcmHandle pcm_;
+    Layout layout_ = Layout::Clip;
     unsigned channels_ = 0;
-    unsigned rate_ = 0;
+    unsigned rate_ = DefaultRate;
+    snd_pcm_uframes_t periodFrames_ = 0;
     bool deviceMissing_ = false;
+    std::chrono::milliseconds retryAfter_ = FirstRetry;
+    std::optional<Clock::time_point> nextAttempt_;
     std::vector<pollfd> fds_;
+    int emptyWakes_ = 0;
+
+    ToneSynth synth_;
+    std::vector<std::int16_t> mix_;
+    std::optional<PlainClip> clip_;
+    bool cutPending_ = false;
+    bool playingOut_ = false;
 
     std::thread thread_;
 };
@@ -339,7 +647,27 @@ Sound::~Sound() = default;
 
 void Sound::play(const std::string &name)
 {
-    worker_->request(name);
+    worker_->request([&](Requests &r) { r.clip = name; });
+}
+
+void Sound::setTone(double hz)
+{
+    worker_->request([&](Requests &r) { r.tone = hz; });
+}
+
+void Sound::beep(BeepKind kind)
+{
+    worker_->request([&](Requests &r) { r.beep = kind; });
+}
+
+void Sound::setDucking(bool duckUnderClips)
+{
+    worker_->request([&](Requests &r) { r.ducking = duckUnderClips; });
+}
+
+std::uint64_t Sound::underruns() const
+{
+    return worker_->underruns();
 }
 
 QString Sound::defaultAlertPath()

@@ -4,14 +4,21 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 // ISound on an ALSA PCM device. A worker thread owns the device and does every
-// call on it, so play() only hands the name over. Clips are NAME.wav in the clip
-// folder (the program's resources unless told otherwise); the default alert is
-// always the program's own. Without a usable device the clips are silent; the
-// device is tried again for each clip.
+// call on it, so the public calls only hand requests over. Clips are NAME.wav in
+// the clip folder (the program's resources unless told otherwise); the default
+// alert is always the program's own.
+//
+// Clips alone play through a 200 ms buffer; while the tone or a beep sounds, the
+// worker renders a stream through a 30 ms buffer and mixes clips into it. With
+// nothing to play the worker sleeps without a timer. Without a usable device
+// everything is silent; the device is tried again after 1 s, then after twice
+// as long each time up to 30 s. alsa-lib's own messages go to the
+// "orbelon.sound" logging category (debug level) instead of stderr.
 class Sound final : public ISound
 {
 public:
@@ -21,6 +28,12 @@ public:
     Sound &operator=(const Sound &) = delete;
 
     void play(const std::string &name) override;
+    void setTone(double hz) override;
+    void beep(BeepKind kind) override;
+    void setDucking(bool duckUnderClips) override;
+
+    // Times the tone's stream ran dry since construction, for the benchmark.
+    std::uint64_t underruns() const;
 
     static QString defaultAlertPath();
 

@@ -2,6 +2,7 @@
 // into its null sink, and parec records the sink's monitor while the test plays.
 #include "platform/Sound.h"
 #include "platform/WavClip.h"
+#include "tone/SinkCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <iostream>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -297,6 +299,43 @@ TEST_F(SoundOnSink, NewClipCutsTheOneStillPlaying)
     ASSERT_GE(std::ssize(heard), *first + frames(3100ms)) << "recording too short";
     EXPECT_LT(peakIn(heard, *second + frames(330ms), *first + frames(3100ms)), 100)
         << "the first clip went on after the second";
+}
+
+// From play() to the clip's first sample leaving the sink, for clips that start
+// on an idle device. The sink joins a new stream on its 10 ms steps, so single
+// starts may take up to 20 ms more. The null sink renders up to its latency
+// ahead of the clock (20 ms for this capture), so a sample may seem to leave it
+// that much before it was played.
+TEST_F(SoundOnSink, ClipStartsWithin30Milliseconds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("BLIP.wav")), tone(1000, 150ms, 16000)));
+    Sound sound("default", dir.path());
+    SinkCapture capture;
+    ASSERT_TRUE(capture.start());
+    std::this_thread::sleep_for(300ms);
+    std::vector<SinkCapture::Clock::time_point> calls;
+    for (int i = 0; i < 7; ++i) {
+        calls.push_back(SinkCapture::Clock::now());
+        sound.play("BLIP");
+        std::this_thread::sleep_until(calls.back() + 500ms);
+    }
+    const Samples heard = capture.stop();
+
+    std::vector<double> lags;
+    std::string shown;
+    for (const auto call : calls) {
+        const auto from = std::max<std::ptrdiff_t>(0, std::ptrdiff_t(capture.frameAt(call)) - frames(5ms));
+        const auto start = firstAbove(heard, from, 100);
+        ASSERT_TRUE(start) << "a clip was not heard";
+        lags.push_back(std::chrono::duration<double, std::milli>(capture.timeOf(double(*start)) - call).count());
+        shown += std::to_string(std::lround(lags.back())) + " ";
+    }
+    std::sort(lags.begin(), lags.end());
+    EXPECT_GE(lags.front(), -25.0) << "ms from play() to the first sample: " << shown;
+    EXPECT_LE(lags[lags.size() / 2], 30.0) << "ms from play() to the first sample: " << shown;
+    EXPECT_LE(lags.back(), 50.0) << "ms from play() to the first sample: " << shown;
+    std::cout << "ms from play() to the first sample: " << shown << '\n';
 }
 
 class NamedClip : public SoundOnSink, public ::testing::WithParamInterface<std::string>
