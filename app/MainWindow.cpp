@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -24,6 +25,8 @@ namespace {
 constexpr int kMaxLogRows = 10;
 constexpr int kFirstWordGapMs = 1500;
 constexpr int kTickTailMs = 750;
+// Item data role that marks a scan-table satellite: its index in scanSatellites_.
+constexpr int kScanTableRole = Qt::UserRole + 1;
 
 // Lets the window colour each log row before the list draws it.
 class LogRowDelegate : public QStyledItemDelegate
@@ -103,7 +106,11 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     connectHandlers();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (scanLoader_ != nullptr)
+        scanLoader_->wait();
+}
 
 void MainWindow::connectHandlers()
 {
@@ -145,6 +152,34 @@ void MainWindow::initialise()
         addMessage(QStringLiteral("SkyStar2 failed...."));
         addMessage(QString::fromStdString(tuner_.adapterNameText()));
     }
+    loadScanTables();
+}
+
+void MainWindow::loadScanTables()
+{
+    // A few hundred small files: read off the user-interface thread so the
+    // window comes up at once; the satellites are listed when they are ready.
+    auto load = std::make_shared<ScanTables::Load>();
+    scanLoader_ = QThread::create([load, folder = scanTableFolder_] { *load = ScanTables::load(folder); });
+    scanLoader_->setParent(this);
+    connect(scanLoader_, &QThread::finished, this, [this, load] {
+        scanLoader_->deleteLater();
+        scanLoader_ = nullptr;
+        ErrorReport::guard([this, load] { listScanTables(*load); });
+    });
+    scanLoader_->start(QThread::LowPriority);
+}
+
+void MainWindow::listScanTables(const ScanTables::Load &load)
+{
+    for (const QString &problem : load.problems)
+        addMessage(QStringLiteral("Scan table refused: ") + problem);
+    scanSatellites_ = load.satellites;
+    for (qsizetype i = 0; i < scanSatellites_.size(); ++i) {
+        ui.satelliteBox->addItem(scanSatellites_[i].name);
+        ui.satelliteBox->setItemData(ui.satelliteBox->count() - 1, QVariant(qint64(i)), kScanTableRole);
+    }
+    emit scanTablesLoaded();
 }
 
 void MainWindow::onSatelliteChanged()
@@ -156,6 +191,15 @@ void MainWindow::onSatelliteChanged()
     ui.transponderBox->setEditText(text);
     if (i == -1)
         return;
+    if (const QVariant scan = ui.satelliteBox->itemData(i, kScanTableRole); scan.isValid()) {
+        const qsizetype index = scan.toLongLong();
+        if (index >= 0 && index < scanSatellites_.size())
+            ui.transponderBox->addItems(scanSatellites_[index].entries);
+        if (ui.transponderBox->count() > 0)
+            ui.transponderBox->setCurrentIndex(0);
+        onTransponderChanged();
+        return;
+    }
     const int base = ui.satelliteBox->itemData(i).toInt();
     const std::int32_t n = strToInt(Catalogue::entry(base, 1));
     for (std::int64_t index = 2; index <= std::int64_t{n} + 1; ++index)
@@ -276,6 +320,10 @@ void MainWindow::onTuneClicked()
         const int diseqc = ui.diseqcBox->currentIndex();
         if (diseqc >= 0 && diseqc <= 6)
             request.DiSEqC = diseqc;
+        // Only scan-table entries carry the hint; the catalogue's leave it unspecified.
+        request.DeliverySystem = ui.transponderBox->currentText().endsWith(QLatin1String(",S2"))
+                                     ? SKY_DELSYS_DVBS2
+                                     : SKY_DELSYS_UNSPECIFIED;
     } catch (const ConvertError &) {
         ui.tuneButton->setText(QStringLiteral("Tune"));
         ui.closeButton->setEnabled(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/ScanTables.h"
 #include "tuner/TunerLibrary.h"
 #include "ui_MainWindow.h"
 
@@ -11,6 +12,7 @@
 
 class QDateTime;
 class QTimer;
+class QThread;
 class QMenu;
 class QAction;
 class QTreeWidgetItem;
@@ -66,11 +68,18 @@ public:
     bool isTuned() const { return tuned_; }
 
     TunerLibrary &tuner() { return tuner_; }
+
+    // Where the scan-table satellites come from; set before initialise().
+    void setScanTableFolder(const QString &folder) { scanTableFolder_ = folder; }
+    // The scan-table satellites listed after the built-in ones, once loaded.
+    const QList<ScanTableSatellite> &scanTableSatellites() const { return scanSatellites_; }
     // The transponder entry as last parsed, 8-bit.
     const std::string &selectedEntry() const { return selectedEntry_; }
 
 signals:
     void closed();
+    // The scan tables were read (in the background) and their satellites listed.
+    void scanTablesLoaded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -82,10 +91,15 @@ private:
     static std::string turkishNumberWords(const std::string &digits);
 
     void connectHandlers();
+    void loadScanTables();
+    void listScanTables(const ScanTables::Load &load);
     void speakRest();
     void endTick();
 
     TunerLibrary tuner_;
+    QString scanTableFolder_ = ScanTables::defaultFolder();
+    QList<ScanTableSatellite> scanSatellites_;
+    QThread *scanLoader_ = nullptr;
     std::shared_ptr<ISound> sound_;
     // The transponder handlers' values: the entry as last parsed.
     std::string selectedEntry_;

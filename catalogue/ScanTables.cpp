@@ -54,7 +54,8 @@ std::optional<QString> ScanTables::entry(const ScanTableChannel &channel)
     return text;
 }
 
-std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStringList &problems)
+std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStringList &problems,
+                                                     QStringList *skipped)
 {
     const QFileInfo info(path);
     const QString fileName = info.fileName();
@@ -92,8 +93,8 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
     for (const ScanTableChannel &channel : parsed.channels) {
         const std::optional<QString> text = entry(channel);
         if (!text) {
-            if (channel.frequencyKhz < kLowestDownlinkKhz)
-                problems << QStringLiteral("%1:%2: FREQUENCY %3 kHz is below 1 GHz; transponder left out")
+            if (channel.frequencyKhz < kLowestDownlinkKhz && skipped != nullptr)
+                *skipped << QStringLiteral("%1:%2: FREQUENCY %3 kHz is below 1 GHz; transponder left out")
                                 .arg(fileName)
                                 .arg(channel.line)
                                 .arg(channel.frequencyKhz);
@@ -114,7 +115,7 @@ ScanTables::Load ScanTables::load(const QString &folder)
     const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     result.satellites.reserve(names.size());
     for (const QString &name : names) {
-        if (auto satellite = loadFile(dir.filePath(name), result.problems))
+        if (auto satellite = loadFile(dir.filePath(name), result.problems, &result.skipped))
             result.satellites << std::move(*satellite);
     }
     std::stable_sort(result.satellites.begin(), result.satellites.end(),
@@ -123,5 +124,7 @@ ScanTables::Load ScanTables::load(const QString &folder)
                      });
     for (const QString &problem : std::as_const(result.problems))
         qCDebug(lcScanTables).noquote() << problem;
+    for (const QString &note : std::as_const(result.skipped))
+        qCDebug(lcScanTables).noquote() << note;
     return result;
 }

@@ -26,7 +26,8 @@ public:
     struct Load
     {
         QList<ScanTableSatellite> satellites;  // east to west: 180E ... 0 ... 180W
-        QStringList problems;                  // "FILE:LINE: why", for the log
+        QStringList problems;                  // refused files, "FILE:LINE: why", for the log
+        QStringList skipped;                   // transponders left out of files that were read
     };
 
     ScanTables() = delete;
@@ -38,7 +39,9 @@ public:
     static Load load(const QString &folder = defaultFolder());
 
     // One file's satellite; nullopt and a message in problems when it does not parse.
-    static std::optional<ScanTableSatellite> loadFile(const QString &path, QStringList &problems);
+    // A transponder no card could tune is left out and named in skipped.
+    static std::optional<ScanTableSatellite> loadFile(const QString &path, QStringList &problems,
+                                                      QStringList *skipped = nullptr);
 
     // A channel as a catalogue entry "FREQ,POL,SR,FEC[,S2]": MHz (kHz when the
     // frequency is not a whole MHz), polarity letter, kS/s, the code rate's

@@ -42,7 +42,7 @@ public:
 // The main window as the program builds it, with the About window and the error
 // report captured instead of shown.
 struct MainWindowHarness {
-    explicit MainWindowHarness(const char *simSignal = nullptr)
+    explicit MainWindowHarness(const char *simSignal = nullptr, const QString &scanTableFolder = {})
     {
         if (simSignal)
             qputenv("ORBELON_SIM_SIGNAL", simSignal);
@@ -51,6 +51,8 @@ struct MainWindowHarness {
         ErrorReport::setReporter([this](const QString &m) { errors << m; });
         sound = std::make_shared<RecordingSound>();
         form = std::make_unique<MainWindow>(nullptr, sound);
+        if (!scanTableFolder.isEmpty())
+            form->setScanTableFolder(scanTableFolder);
         form->initialise();
         about = std::make_unique<AboutWindow>(form.get());
         form->setAboutWindow(about.get());

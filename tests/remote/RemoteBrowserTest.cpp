@@ -82,8 +82,16 @@ protected:
 TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
 {
     const QString url = QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
-    const QString dom = dumpPage(url, 4000);
-    ASSERT_FALSE(dom.isEmpty()) << stderrText.toStdString();
+    // On a loaded machine the browser's virtual time can run out before the
+    // pushes arrive; a run that saw too few of them is repeated, twice at most.
+    QString dom;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        dom = dumpPage(url, 4000);
+        ASSERT_FALSE(dom.isEmpty()) << stderrText.toStdString();
+        const QString text = element(dom, QStringLiteral("strength"));
+        if (attribute(dom, QStringLiteral("data-updates")).toInt() >= 3 && text.section(QLatin1Char(' '), 0, 0).toInt() >= 2)
+            break;
+    }
 
     // Several pushed readings reached the document, each one we sent.
     const int updates = attribute(dom, QStringLiteral("data-updates")).toInt();

@@ -40,12 +40,12 @@ TEST(ScanTables, LoadsAFolderEastToWestWithEntriesAndProblems)
     EXPECT_EQ(load.satellites[6].entries, QStringList{"3760,H,30000,34"});
     EXPECT_EQ(load.satellites[7].entries, QStringList{"4155,V,512,78"});
 
-    ASSERT_EQ(load.problems.size(), 3) << load.problems.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(load.problems.size(), 2) << load.problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(load.problems.contains(
         QStringLiteral("Broken-13.0E:7: POLARIZATION 'DIAGONAL' is not HORIZONTAL, VERTICAL, LEFT or RIGHT")));
     EXPECT_TRUE(load.problems.contains(QStringLiteral("NoPosition: no orbital position at the end of the file name")));
-    EXPECT_TRUE(load.problems.contains(
-        QStringLiteral("SES3_C-103.0W:8: FREQUENCY 4090 kHz is below 1 GHz; transponder left out")));
+    // A transponder left out is no refused file: the rest of the file is used.
+    EXPECT_EQ(load.skipped, QStringList{QStringLiteral("SES3_C-103.0W:8: FREQUENCY 4090 kHz is below 1 GHz; transponder left out")});
 }
 
 TEST(ScanTables, EntriesReadBackThroughTheCatalogueEntryParser)

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Whole-program figures against a bare Qt Widgets window with one button, both
+# Release builds, on Xvfb with a tray host and a PulseAudio null sink:
+#  - start-up to a mapped window and peak RSS (interleaved runs, medians, ratios);
+#  - CPU while idle (not tuned) and while tuned on a signal of 72 (two words
+#    every tick), each over BENCH_SECONDS (default 60), as % of one core;
+#  - reading-to-sound: from the tuner reading to the clip's first sample at the sink.
+# Usage: bench/program.sh BUILD_DIR   (scripts/bench builds it and calls this)
+# ORBELON_BENCH_PROGRAM / ORBELON_BENCH_SIMDIR measure another build of the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$1
+program=${ORBELON_BENCH_PROGRAM:-$build/orbelon}
+simdir=$(readlink -f "${ORBELON_BENCH_SIMDIR:-$build/skydll/sim}")
+bare=$build/bench/bench_bare_window
+watch=$build/bench/bench_mapwatch
+runs=${BENCH_RUNS:-9}
+seconds=${BENCH_SECONDS:-60}
+
+peers=$(mktemp -d /tmp/orbelon-bench.XXXXXX)
+app=
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  "$root/tests/peers/stop-peers.sh" "$peers" >/dev/null 2>&1 || true
+  rm -rf "$peers"
+}
+trap cleanup EXIT
+eval "$("$root/tests/peers/start-peers.sh" "$peers")"
+export DISPLAY=$ORBELON_TEST_DISPLAY QT_QPA_PLATFORM=xcb
+export HOME=$peers XDG_CONFIG_HOME=$peers/config
+export LD_LIBRARY_PATH=$simdir
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+verdict() { awk -v v="$1" -v g="$2" 'BEGIN {print (v <= g) ? "ok" : "OVER"}'; }
+
+echo "== start-up and memory ($runs interleaved runs each)"
+: >"$peers/bare"; : >"$peers/prog"
+"$watch" -- "$bare" >/dev/null 2>&1 || true   # warm the caches for both
+"$watch" -- "$program" >/dev/null 2>&1 || true
+for _ in $(seq "$runs"); do
+  "$watch" -- "$bare" 2>/dev/null >>"$peers/bare"
+  "$watch" -- "$program" 2>/dev/null >>"$peers/prog"
+done
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2" | median; }
+bare_ms=$(field map_ms "$peers/bare"); prog_ms=$(field map_ms "$peers/prog")
+bare_kb=$(field maxrss_kb "$peers/bare"); prog_kb=$(field maxrss_kb "$peers/prog")
+r_ms=$(ratio "$prog_ms" "$bare_ms"); r_kb=$(ratio "$prog_kb" "$bare_kb")
+echo "start-up to mapped window: orbelon ${prog_ms} ms, bare ${bare_ms} ms, ratio ${r_ms} (goal <= 1.2: $(verdict "$r_ms" 1.2))"
+echo "peak RSS: orbelon ${prog_kb} kB, bare ${bare_kb} kB, ratio ${r_kb} (goal <= 1.2: $(verdict "$r_kb" 1.2))"
+
+# CPU of a running process over a span, from /proc/PID/stat (utime + stime).
+cpu_percent() {
+  local pid=$1 span=$2 hz a b
+  hz=$(getconf CLK_TCK)
+  a=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  sleep "$span"
+  b=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  awk -v a="$a" -v b="$b" -v hz="$hz" -v s="$span" 'BEGIN {printf "%.3f", 100 * (b - a) / hz / s}'
+}
+
+start_program() {
+  "$program" >"$peers/program.log" 2>&1 &
+  app=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '^Orbelon V0.1' | head -1)
+  sleep 3
+}
+stop_program() { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; app=; }
+
+echo "== CPU, ${seconds} s each"
+unset ORBELON_SIM_SIGNAL
+start_program
+idle=$(cpu_percent "$app" "$seconds")
+stop_program
+echo "idle (not tuned): ${idle} % of one core (goal <= 0.05: $(verdict "$idle" 0.05))"
+
+export ORBELON_SIM_SIGNAL="72,0"
+start_program
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" Return   # "Tune" has the focus
+sleep 4
+tuned=$(cpu_percent "$app" "$seconds")
+stop_program
+echo "tuned, two words every tick: ${tuned} % of one core (goal <= 0.5: $(verdict "$tuned" 0.5))"
+
+if [ -x "$build/bench/bench_reading_to_sound" ]; then
+  echo "== reading to sound"
+  "$build/bench/bench_reading_to_sound" "$simdir"
+fi
