@@ -9,6 +9,10 @@
 # ORBELON_BENCH_PROGRAM / ORBELON_BENCH_SIMDIR measure another build of the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# A desktop has a session bus; without one libdbus would start its own for the program.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- "$0" "$@"
+fi
 build=$1
 program=${ORBELON_BENCH_PROGRAM:-$build/orbelon}
 simdir=$(readlink -f "${ORBELON_BENCH_SIMDIR:-$build/skydll/sim}")
@@ -76,8 +80,9 @@ echo "idle (not tuned): ${idle} % of one core (goal <= 0.05: $(verdict "$idle" 0
 
 export ORBELON_SIM_SIGNAL="72,0"
 start_program
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-xdotool key --window "$window" Return   # "Tune" has the focus
+# A real click on "Tune" (synthetic key events are ignored by Qt).
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 495)) $((Y + 287)) click 1
 sleep 4
 tuned=$(cpu_percent "$app" "$seconds")
 stop_program
