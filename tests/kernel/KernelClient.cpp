@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -178,13 +179,18 @@ int main(int argc, char** argv)
 
     std::array<uint8_t, SKY_OPEN_AREA_SIZE> area{};
     check(library.open(area.data()) == 0, "SkyOpen");
+    // Each call is made before its check: the order in which a call's
+    // arguments are evaluated is unspecified.
     int32_t adapters = 0;
-    check(library.count(&adapters) == 0 && adapters == 1, "one adapter (" + std::to_string(adapters) + ")");
+    const bool counted = library.count(&adapters) == 0;
+    check(counted && adapters == 1, "one adapter (" + std::to_string(adapters) + ")");
     int32_t handle = 0;
-    check(library.getHandle(0, &handle) == 0 && handle != 0, "a handle for adapter 0");
+    const bool opened = library.getHandle(0, &handle) == 0;
+    check(opened && handle != 0, "a handle for adapter 0");
     std::array<uint8_t, SKY_ADAPTER_NAME_SIZE> name{};
-    check(library.name(0, name.data()) == 0 && name[0] > 0,
-          "adapter name \"" + std::string(name.begin() + 1, name.begin() + 1 + name[0]) + "\"");
+    const bool named = library.name(0, name.data()) == 0;
+    const size_t nameLength = std::min<size_t>(name[0], SKY_ADAPTER_NAME_SIZE - 1);
+    check(named && nameLength > 0, "adapter name \"" + std::string(name.begin() + 1, name.begin() + 1 + nameLength) + "\"");
 
     // On the frequency vidtv expects: lock, level and C/N through the extension.
     const Case onFrequency{"Ku low band horizontal", 9750000 + kVidtvIfKHz, 9750000, 0, 11700, 0, 0};
@@ -202,6 +208,7 @@ int main(int argc, char** argv)
     check(reception.cnr_mdb != ORB_NOT_REPORTED_I32 && reception.cnr_mdb > 0,
           "a C/N in dB: " + std::to_string(reception.cnr_mdb) + " mdB");
     check(reception.strength > 0 && reception.strength <= 100, "strength " + std::to_string(reception.strength) + " %");
+    check(reception.ucb == 0, "no uncorrected blocks since the tune (" + std::to_string(reception.ucb) + ")");
     check(locked(library, handle), "SkyAdapterGetStatus agrees");
 
     const auto networkStart = Clock::now();
@@ -257,10 +264,11 @@ int main(int argc, char** argv)
         const bool lock = tuned && waitFor(std::chrono::seconds(20), [&] { return locked(library, handle); });
         check(tuned && lock, std::string(c.name) + ": tuned and locked");
         TTunerParams readback{};
-        check(library.tunerGet(handle, &readback, sizeof readback) == 0 && readback.Frequency == c.frequency
-                  && readback.SignalStrength > 0,
+        const bool readBack = library.tunerGet(handle, &readback, sizeof readback) == 0;
+        check(readBack && readback.Frequency == c.frequency && readback.SignalStrength > 0,
               std::string(c.name) + ": read back with strength " + std::to_string(readback.SignalStrength));
-        check(frontendDeliverySystem() == SYS_DVBS, std::string(c.name) + ": the frontend runs DVB-S");
+        const uint32_t running = frontendDeliverySystem();
+        check(running == SYS_DVBS, std::string(c.name) + ": the frontend runs DVB-S (" + std::to_string(running) + ")");
     }
 
     // DVB-S2 as the hint asks.
@@ -273,14 +281,40 @@ int main(int argc, char** argv)
     check(waitFor(std::chrono::seconds(20), [&] { return (readReception(library, handle).status & SKY_STATUS_LOCK) != 0; }),
           "DVB-S2 locks");
     TPerformInfo perform{};
-    check(library.performInfo(handle, &perform, sizeof perform) == 0, "SkyAdapterGetPerformInfo answers (BER "
-              + std::to_string(perform.BER) + ")");
+    const bool performed = library.performInfo(handle, &perform, sizeof perform) == 0;
+    // vidtv counts no bit errors: no rate at all, or none found, depending
+    // on whether the bit counter moved between two readings.
+    check(performed && (perform.BER == SKY_BER_UNKNOWN || perform.BER == 0),
+          "BER error-free or not reported (" + std::to_string(perform.BER) + ")");
+    reception = readReception(library, handle);
+    check(reception.ber == ORB_NOT_REPORTED_U32 || reception.ber == 0,
+          "the same through the extension (" + std::to_string(reception.ber) + ")");
 
     const auto closeStart = Clock::now();
     check(library.close() == 0, "SkyClose");
     const auto closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closeStart).count();
     std::printf("SkyClose took %lld ms\n", static_cast<long long>(closeMs));
     check(dlclose(library.handle) == 0, "the library unloads");
+
+    // The program's own way out: unloading without SkyClose while the
+    // extension's threads run must release the frontend too.
+    Library again;
+    check(again.load(path), "the library loads again");
+    again.open(area.data());
+    int32_t second = 0;
+    check(again.getHandle(0, &second) == 0, "a handle again");
+    params = requestFor(onFrequency);
+    check(again.tunerSet(second, &params, sizeof params) == 0, "tune again");
+    check(waitFor(std::chrono::seconds(30), [&] { return readNetwork(again, second).state == ORB_NETWORK_COMPLETE; }),
+          "network read again");
+    const auto unloadStart = Clock::now();
+    check(dlclose(again.handle) == 0, "unloaded without SkyClose");
+    const auto unloadMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - unloadStart).count();
+    std::printf("unload took %lld ms\n", static_cast<long long>(unloadMs));
+    const int writer = ::open("/dev/dvb/adapter0/frontend0", O_RDWR);
+    check(writer >= 0, "the frontend is free for another program");
+    if (writer >= 0)
+        ::close(writer);
 
     std::printf("ORBELON-KERNEL-TEST: %s (%d failed)\n", failures ? "FAIL" : "PASS", failures);
     leave(failures ? 1 : 0);
