@@ -70,6 +70,8 @@ if [ ! -f "$root/.done" ]; then
     dpkg-deb -x "$(ls "$cache/debs/${deb}"_*.deb | head -1)" "$root"
   done
   dpkg-deb -x "$(ls "$cache/debs/linux-kbuild-6.1_${version}"_*.deb | head -1)" "$root"
+  # Of the stock modules only the media core is needed.
+  find "$root/lib/modules" -name '*.ko' ! -name mc.ko ! -name dvb-core.ko -delete
   # The headers' Makefile includes the common part by absolute path.
   echo "include $root/usr/src/linux-headers-$abi-common/Makefile" >"$root/usr/src/linux-headers-$abi-amd64/Makefile"
   say "extracting vidtv from linux-source-6.1 $version"
