@@ -1,13 +1,17 @@
 #include "NetworkReader.h"
 
+#include <libdvbv5/crc32.h>
 #include <libdvbv5/dvb-demux.h>
 #include <libdvbv5/dvb-fe.h>
-#include <libdvbv5/dvb-scan.h>
 #include <libdvbv5/nit.h>
 #include <libdvbv5/sdt.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <bitset>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 namespace skydll {
@@ -16,9 +20,10 @@ namespace {
 
 // Tables must have arrived this long after lock, or there are none.
 constexpr auto kTableDeadline = std::chrono::seconds(15);
-// One wait of libdvbv5's section reader, in whole seconds: the longest a
-// newer tune or the library's close waits for this thread.
-constexpr unsigned kSectionWaitSeconds = 1;
+// How often the reading looks up from the demux to see whether a newer tune
+// or the library's close wants it to stop.
+constexpr int kPollMilliseconds = 100;
+constexpr size_t kMaxSection = 4096;
 
 // A missing table is an expected outcome here, not an error to print.
 void quietLog(int, const char*, ...)
@@ -30,36 +35,57 @@ struct DummyParmsDeleter {
 };
 using DummyParms = std::unique_ptr<dvb_v5_fe_parms, DummyParmsDeleter>;
 
-class Demux {
+// One section filter on its own demux descriptor.
+class SectionFilter {
 public:
-    explicit Demux(int adapter) : fd_(dvb_dmx_open(adapter, 0)) {}
-    ~Demux()
+    SectionFilter(int adapter, uint16_t pid, uint8_t tableId)
+        : fd_(dvb_dmx_open(adapter, 0))
     {
-        if (fd_ >= 0)
+        if (fd_ < 0)
+            return;
+        unsigned char filter = tableId;
+        unsigned char mask = 0xFF;
+        if (dvb_set_section_filter(fd_, pid, 1, &filter, &mask, nullptr, DMX_IMMEDIATE_START | DMX_CHECK_CRC) != 0) {
             dvb_dmx_close(fd_);
+            fd_ = -1;
+        }
     }
-    Demux(const Demux&) = delete;
-    Demux& operator=(const Demux&) = delete;
+    ~SectionFilter()
+    {
+        if (fd_ >= 0) {
+            dvb_dmx_stop(fd_);
+            dvb_dmx_close(fd_);
+        }
+    }
+    SectionFilter(const SectionFilter&) = delete;
+    SectionFilter& operator=(const SectionFilter&) = delete;
     int fd() const { return fd_; }
 
 private:
     int fd_;
 };
 
-template <typename Table, typename Free>
-bool readTable(dvb_v5_fe_parms* parms, int fd, uint8_t tableId, uint16_t pid, Free freeTable,
-               NetworkSummary& summary, void (NetworkSummary::*take)(const Table&))
-{
-    Table* table = nullptr;
-    const int rc = dvb_read_section(parms, fd, tableId, pid, reinterpret_cast<void**>(&table), kSectionWaitSeconds);
-    // A table cut short by a timeout may still be half-built: always freed.
-    const bool complete = rc == 0 && table;
-    if (complete)
-        (summary.*take)(*table);
-    if (table)
-        freeTable(table);
-    return complete;
-}
+// Which sections of one table arrived; a table is whole when every section
+// number up to the last one did.
+class SectionsSeen {
+public:
+    bool complete() const { return last_ >= 0 && seen_.count() == size_t(last_) + 1; }
+    bool seen(const uint8_t* section) const { return last_ >= 0 && seen_.test(section[6]); }
+    void add(const uint8_t* section)
+    {
+        // A new last_section_number means a new table version: start over.
+        if (last_ != section[7]) {
+            seen_.reset();
+            last_ = section[7];
+        }
+        if (section[6] <= section[7])
+            seen_.set(section[6]);
+    }
+
+private:
+    std::bitset<256> seen_;
+    int last_ = -1;
+};
 
 } // namespace
 
@@ -154,39 +180,51 @@ void NetworkReader::readTables(uint64_t generation)
     }
     parms->logfunc = quietLog;
 
+    // Sections are read here and vetted before libdvbv5's table parsers see
+    // them: libdvbv5's own section reader hands every section with a good CRC
+    // to parsers that crash on some malformed descriptors.
     const auto deadline = std::chrono::steady_clock::now() + kTableDeadline;
-    NetworkSummary summary;
-    bool haveNit = false;
-    bool haveSdt = false;
     const auto inTime = [&] { return current(generation) && std::chrono::steady_clock::now() < deadline; };
+    NetworkSummary summary;
+    SectionsSeen nitSeen;
+    SectionsSeen sdtSeen;
+    std::array<uint8_t, kMaxSection> section{};
     while (inTime()) {
-        const Demux demux(adapter_);
-        if (demux.fd() < 0) {
-            std::this_thread::sleep_for(std::chrono::seconds(kSectionWaitSeconds));
+        const SectionFilter nit(adapter_, DVB_TABLE_NIT_PID, DVB_TABLE_NIT);
+        const SectionFilter sdt(adapter_, DVB_TABLE_SDT_PID, DVB_TABLE_SDT);
+        if (nit.fd() < 0 || sdt.fd() < 0) {
+            // No demux (yet): try again in a second, still answering a stop at once.
+            for (int step = 0; step < 10 && inTime(); ++step)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
             continue;
         }
-        // The SDT repeats every 2 s at most, the NIT every 10 s; both are asked
-        // for in turns so that neither holds up the other.
-        while (inTime() && !(haveNit && haveSdt)) {
-            if (!haveSdt) {
-                haveSdt = readTable<dvb_table_sdt>(parms.get(), demux.fd(), DVB_TABLE_SDT, DVB_TABLE_SDT_PID,
-                                                   dvb_table_sdt_free, summary, &NetworkSummary::takeSdt);
-                if (haveSdt)
-                    publish(generation, summary, haveNit ? ORB_NETWORK_COMPLETE : ORB_NETWORK_READING);
+        while (inTime() && !(nitSeen.complete() && sdtSeen.complete())) {
+            std::array<pollfd, 2> fds{{{nit.fd(), POLLIN, 0}, {sdt.fd(), POLLIN, 0}}};
+            if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0)
+                continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!(fds[i].revents & POLLIN))
+                    continue;
+                // One section per read; an overflow or CRC error only loses this one.
+                const ssize_t length = read(fds[i].fd, section.data(), section.size());
+                if (length < 12 || dvb_crc32(section.data(), size_t(length), 0xFFFFFFFF) != 0)
+                    continue;
+                SectionsSeen& seen = i == 0 ? nitSeen : sdtSeen;
+                if (seen.seen(section.data()))
+                    continue;
+                if (summary.takeSection(parms.get(), section.data(), size_t(length)))
+                    seen.add(section.data());
             }
-            if (!haveNit && inTime()) {
-                haveNit = readTable<dvb_table_nit>(parms.get(), demux.fd(), DVB_TABLE_NIT, DVB_TABLE_NIT_PID,
-                                                   dvb_table_nit_free, summary, &NetworkSummary::takeNit);
-                if (haveNit)
-                    publish(generation, summary, haveSdt ? ORB_NETWORK_COMPLETE : ORB_NETWORK_READING);
-            }
+            const bool whole = nitSeen.complete() && sdtSeen.complete();
+            if (summary.hasNit() || summary.hasSdt())
+                publish(generation, summary, whole ? ORB_NETWORK_COMPLETE : ORB_NETWORK_READING);
         }
         break;
     }
-    if (!current(generation) || (haveNit && haveSdt))
+    if (!current(generation) || (nitSeen.complete() && sdtSeen.complete()))
         return;
     // Out of time: what arrived is all there is.
-    publish(generation, summary, haveNit || haveSdt ? ORB_NETWORK_COMPLETE : ORB_NETWORK_NOTHING);
+    publish(generation, summary, summary.hasNit() || summary.hasSdt() ? ORB_NETWORK_COMPLETE : ORB_NETWORK_NOTHING);
 }
 
 } // namespace skydll

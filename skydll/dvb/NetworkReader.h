@@ -11,10 +11,10 @@
 
 namespace skydll {
 
-// Reads the NIT and the SDT of the tuned stream through libdvbv5's demux and
-// table parsers on a thread of its own. Every call returns at once; results
-// are published under a mutex and belong to one tune ("generation"): a newer
-// tune makes the running reading stop at its next one-second step and start over.
+// Reads the NIT and the SDT of the tuned stream through libdvbv5's demux
+// calls and table parsers on a thread of its own. Every call returns at once;
+// results are published under a mutex and belong to one tune ("generation"):
+// a newer tune makes the running reading stop within 100 ms and start over.
 class NetworkReader {
 public:
     explicit NetworkReader(int adapter);

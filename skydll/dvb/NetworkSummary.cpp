@@ -32,6 +32,122 @@ void copyText(char (&field)[N], const std::string& text)
     std::memcpy(field, text.data(), length);
 }
 
+using Bytes = std::vector<uint8_t>;
+
+uint16_t twelveBits(const uint8_t* at)
+{
+    return uint16_t((at[0] & 0x0F) << 8 | at[1]);
+}
+
+void putTwelveBits(Bytes& out, size_t at, size_t value)
+{
+    out[at] = uint8_t((out[at] & 0xF0) | ((value >> 8) & 0x0F));
+    out[at + 1] = uint8_t(value);
+}
+
+// Only the descriptors read here, and only in the shape libdvbv5's parsers
+// can take: its satellite parser copies the descriptor into a fixed block
+// whatever its length, its service parser trusts the inner lengths, and other
+// parsers crash on some malformed descriptors (an empty extension descriptor).
+bool keepDescriptor(uint8_t tag, const uint8_t* body, size_t length)
+{
+    switch (tag) {
+    case network_name_descriptor:
+        return true;
+    case satellite_delivery_system_descriptor:
+        return length == 11;
+    case service_descriptor: {
+        if (length < 3)
+            return false;
+        const size_t provider = body[1];
+        if (2 + provider + 1 > length)
+            return false;
+        return 2 + provider + 1 + body[2 + provider] <= length;
+    }
+    default:
+        return false;
+    }
+}
+
+// Copies the descriptor loop [at, at + length) of section into out, keeping
+// the wanted descriptors; false when the loop does not fit the section.
+bool copyDescriptors(const uint8_t* section, size_t at, size_t length, size_t end, Bytes& out)
+{
+    if (at + length > end)
+        return false;
+    const size_t stop = at + length;
+    while (at < stop) {
+        if (at + 2 > stop || at + 2 + section[at + 1] > stop)
+            return false;
+        const uint8_t tag = section[at];
+        const uint8_t size = section[at + 1];
+        if (keepDescriptor(tag, section + at + 2, size))
+            out.insert(out.end(), section + at, section + at + 2 + size);
+        at += 2 + size;
+    }
+    return true;
+}
+
+// The section rebuilt with only the wanted descriptors and its lengths set to
+// match, CRC bytes zero (the parsers never read them); empty when its loops
+// do not fit.
+Bytes vettedSection(const uint8_t* section, size_t length)
+{
+    const size_t end = length - kCrcSize;
+    Bytes out;
+    if (section[0] == DVB_TABLE_NIT) {
+        if (end < 12)
+            return {};
+        out.assign(section, section + 10);
+        const size_t networkLoop = twelveBits(section + 8);
+        if (!copyDescriptors(section, 10, networkLoop, end, out))
+            return {};
+        putTwelveBits(out, 8, out.size() - 10);
+        size_t at = 10 + networkLoop;
+        if (at + 2 > end)
+            return {};
+        const size_t loopHeader = out.size();
+        out.insert(out.end(), section + at, section + at + 2);
+        at += 2;
+        // The loop runs to the section's end, whatever its length field says,
+        // as libdvbv5 reads it: vidtv counts only the entries' fixed part there.
+        const size_t loopEnd = end;
+        while (at < loopEnd) {
+            if (at + 6 > loopEnd)
+                return {};
+            const size_t entryHeader = out.size();
+            out.insert(out.end(), section + at, section + at + 6);
+            const size_t descriptors = twelveBits(section + at + 4);
+            if (!copyDescriptors(section, at + 6, descriptors, loopEnd, out))
+                return {};
+            putTwelveBits(out, entryHeader + 4, out.size() - entryHeader - 6);
+            at += 6 + descriptors;
+        }
+        putTwelveBits(out, loopHeader, out.size() - loopHeader - 2);
+    } else if (section[0] == DVB_TABLE_SDT) {
+        if (end < 11)
+            return {};
+        out.assign(section, section + 11);
+        size_t at = 11;
+        while (at < end) {
+            if (at + 5 > end)
+                return {};
+            const size_t entryHeader = out.size();
+            out.insert(out.end(), section + at, section + at + 5);
+            const size_t descriptors = twelveBits(section + at + 3);
+            if (!copyDescriptors(section, at + 5, descriptors, end, out))
+                return {};
+            putTwelveBits(out, entryHeader + 3, out.size() - entryHeader - 5);
+            at += 5 + descriptors;
+        }
+    } else {
+        return {};
+    }
+    out.resize(out.size() + kCrcSize, 0);
+    putTwelveBits(out, 1, out.size() - 3);
+    return out;
+}
+
 std::string textOf(const char* text)
 {
     // A NUL inside the decoded text would end it anyway.
@@ -97,21 +213,27 @@ bool NetworkSummary::takeSection(dvb_v5_fe_parms* parms, const uint8_t* section,
     const size_t declared = 3 + (size_t(section[1] & 0x0F) << 8 | section[2]);
     if (declared != length)
         return false;
-    const ssize_t body = ssize_t(length - kCrcSize);
-    if (section[0] == DVB_TABLE_NIT) {
+    const Bytes vetted = vettedSection(section, length);
+    if (vetted.empty())
+        return false;
+    const ssize_t body = ssize_t(vetted.size() - kCrcSize);
+    if (vetted[0] == DVB_TABLE_NIT) {
         dvb_table_nit* nit = nullptr;
-        const ssize_t used = dvb_table_nit_init(parms, section, body, &nit);
+        const ssize_t used = dvb_table_nit_init(parms, vetted.data(), body, &nit);
         if (nit && used >= 0)
             takeNit(*nit);
-        dvb_table_nit_free(nit);
+        // A parser that gave up early may have built part of a table, or none.
+        if (nit)
+            dvb_table_nit_free(nit);
         return used >= 0;
     }
-    if (section[0] == DVB_TABLE_SDT) {
+    if (vetted[0] == DVB_TABLE_SDT) {
         dvb_table_sdt* sdt = nullptr;
-        const ssize_t used = dvb_table_sdt_init(parms, section, body, &sdt);
+        const ssize_t used = dvb_table_sdt_init(parms, vetted.data(), body, &sdt);
         if (sdt && used >= 0)
             takeSdt(*sdt);
-        dvb_table_sdt_free(sdt);
+        if (sdt)
+            dvb_table_sdt_free(sdt);
         return used >= 0;
     }
     return false;

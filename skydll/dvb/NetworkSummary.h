@@ -20,9 +20,10 @@ public:
     void takeNit(const dvb_table_nit& nit);
     void takeSdt(const dvb_table_sdt& sdt);
 
-    // One whole section as the demux delivers it (table id first, CRC last),
-    // parsed the way libdvbv5's section reader does after its CRC check.
-    // False for anything but a NIT or SDT of the actual stream.
+    // One whole section as the demux delivers it (table id first, CRC last,
+    // CRC already checked), parsed by libdvbv5 after every descriptor but the
+    // three read here was taken out and those were checked. False for
+    // anything but a well-formed NIT or SDT of the actual stream.
     bool takeSection(dvb_v5_fe_parms* parms, const uint8_t* section, size_t length);
 
     bool hasNit() const { return hasNit_; }

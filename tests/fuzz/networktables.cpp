@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     if (size < 1 || size > 5000)
         return 0;
-    const size_t split = std::min<size_t>(size - 1, size_t(data[0]) * 16);
+    const size_t split = std::min<size_t>(size - 1, data[0]);
     skydll::NetworkSummary summary;
     const std::vector<uint8_t> first = asSection(data + 1, split);
     const std::vector<uint8_t> second = asSection(data + 1 + split, size - 1 - split);
