@@ -11,6 +11,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 
@@ -39,8 +40,14 @@ using DummyParms = std::unique_ptr<dvb_v5_fe_parms, DummyParmsDeleter>;
 class SectionFilter {
 public:
     SectionFilter(int adapter, uint16_t pid, uint8_t tableId)
-        : fd_(dvb_dmx_open(adapter, 0))
     {
+        // Checked first: libdvbv5 1.22 loses memory when it looks for a demux
+        // that is not there.
+        char path[64];
+        std::snprintf(path, sizeof path, "/dev/dvb/adapter%d/demux0", adapter);
+        if (access(path, F_OK) != 0)
+            return;
+        fd_ = dvb_dmx_open(adapter, 0);
         if (fd_ < 0)
             return;
         unsigned char filter = tableId;
@@ -62,7 +69,7 @@ public:
     int fd() const { return fd_; }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 // Which sections of one table arrived; a table is whole when every section
