@@ -244,6 +244,12 @@ int main(int argc, char** argv)
         return (readReception(library, handle).status & SKY_STATUS_LOCK) || locked(library, handle);
     });
     check(!lockOff, "no lock 88 MHz off the expected frequency");
+    const auto offStart = Clock::now();
+    waitFor(std::chrono::seconds(30), [&] { return readNetwork(library, handle).state != ORB_NETWORK_READING; });
+    const auto offMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - offStart).count();
+    network = readNetwork(library, handle);
+    check(network.state == ORB_NETWORK_NOTHING && network.network_name[0] == '\0',
+          "no network without lock (state " + std::to_string(network.state) + " after " + std::to_string(offMs) + " ms)");
 
     // The tuning cases of the catalogue, all at vidtv's frequency.
     const Case cases[] = {
