@@ -136,6 +136,24 @@ static AnyFunction realUdevFunction(const char* name)
     return cachedFunction(name, 1);
 }
 
+/* Everything is looked up before main(), so that no lookup ever waits for a
+   dlclose running in another thread. */
+__attribute__((constructor)) static void lookUpEverything(void)
+{
+    static const char* const plain[] = {"open", "open64", "__open_2", "__open64_2", "openat", "openat64",
+                                        "close", "access", "faccessat", "ioctl"};
+    static const char* const udev[] = {
+        "udev_enumerate_add_match_subsystem", "udev_enumerate_get_list_entry", "udev_enumerate_unref",
+        "udev_list_entry_get_next", "udev_list_entry_get_name", "udev_device_new_from_syspath",
+        "udev_device_unref", "udev_device_get_devnode", "udev_device_get_sysname", "udev_device_get_subsystem",
+        "udev_device_get_parent", "udev_device_get_property_value", "udev_device_get_sysattr_value",
+        "udev_device_get_action"};
+    for (size_t i = 0; i < sizeof plain / sizeof *plain; ++i)
+        realFunction(plain[i]);
+    for (size_t i = 0; i < sizeof udev / sizeof *udev; ++i)
+        realUdevFunction(udev[i]);
+}
+
 static uint64_t nowNs(void)
 {
     struct timespec ts;
