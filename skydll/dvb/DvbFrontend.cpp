@@ -1,5 +1,6 @@
 #include "DvbFrontend.h"
 
+#include "ReceptionMonitor.h"
 #include "SignalScale.h"
 
 #include <libdvbv5/dvb-fe.h>
@@ -13,6 +14,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace skydll {
@@ -44,13 +47,27 @@ void logFromLibdvbv5(int level, const char* format, ...)
     std::fprintf(stderr, "libSkyDll: %s\n", text);
 }
 
-bool canDoDvbS(const dvb_v5_fe_parms& parms)
+bool offers(const dvb_v5_fe_parms& parms, fe_delivery_system system)
 {
     for (int i = 0; i < parms.num_systems && i < MAX_DELIVERY_SYSTEMS; ++i) {
-        if (parms.systems[i] == SYS_DVBS)
+        if (parms.systems[i] == system)
             return true;
     }
     return false;
+}
+
+const dtv_stats* statistic(dvb_v5_fe_parms* parms, unsigned command, fecap_scale_params scale)
+{
+    const dtv_stats* stat = dvb_fe_retrieve_stats_layer(parms, command, 0);
+    return stat && stat->scale == scale ? stat : nullptr;
+}
+
+int32_t clampedToInt32(int64_t value)
+{
+    // INT32_MIN itself stays free: it means "not reported".
+    constexpr int64_t kLow = std::numeric_limits<int32_t>::min() + 1;
+    constexpr int64_t kHigh = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::clamp(value, kLow, kHigh));
 }
 
 } // namespace
@@ -67,22 +84,24 @@ std::unique_ptr<DvbFrontend> DvbFrontend::open(int adapter)
     dvb_v5_fe_parms* parms = dvb_fe_open_flags(adapter, 0, 0, 0, logFromLibdvbv5, O_RDWR);
     if (!parms)
         return nullptr;
-    if (!canDoDvbS(*parms)) {
+    if (!offers(*parms, SYS_DVBS)) {
         std::fprintf(stderr, "libSkyDll: %s is not a DVB-S frontend\n", path);
         dvb_fe_close(parms);
         return nullptr;
     }
     parms->lnb = nullptr;
-    return std::unique_ptr<DvbFrontend>(new DvbFrontend(parms));
+    return std::unique_ptr<DvbFrontend>(new DvbFrontend(adapter, parms));
 }
 
-DvbFrontend::DvbFrontend(dvb_v5_fe_parms* parms)
-    : parms_(parms)
+DvbFrontend::DvbFrontend(int adapter, dvb_v5_fe_parms* parms)
+    : adapter_(adapter)
+    , parms_(parms)
 {
 }
 
 DvbFrontend::~DvbFrontend()
 {
+    monitor_.reset();
     dvb_fe_sec_voltage(parms_, 0, 0);
     dvb_fe_close(parms_);
 }
@@ -118,7 +137,10 @@ bool DvbFrontend::sendSecSteps(const TuneSettings& settings)
 
 bool DvbFrontend::tune(const TuneSettings& settings)
 {
-    if (dvb_set_sys(parms_, SYS_DVBS) != 0)
+    const fe_delivery_system system = settings.dvbS2 ? SYS_DVBS2 : SYS_DVBS;
+    if (!offers(*parms_, system))
+        return false;
+    if (dvb_set_sys(parms_, system) != 0)
         return false;
     if (!sendSecSteps(settings))
         return false;
@@ -127,32 +149,60 @@ bool DvbFrontend::tune(const TuneSettings& settings)
         || dvb_fe_store_parm(parms_, DTV_INNER_FEC, settings.fec) != 0
         || dvb_fe_store_parm(parms_, DTV_INVERSION, INVERSION_AUTO) != 0)
         return false;
+    if (settings.dvbS2) {
+        // The request names no modulation; a demodulator that can find it
+        // itself says so, the others get libdvbv5's default (QPSK).
+        if ((parms_->info.caps & FE_CAN_QAM_AUTO)
+            && dvb_fe_store_parm(parms_, DTV_MODULATION, QAM_AUTO) != 0)
+            return false;
+        if (dvb_fe_store_parm(parms_, DTV_PILOT, PILOT_AUTO) != 0
+            || dvb_fe_store_parm(parms_, DTV_ROLLOFF, ROLLOFF_AUTO) != 0)
+            return false;
+    }
     return dvb_fe_set_parms(parms_) == 0;
 }
 
 DvbFrontend::Reading DvbFrontend::read()
 {
+    return readFrom(parms_);
+}
+
+DvbFrontend::Reading DvbFrontend::readFrom(dvb_v5_fe_parms* parms)
+{
     Reading reading;
     // libdvbv5 asks for the DVBv5 statistics and falls back to the legacy
     // calls by itself when the driver has none.
-    if (dvb_fe_get_stats(parms_) != 0)
+    if (dvb_fe_get_stats(parms) != 0)
         return reading;
     reading.valid = true;
 
     uint32_t status = 0;
-    if (dvb_fe_retrieve_stats(parms_, DTV_STATUS, &status) == 0)
+    if (dvb_fe_retrieve_stats(parms, DTV_STATUS, &status) == 0)
         reading.status = status & 0x1f;
 
-    if (const dtv_stats* strength = dvb_fe_retrieve_stats_layer(parms_, DTV_STAT_SIGNAL_STRENGTH, 0)) {
-        if (strength->scale == FE_SCALE_RELATIVE)
+    if (const dtv_stats* strength = dvb_fe_retrieve_stats_layer(parms, DTV_STAT_SIGNAL_STRENGTH, 0)) {
+        if (strength->scale == FE_SCALE_RELATIVE) {
             reading.strengthPercent = percentFromRelative(strength->uvalue);
-        else if (strength->scale == FE_SCALE_DECIBEL)
+        } else if (strength->scale == FE_SCALE_DECIBEL) {
             reading.strengthPercent = percentFromMilliDbm(strength->svalue);
+            reading.levelMilliDbm = clampedToInt32(strength->svalue);
+        }
+    }
+    // A relative C/N (the legacy call's) has no unit, so only decibels count.
+    if (const dtv_stats* cnr = statistic(parms, DTV_STAT_CNR, FE_SCALE_DECIBEL))
+        reading.cnrMilliDb = clampedToInt32(cnr->svalue);
+    // libdvbv5 1.22 stores the C/N in place of the block count when it falls
+    // back to the legacy calls, so the count is taken from DVBv5 only.
+    if (parms->has_v5_stats) {
+        if (const dtv_stats* blocks = statistic(parms, DTV_STAT_ERROR_BLOCK_COUNT, FE_SCALE_COUNTER)) {
+            reading.hasBlockErrors = true;
+            reading.blockErrors = blocks->uvalue;
+        }
     }
 
     if (reading.status & FE_HAS_LOCK) {
         fecap_scale_params scale = FE_SCALE_NOT_AVAILABLE;
-        const float rate = dvb_fe_retrieve_ber(parms_, 0, &scale);
+        const float rate = dvb_fe_retrieve_ber(parms, 0, &scale);
         if (scale == FE_SCALE_COUNTER) {
             // Post-inner-FEC error and bit counter deltas.
             reading.ber = errorsPerBillion(rate);
@@ -163,6 +213,24 @@ DvbFrontend::Reading DvbFrontend::read()
         }
     }
     return reading;
+}
+
+void DvbFrontend::setLastRequest(const TTunerParams& request)
+{
+    lastRequest_ = request;
+    tunedOnce_ = true;
+    if (monitor_)
+        monitor_->tuned();
+}
+
+ReceptionMonitor& DvbFrontend::monitor()
+{
+    if (!monitor_) {
+        monitor_ = std::make_unique<ReceptionMonitor>(adapter_);
+        if (tunedOnce_)
+            monitor_->tuned();
+    }
+    return *monitor_;
 }
 
 std::string DvbFrontend::name() const

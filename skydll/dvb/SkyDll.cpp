@@ -1,11 +1,13 @@
 // libSkyDll.so for a DVB-S card on the Linux DVB API.
 
 #include "DvbFrontend.h"
+#include "ReceptionMonitor.h"
 #include "TuneMapping.h"
 #include "tuner/SkyDllApi.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,17 @@ skydll::DvbFrontend* frontendFor(int32_t handle)
     if (handle < 1 || handle > kMaxAdapters)
         return nullptr;
     return frontends.byAdapter[size_t(handle - 1)].get();
+}
+
+// The extension's blocks begin with their size and status words.
+constexpr int32_t kMinExtensionBlock = 8;
+
+template <typename Block>
+void copyBlock(Block block, void* destination, int32_t size)
+{
+    const size_t filled = std::min<size_t>(size_t(size), sizeof block);
+    block.size = uint32_t(filled);
+    std::memcpy(destination, &block, filled);
 }
 
 bool validAdapter(int32_t adapter)
@@ -152,6 +165,24 @@ SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo* info, int3
     if (!frontend || !info || size < int32_t(sizeof(TTunerInfo)))
         return 1;
     *info = frontend->limits();
+    return 0;
+}
+
+SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception* reception, int32_t size)
+{
+    skydll::DvbFrontend* frontend = frontendFor(handle);
+    if (!frontend || !reception || size < kMinExtensionBlock)
+        return 1;
+    copyBlock(frontend->monitor().reception(), reception, size);
+    return 0;
+}
+
+SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork* network, int32_t size)
+{
+    skydll::DvbFrontend* frontend = frontendFor(handle);
+    if (!frontend || !network || size < kMinExtensionBlock)
+        return 1;
+    copyBlock(frontend->monitor().network(), network, size);
     return 0;
 }
 

@@ -48,13 +48,14 @@ std::optional<TuneSettings> mapTuneRequest(const TTunerParams& request)
 {
     const auto intermediate = intermediateFrequencyKHz(request);
     const auto symbolRate = symbolRateInSymbols(request.SymbolRate);
-    if (!intermediate || !symbolRate)
+    if (!intermediate || !symbolRate || request.DeliverySystem > SKY_DELSYS_DVBS2)
         return std::nullopt;
 
     TuneSettings settings;
     settings.intermediateKHz = *intermediate;
     settings.symbolRate = *symbolRate;
     settings.fec = fecFor(request.FEC);
+    settings.dvbS2 = request.DeliverySystem == SKY_DELSYS_DVBS2;
     settings.voltage18 = request.Polarity != 1;
     settings.highBand = request.LOFSwitch > 0 && request.Frequency / 1000 >= request.LOFSwitch;
 

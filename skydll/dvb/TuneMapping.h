@@ -18,6 +18,7 @@ struct TuneSettings {
     bool voltage18 = false;     // horizontal 18 V, vertical 13 V
     bool highBand = false;      // 22 kHz tone on
     DiseqcStep diseqc = DiseqcStep::None;
+    bool dvbS2 = false;
     std::array<uint8_t, 4> committedSwitch{};
 };
 
@@ -36,7 +37,8 @@ std::optional<uint32_t> symbolRateInSymbols(int32_t symbolRate);
 // |Frequency - LOF| in kHz; empty when it does not fit 32 bits.
 std::optional<uint32_t> intermediateFrequencyKHz(const TTunerParams& request);
 
-// Empty when the request cannot be expressed to a frontend at all.
+// Empty when the request cannot be expressed to a frontend at all, or names a
+// delivery system other than unspecified, DVB-S or DVB-S2.
 std::optional<TuneSettings> mapTuneRequest(const TTunerParams& request);
 
 } // namespace skydll

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace skydll::sim {
 
@@ -51,7 +53,10 @@ bool SimCard::tune(const TTunerParams& request)
         return false;
     if (!symbolRate || *symbolRate < kMinSymbolRate || *symbolRate > kMaxSymbolRate)
         return false;
+    if (request.DeliverySystem > SKY_DELSYS_DVBS2)
+        return false;
     tuned_ = true;
+    firstLockAt_.reset();
     tunedAt_ = std::chrono::steady_clock::now();
     lastRequest_ = request;
     return true;
@@ -94,6 +99,99 @@ uint32_t SimCard::status()
     if (readings_)
         return kLocked;
     return sweepNow() >= kLockThreshold ? kLocked : SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER;
+}
+
+namespace {
+
+constexpr uint32_t kLockedBits = SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER | SKY_STATUS_VITERBI
+                                 | SKY_STATUS_SYNC | SKY_STATUS_LOCK;
+constexpr uint32_t kCarrierBits = SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER;
+
+// The real card's strength scale read backwards (-65 dBm at 12.5 %, -25 dBm
+// at 88 %), so that this level and the strength agree as they would there.
+int32_t levelForStrength(double percent)
+{
+    return int32_t(std::lround((-65.0 + (percent - 12.5) * 40.0 / 75.5) * 1000.0));
+}
+
+// 0 dB at no signal to 15 dB at full strength.
+int32_t cnrForStrength(double percent)
+{
+    return int32_t(std::lround(std::clamp(percent, 0.0, 100.0) * 150.0));
+}
+
+constexpr char kNetworkName[] = "Orbelon test network";
+constexpr int32_t kOrbitalPosition = 420;
+constexpr const char* kServiceNames[] = {"Orbelon One", "Orbelon Two", "Orbelon Radio"};
+
+} // namespace
+
+SignalReading SimCard::currentReading()
+{
+    loadReadingsOnce();
+    if (readings_) {
+        const auto& readings = *readings_;
+        const size_t handedOut = std::max(strengthCursor_, berCursor_);
+        return readings[std::min(handedOut == 0 ? 0 : handedOut - 1, readings.size() - 1)];
+    }
+    const double strength = sweepNow();
+    return {static_cast<uint8_t>(std::lround(strength)), berForStrength(strength)};
+}
+
+void SimCard::noteLock(bool locked)
+{
+    if (locked && !firstLockAt_)
+        firstLockAt_ = std::chrono::steady_clock::now();
+}
+
+OrbReception SimCard::reception()
+{
+    OrbReception reception{};
+    reception.size = sizeof reception;
+    reception.level_mdbm = ORB_NOT_REPORTED_I32;
+    reception.cnr_mdb = ORB_NOT_REPORTED_I32;
+    reception.ber = SKY_BER_UNKNOWN;
+    reception.ucb = ORB_NOT_REPORTED_U64;
+    if (!tuned_)
+        return reception;
+    const SignalReading reading = currentReading();
+    const bool locked = reading.strength >= kLockThreshold;
+    noteLock(locked);
+    reception.status = locked ? kLockedBits : kCarrierBits;
+    reception.level_mdbm = levelForStrength(reading.strength);
+    reception.cnr_mdb = cnrForStrength(reading.strength);
+    reception.strength = reading.strength;
+    reception.ber = reading.ber;
+    reception.ucb = locked ? 0 : ORB_NOT_REPORTED_U64;
+    return reception;
+}
+
+OrbNetwork SimCard::network()
+{
+    OrbNetwork network{};
+    network.size = sizeof network;
+    network.orbital_position = ORB_NOT_REPORTED_I32;
+    network.state = ORB_NETWORK_NOTHING;
+    if (!tuned_)
+        return network;
+    noteLock(currentReading().strength >= kLockThreshold);
+    if (!firstLockAt_)
+        return network;
+    if (std::chrono::steady_clock::now() - *firstLockAt_ < kTablesAfterLock) {
+        network.state = ORB_NETWORK_READING;
+        return network;
+    }
+    network.state = ORB_NETWORK_COMPLETE;
+    network.onid = 0x4F52;
+    network.network_id = 0x4F52;
+    network.tsid = 1;
+    network.orbital_position = kOrbitalPosition;
+    static_assert(sizeof kNetworkName <= sizeof network.network_name);
+    std::memcpy(network.network_name, kNetworkName, sizeof kNetworkName);
+    network.services = uint16_t(std::size(kServiceNames));
+    for (size_t i = 0; i < std::size(kServiceNames); ++i)
+        std::snprintf(network.service_names[i], sizeof network.service_names[i], "%s", kServiceNames[i]);
+    return network;
 }
 
 } // namespace skydll::sim

@@ -35,14 +35,26 @@ public:
     uint32_t status();
     const TTunerParams& lastRequest() const { return lastRequest_; }
 
+    // The extension. With ORBELON_SIM_SIGNAL these repeat the reading last
+    // handed out by readStrength and readBer (the first before any), so that
+    // they never move the sequence on.
+    OrbReception reception();
+    OrbNetwork network();
+
+    static constexpr auto kTablesAfterLock = std::chrono::milliseconds(1500);
+
 private:
     void loadReadingsOnce();
     double sweepNow();
+    // Strength and BER for the extension, without consuming a reading.
+    SignalReading currentReading();
+    void noteLock(bool locked);
 
     bool readingsLoaded_ = false;
     std::optional<std::vector<SignalReading>> readings_;
     size_t strengthCursor_ = 0;
     size_t berCursor_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> firstLockAt_;
 
     bool opened_ = false;
     bool tuned_ = false;

@@ -4,6 +4,7 @@
 #include "SimCard.h"
 #include "tuner/SkyDllApi.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,17 @@ namespace {
 const char kName[] = "Orbelon simulated DVB-S card";
 
 skydll::sim::SimCard card;
+
+// The extension's blocks begin with their size and status words.
+constexpr int32_t kMinExtensionBlock = 8;
+
+template <typename Block>
+void copyBlock(Block block, void* destination, int32_t size)
+{
+    const size_t filled = std::min<size_t>(size_t(size), sizeof block);
+    block.size = uint32_t(filled);
+    std::memcpy(destination, &block, filled);
+}
 
 } // namespace
 
@@ -75,6 +87,7 @@ SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams* params, int3
     state.Polarity = request.Polarity;
     state.LOFSwitch = request.LOFSwitch;
     state.DiSEqC = request.DiSEqC;
+    state.DeliverySystem = request.DeliverySystem;
     state.SignalStrength = card.readStrength();
     *params = state;
     return 0;
@@ -104,6 +117,22 @@ SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo* info, int3
         return 1;
     *info = {skydll::sim::SimCard::kMinIntermediateKHz, skydll::sim::SimCard::kMaxIntermediateKHz,
              skydll::sim::SimCard::kMinSymbolRate, skydll::sim::SimCard::kMaxSymbolRate};
+    return 0;
+}
+
+SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception* reception, int32_t size)
+{
+    if (!card.isHandle(handle) || !reception || size < kMinExtensionBlock)
+        return 1;
+    copyBlock(card.reception(), reception, size);
+    return 0;
+}
+
+SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork* network, int32_t size)
+{
+    if (!card.isHandle(handle) || !network || size < kMinExtensionBlock)
+        return 1;
+    copyBlock(card.network(), network, size);
     return 0;
 }
 

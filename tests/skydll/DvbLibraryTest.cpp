@@ -9,7 +9,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -697,6 +701,308 @@ TEST_F(DvbLibraryTest, UnloadWithNothingOpenTouchesNothing)
 {
     EXPECT_TRUE(library.unload());
     EXPECT_TRUE(events().empty());
+}
+
+// ---- the extension: reception figures, network, delivery-system hint ----
+
+constexpr auto kPatience = std::chrono::seconds(10);
+
+TTunerParams withDeliverySystem(TTunerParams params, uint32_t system)
+{
+    params.DeliverySystem = system;
+    return params;
+}
+
+class DvbExtensionTest : public DvbLibraryTest
+{
+protected:
+    OrbReception reception(int32_t handle)
+    {
+        OrbReception block{};
+        block.size = sizeof block;
+        EXPECT_EQ(library.OrbAdapterGetReception(handle, &block, sizeof block), 0);
+        return block;
+    }
+
+    // The extension's figures come from a thread of the library's own: wait
+    // until a reading satisfies the condition, or give the last one back.
+    template <typename Condition>
+    OrbReception receptionWhen(int32_t handle, Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        OrbReception block = reception(handle);
+        while (!condition(block) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            block = reception(handle);
+        }
+        return block;
+    }
+
+    int32_t tunedHandle(uint32_t status)
+    {
+        const int32_t handle = library.openAdapter0();
+        EXPECT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+        fe->setStatus(status);
+        return handle;
+    }
+};
+
+TEST_F(DvbExtensionTest, ReportsLevelCarrierToNoiseAndBlocksSinceTheTune)
+{
+    fe->setStrength(FE_SCALE_DECIBEL, -45000);
+    fe->setCnr(FE_SCALE_DECIBEL, 12500);
+    fe->setBlockErrors(1, 7);
+    const int32_t handle = tunedHandle(kLocked);
+
+    OrbReception block = receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+    EXPECT_EQ(block.size, sizeof(OrbReception));
+    EXPECT_EQ(block.status, kLocked);
+    EXPECT_EQ(block.level_mdbm, -45000);
+    EXPECT_EQ(block.cnr_mdb, 12500);
+    EXPECT_EQ(block.strength, 50u) << "the figure of SkyAdapterTunerGet";
+    EXPECT_EQ(block.strength, strength(handle));
+    EXPECT_EQ(block.ucb, 0u) << "blocks counted before the tune do not count";
+
+    fe->setBlockErrors(1, 12);
+    block = receptionWhen(handle, [](const OrbReception &r) { return r.ucb != 0; });
+    EXPECT_EQ(block.ucb, 5u);
+
+    // A new tune starts the count again.
+    ASSERT_EQ(library.tune(handle, request(11096000, 9750000, 27500, 3, 1, 11700, 0)), 0);
+    fe->setBlockErrors(1, 20);
+    block = receptionWhen(handle, [](const OrbReception &r) { return r.ucb == 0; });
+    EXPECT_EQ(block.ucb, 0u);
+    fe->setBlockErrors(1, 21);
+    block = receptionWhen(handle, [](const OrbReception &r) { return r.ucb == 1; });
+    EXPECT_EQ(block.ucb, 1u);
+
+    fe->setStatus(FE_HAS_SIGNAL | FE_HAS_CARRIER);
+    block = receptionWhen(handle, [](const OrbReception &r) { return r.status != kLocked; });
+    EXPECT_EQ(block.status, uint32_t(FE_HAS_SIGNAL | FE_HAS_CARRIER));
+}
+
+TEST_F(DvbExtensionTest, FiguresTheDriverDoesNotGiveAreNotReported)
+{
+    const int32_t handle = tunedHandle(kLocked);
+    const OrbReception block = receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+    EXPECT_EQ(block.status, kLocked);
+    EXPECT_EQ(block.level_mdbm, ORB_NOT_REPORTED_I32);
+    EXPECT_EQ(block.cnr_mdb, ORB_NOT_REPORTED_I32);
+    EXPECT_EQ(block.strength, 0u);
+    EXPECT_EQ(block.ber, ORB_NOT_REPORTED_U32);
+    EXPECT_EQ(block.ucb, ORB_NOT_REPORTED_U64);
+    for (const uint8_t byte : block.reserved)
+        EXPECT_EQ(byte, 0);
+}
+
+TEST_F(DvbExtensionTest, LegacyDriverGivesNoDecibelsNorBlockCount)
+{
+    // Relative figures have no unit; libdvbv5 1.22 also stores the C/N in
+    // place of the legacy block count, so neither may pass as a figure.
+    fe->setV5Stats(0);
+    fe->setLegacy(1, 100, 1, 32768);
+    const int32_t handle = tunedHandle(kLocked);
+
+    const OrbReception block = receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+    EXPECT_EQ(block.status, kLocked);
+    EXPECT_EQ(block.strength, 50u);
+    EXPECT_EQ(block.ber, 10000u) << "100 per 10^7 bits in libdvbv5's legacy scale";
+    EXPECT_EQ(block.level_mdbm, ORB_NOT_REPORTED_I32);
+    EXPECT_EQ(block.cnr_mdb, ORB_NOT_REPORTED_I32);
+    EXPECT_EQ(block.ucb, ORB_NOT_REPORTED_U64);
+}
+
+TEST_F(DvbExtensionTest, WatchingLeavesTheTenEntryPointsAlone)
+{
+    const int32_t handle = tunedHandle(kLocked);
+    fe->setPostBitCounters(1, 0, 0);
+    receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+    // Let the watcher read the counters a few times between our readings.
+    fe->setPostBitCounters(1, 100, 1000000000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ber(handle), 100u);
+    fe->setPostBitCounters(1, 1100, 2000000000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ber(handle), 1000u) << "the deltas are this handle's own";
+
+    // The watcher's handle is read-only and never switches anything.
+    for (const FakeFeEvent &event : events())
+        EXPECT_NE(event.error, EPERM) << event.text;
+}
+
+struct BlockSizeCase {
+    int32_t size;
+    int32_t result;
+    size_t filled;
+};
+
+class DvbExtensionSize : public DvbExtensionTest, public ::testing::WithParamInterface<BlockSizeCase>
+{
+};
+
+TEST_P(DvbExtensionSize, FillsAtMostTheGivenSize)
+{
+    const BlockSizeCase &c = GetParam();
+    const int32_t handle = tunedHandle(kLocked);
+    receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+
+    std::array<uint8_t, 1024> area;
+    area.fill(0xAA);
+    EXPECT_EQ(library.OrbAdapterGetReception(handle, reinterpret_cast<OrbReception *>(area.data()), c.size), c.result);
+    const size_t receptionFilled = std::min<size_t>(c.filled, sizeof(OrbReception));
+    for (size_t i = receptionFilled; i < area.size(); ++i)
+        ASSERT_EQ(area[i], 0xAA) << "byte " << i;
+    if (receptionFilled >= 8) {
+        uint32_t size = 0;
+        uint32_t status = 0;
+        std::memcpy(&size, area.data(), 4);
+        std::memcpy(&status, area.data() + 4, 4);
+        EXPECT_EQ(size, receptionFilled);
+        EXPECT_EQ(status, kLocked);
+    }
+
+    area.fill(0xAA);
+    EXPECT_EQ(library.OrbAdapterGetNetwork(handle, reinterpret_cast<OrbNetwork *>(area.data()), c.size), c.result);
+    const size_t networkFilled = std::min<size_t>(c.filled, sizeof(OrbNetwork));
+    for (size_t i = networkFilled; i < area.size(); ++i)
+        ASSERT_EQ(area[i], 0xAA) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DvbExtensionSize,
+                         ::testing::Values(BlockSizeCase{-1, 1, 0}, BlockSizeCase{0, 1, 0}, BlockSizeCase{7, 1, 0},
+                                           BlockSizeCase{8, 0, 8}, BlockSizeCase{20, 0, 20},
+                                           BlockSizeCase{64, 0, 64}, BlockSizeCase{512, 0, 512},
+                                           BlockSizeCase{1000, 0, 1000}),
+                         [](const auto &info) {
+                             return info.param.size < 0 ? std::string("Negative")
+                                                        : "Size" + std::to_string(info.param.size);
+                         });
+
+TEST_F(DvbExtensionTest, RefusesBadHandleAndNullBlock)
+{
+    OrbReception reception{};
+    OrbNetwork network{};
+    EXPECT_EQ(library.OrbAdapterGetReception(1, &reception, sizeof reception), 1) << "nothing opened";
+    const int32_t handle = library.openAdapter0();
+    EXPECT_EQ(library.OrbAdapterGetReception(handle + 1, &reception, sizeof reception), 1);
+    EXPECT_EQ(library.OrbAdapterGetReception(0, &reception, sizeof reception), 1);
+    EXPECT_EQ(library.OrbAdapterGetReception(handle, nullptr, sizeof reception), 1);
+    EXPECT_EQ(library.OrbAdapterGetNetwork(handle + 1, &network, sizeof network), 1);
+    EXPECT_EQ(library.OrbAdapterGetNetwork(handle, nullptr, sizeof network), 1);
+    EXPECT_EQ(library.OrbAdapterGetNetwork(handle, &network, sizeof network), 0);
+    EXPECT_EQ(network.state, ORB_NETWORK_NOTHING) << "never tuned";
+    EXPECT_EQ(network.orbital_position, ORB_NOT_REPORTED_I32);
+}
+
+TEST_F(DvbExtensionTest, NetworkIsBeingReadAfterATune)
+{
+    // The shim has no demux, so the reading cannot finish here; the kernel
+    // test reads real tables.
+    const int32_t handle = tunedHandle(kLocked);
+    OrbNetwork network{};
+    ASSERT_EQ(library.OrbAdapterGetNetwork(handle, &network, sizeof network), 0);
+    EXPECT_EQ(network.state, ORB_NETWORK_READING);
+    EXPECT_EQ(network.size, sizeof network);
+}
+
+TEST_F(DvbExtensionTest, SkyCloseStopsTheWatcherWithoutSwitchingTheLnb)
+{
+    const int32_t handle = tunedHandle(kLocked);
+    receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+    EXPECT_EQ(fe->openDescriptors(), 2) << "the tuning handle and the read-only watcher";
+    const size_t from = mark();
+
+    EXPECT_EQ(library.SkyClose(), 0);
+    EXPECT_EQ(fe->openDescriptors(), 0);
+    // The watcher's handle closes first and switches nothing; then the tuning handle.
+    const std::vector<std::string> closing = steps(from);
+    ASSERT_FALSE(closing.empty());
+    EXPECT_EQ(closing.front(), "close");
+    expectPowerOffThenClose(std::vector<std::string>(closing.begin() + 1, closing.end()));
+}
+
+TEST_F(DvbExtensionTest, UnloadStopsTheWatcher)
+{
+    const int32_t handle = tunedHandle(kLocked);
+    receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+    EXPECT_TRUE(library.unload());
+    EXPECT_EQ(fe->openDescriptors(), 0);
+}
+
+struct DeliveryCase {
+    const char *name;
+    uint32_t hint;
+    uint32_t system;
+};
+
+class DvbDeliverySystem : public DvbLibraryTest, public ::testing::WithParamInterface<DeliveryCase>
+{
+};
+
+TEST_P(DvbDeliverySystem, HintChoosesTheSystem)
+{
+    const DeliveryCase &c = GetParam();
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, withDeliverySystem(request(10953000, 9750000, 27500, 3, 0, 11700, 0), c.hint)), 0);
+    const FakeFeTune tuned = fe->lastTune();
+    EXPECT_EQ(tuned.count, 1);
+    EXPECT_EQ(tuned.deliverySystem, c.system);
+    EXPECT_EQ(tuned.frequency, 1203000u);
+
+    TTunerParams readback{};
+    ASSERT_EQ(library.SkyAdapterTunerGet(handle, &readback, sizeof readback), 0);
+    EXPECT_EQ(readback.DeliverySystem, c.hint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hints, DvbDeliverySystem,
+                         ::testing::Values(DeliveryCase{"Unspecified", SKY_DELSYS_UNSPECIFIED, SYS_DVBS},
+                                           DeliveryCase{"DvbS", SKY_DELSYS_DVBS, SYS_DVBS},
+                                           DeliveryCase{"DvbS2", SKY_DELSYS_DVBS2, SYS_DVBS2}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DvbLibraryTest, DvbS2WithModulationPilotAndRollOffOnAuto)
+{
+    dvb_frontend_info info{};
+    std::snprintf(info.name, sizeof info.name, "Fake auto-modulation frontend");
+    info.type = FE_QPSK;
+    info.frequency_min = 950000;
+    info.frequency_max = 2150000;
+    info.symbol_rate_min = 1000000;
+    info.symbol_rate_max = 45000000;
+    info.caps = fe_caps(FE_CAN_INVERSION_AUTO | FE_CAN_FEC_AUTO | FE_CAN_QPSK | FE_CAN_QAM_AUTO | FE_CAN_2G_MODULATION);
+    fe->setInfo(&info);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, withDeliverySystem(request(11096000, 9750000, 27500, 6, 1, 11700, 0), SKY_DELSYS_DVBS2)), 0);
+    EXPECT_EQ(fe->lastTune().deliverySystem, uint32_t(SYS_DVBS2));
+    EXPECT_EQ(sentProperty("MODULATION"), std::optional<uint32_t>(QAM_AUTO));
+    EXPECT_EQ(sentProperty("PILOT"), std::optional<uint32_t>(PILOT_AUTO));
+    EXPECT_EQ(sentProperty("ROLLOFF"), std::optional<uint32_t>(ROLLOFF_AUTO));
+    EXPECT_EQ(sentProperty("INNER_FEC"), std::optional<uint32_t>(FEC_AUTO));
+
+    // Back to DVB-S with the next plain request.
+    ASSERT_EQ(library.tune(handle, request(11096000, 9750000, 27500, 6, 1, 11700, 0)), 0);
+    EXPECT_EQ(fe->lastTune().deliverySystem, uint32_t(SYS_DVBS));
+    EXPECT_EQ(fe->lastTune().count, 2);
+}
+
+TEST_F(DvbLibraryTest, DvbS2RequestFailsOnADvbSOnlyFrontend)
+{
+    const uint32_t systems[] = {SYS_DVBS};
+    fe->setSystems(systems, 1, SYS_DVBS);
+    const int32_t handle = library.openAdapter0();
+    const size_t from = mark();
+    EXPECT_EQ(library.tune(handle, withDeliverySystem(request(10953000, 9750000, 27500, 3, 0, 11700, 0), SKY_DELSYS_DVBS2)), 1);
+    EXPECT_TRUE(steps(from).empty()) << "nothing reaches the LNB or the demodulator";
+    EXPECT_EQ(fe->lastTune().count, 0);
+    EXPECT_EQ(library.tune(handle, withDeliverySystem(request(10953000, 9750000, 27500, 3, 0, 11700, 0), SKY_DELSYS_DVBS)), 0);
+}
+
+TEST_F(DvbLibraryTest, UnknownDeliverySystemIsRefused)
+{
+    const int32_t handle = library.openAdapter0();
+    const size_t from = mark();
+    EXPECT_EQ(library.tune(handle, withDeliverySystem(request(10953000, 9750000, 27500, 3, 0, 11700, 0), 3)), 1);
+    EXPECT_TRUE(steps(from).empty());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 /* Control interface of the fake DVB frontend shim (libfake_dvb_frontend.so).
+   As the kernel does, a descriptor opened read-only may only read: any other
+   ioctl on it fails with EPERM.
    The shim is preloaded into a test process and plays the kernel's and udev's
    part for /dev/dvb/adapter0/frontend0; a test reaches this interface through
    dlsym(RTLD_DEFAULT, "fakefe_control"). */
@@ -56,6 +58,10 @@ typedef struct FakeFeControl {
     int (*event)(size_t index, FakeFeEvent* out);
     int (*openDescriptors)(void);
     FakeFeTune (*lastTune)(void);
+    /* DVBv5 C/N (FE_SCALE_DECIBEL: thousandths of a dB) and the running count
+       of uncorrected blocks. */
+    void (*setCnr)(int scale, int64_t value);
+    void (*setBlockErrors)(int available, uint64_t count);
 } FakeFeControl;
 
 const FakeFeControl* fakefe_control(void);

@@ -52,8 +52,13 @@ static struct {
     uint32_t legacyBer;
     int legacyStrengthAvailable;
     uint16_t legacyStrength;
+    int cnrScale;
+    int64_t cnrValue;
+    int blockErrorsAvailable;
+    uint64_t blockErrors;
     struct Failure failures[MAX_FAILURES];
     int fds[MAX_FDS];
+    int readOnly[MAX_FDS];
     /* the frontend's parameter cache */
     uint32_t frequency, symbolRate, innerFec, inversion;
     FakeFeTune lastTune;
@@ -76,19 +81,77 @@ static AnyFunction asFunction(void* symbol)
     return function;
 }
 
+/* Looked up once per name: a lookup takes the dynamic loader's lock, which a
+   test's dlclose holds while the tuner library's threads still make calls. */
+#define MAX_CACHED 64
+static struct {
+    const char* name;
+    int udev;
+    AnyFunction function;
+} cached[MAX_CACHED];
+static pthread_mutex_t cacheLock = PTHREAD_MUTEX_INITIALIZER;
+
+static AnyFunction lookUp(const char* name, int udev)
+{
+    /* libudev may sit in a RTLD_LOCAL group (libdvbv5 under a dlopen'ed
+       library), where RTLD_NEXT does not look. */
+    static void* udevHandle;
+    if (udev && !udevHandle)
+        udevHandle = dlopen("libudev.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (udev)
+        return udevHandle ? asFunction(dlsym(udevHandle, name)) : NULL;
+    return asFunction(dlsym(RTLD_NEXT, name));
+}
+
+static AnyFunction cachedFunction(const char* name, int udev)
+{
+    pthread_mutex_lock(&cacheLock);
+    AnyFunction function = NULL;
+    int i = 0;
+    for (; i < MAX_CACHED && cached[i].name; ++i) {
+        if (cached[i].udev == udev && strcmp(cached[i].name, name) == 0) {
+            function = cached[i].function;
+            break;
+        }
+    }
+    if (!function) {
+        function = lookUp(name, udev);
+        if (function && i < MAX_CACHED) {
+            cached[i].name = name;
+            cached[i].udev = udev;
+            cached[i].function = function;
+        }
+    }
+    pthread_mutex_unlock(&cacheLock);
+    return function;
+}
+
 static AnyFunction realFunction(const char* name)
 {
-    return asFunction(dlsym(RTLD_NEXT, name));
+    return cachedFunction(name, 0);
 }
 
 static AnyFunction realUdevFunction(const char* name)
 {
-    /* libudev may sit in a RTLD_LOCAL group (libdvbv5 under a dlopen'ed
-       library), where RTLD_NEXT does not look. */
-    static void* handle;
-    if (!handle)
-        handle = dlopen("libudev.so.1", RTLD_NOW | RTLD_LOCAL);
-    return handle ? asFunction(dlsym(handle, name)) : NULL;
+    return cachedFunction(name, 1);
+}
+
+/* Everything is looked up before main(), so that no lookup ever waits for a
+   dlclose running in another thread. */
+__attribute__((constructor)) static void lookUpEverything(void)
+{
+    static const char* const plain[] = {"open", "open64", "__open_2", "__open64_2", "openat", "openat64",
+                                        "close", "access", "faccessat", "ioctl"};
+    static const char* const udev[] = {
+        "udev_enumerate_add_match_subsystem", "udev_enumerate_get_list_entry", "udev_enumerate_unref",
+        "udev_list_entry_get_next", "udev_list_entry_get_name", "udev_device_new_from_syspath",
+        "udev_device_unref", "udev_device_get_devnode", "udev_device_get_sysname", "udev_device_get_subsystem",
+        "udev_device_get_parent", "udev_device_get_property_value", "udev_device_get_sysattr_value",
+        "udev_device_get_action"};
+    for (size_t i = 0; i < sizeof plain / sizeof *plain; ++i)
+        realFunction(plain[i]);
+    for (size_t i = 0; i < sizeof udev / sizeof *udev; ++i)
+        realUdevFunction(udev[i]);
 }
 
 static uint64_t nowNs(void)
@@ -159,6 +222,7 @@ static void resetLocked(void)
     fake.currentSystem = SYS_DVBS2;
     fake.v5Stats = 1;
     fake.strengthScale = FE_SCALE_NOT_AVAILABLE;
+    fake.cnrScale = FE_SCALE_NOT_AVAILABLE;
 }
 
 static void ensureInitialised(void)
@@ -222,6 +286,24 @@ static void ctlSetStrength(int scale, int64_t value)
     ensureInitialised();
     fake.strengthScale = scale;
     fake.strengthValue = value;
+    pthread_mutex_unlock(&lock);
+}
+
+static void ctlSetCnr(int scale, int64_t value)
+{
+    pthread_mutex_lock(&lock);
+    ensureInitialised();
+    fake.cnrScale = scale;
+    fake.cnrValue = value;
+    pthread_mutex_unlock(&lock);
+}
+
+static void ctlSetBlockErrors(int available, uint64_t count)
+{
+    pthread_mutex_lock(&lock);
+    ensureInitialised();
+    fake.blockErrorsAvailable = available;
+    fake.blockErrors = count;
     pthread_mutex_unlock(&lock);
 }
 
@@ -309,7 +391,7 @@ EXPORT const FakeFeControl* fakefe_control(void)
     static const FakeFeControl control = {
         ctlReset, ctlSetPresent, ctlSetOpenError, ctlSetInfo, ctlSetApiVersion, ctlSetSystems, ctlSetStatus,
         ctlSetV5Stats, ctlSetStrength, ctlSetPostBitCounters, ctlSetLegacy, ctlFailIoctl,
-        ctlEventCount, ctlEvent, ctlOpenDescriptors, ctlLastTune,
+        ctlEventCount, ctlEvent, ctlOpenDescriptors, ctlLastTune, ctlSetCnr, ctlSetBlockErrors,
     };
     return &control;
 }
@@ -337,10 +419,12 @@ static int fakeOpen(const char* path, int flags)
         } else {
             int (*realOpen)(const char*, int, ...) = (int (*)(const char*, int, ...))realFunction("open");
             result = realOpen("/dev/null", O_RDWR | O_CLOEXEC);
-            if (result < 0)
+            if (result < 0) {
                 error = errno;
-            else
+            } else {
                 fake.fds[slot] = result;
+                fake.readOnly[slot] = (flags & O_ACCMODE) == O_RDONLY;
+            }
         }
     }
     if (strcmp(path, FAKEFE_PATH) == 0)
@@ -585,9 +669,13 @@ static int getProperties(struct dtv_properties* properties, char* text, size_t s
             setStat(property, fake.counters, FE_SCALE_COUNTER, (int64_t)fake.postTotal);
             break;
         case DTV_STAT_CNR:
+            setStat(property, fake.cnrScale != FE_SCALE_NOT_AVAILABLE, fake.cnrScale, fake.cnrValue);
+            break;
+        case DTV_STAT_ERROR_BLOCK_COUNT:
+            setStat(property, fake.blockErrorsAvailable, FE_SCALE_COUNTER, (int64_t)fake.blockErrors);
+            break;
         case DTV_STAT_PRE_ERROR_BIT_COUNT:
         case DTV_STAT_PRE_TOTAL_BIT_COUNT:
-        case DTV_STAT_ERROR_BLOCK_COUNT:
         case DTV_STAT_TOTAL_BLOCK_COUNT:
             setStat(property, 0, 0, 0);
             break;
@@ -639,7 +727,27 @@ static int setProperties(const struct dtv_properties* properties, char* text, si
     return 0;
 }
 
-static int fakeIoctl(unsigned long request, unsigned long argument)
+static int readsOnly(unsigned long request)
+{
+    switch (request) {
+    case FE_GET_INFO: case FE_GET_PROPERTY: case FE_READ_STATUS: case FE_READ_BER:
+    case FE_READ_SIGNAL_STRENGTH: case FE_READ_SNR: case FE_READ_UNCORRECTED_BLOCKS:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+static int isReadOnlyFd(int fd)
+{
+    for (int i = 0; i < MAX_FDS; ++i) {
+        if (fake.fds[i] == fd)
+            return fake.readOnly[i];
+    }
+    return 0;
+}
+
+static int fakeIoctl(int fd, unsigned long request, unsigned long argument)
 {
     void* pointer = (void*)argument;
     const uint32_t value = (uint32_t)argument; /* by-value arguments travel as int */
@@ -650,6 +758,8 @@ static int fakeIoctl(unsigned long request, unsigned long argument)
         if (fake.failures[i].request == request && fake.failures[i].error)
             error = fake.failures[i].error;
     }
+    if (!error && isReadOnlyFd(fd) && !readsOnly(request))
+        error = EPERM;
 
     switch (request) {
     case FE_GET_INFO:
@@ -733,7 +843,7 @@ EXPORT int ioctl(int fd, unsigned long request, ...)
     pthread_mutex_lock(&lock);
     ensureInitialised();
     if (fd >= 0 && isFakeFd(fd)) {
-        int result = fakeIoctl(request, argument);
+        int result = fakeIoctl(fd, request, argument);
         int error = errno;
         pthread_mutex_unlock(&lock);
         errno = error;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <climits>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -230,5 +233,206 @@ TEST_F(SimLibraryTest, SweepReadingsArePlausible)
         EXPECT_TRUE(status == 0x03u || status == 0x1Fu) << status;
     }
 }
+
+// ---- the extension ----
+
+constexpr uint32_t kLockedBits = 0x1Fu;
+constexpr uint32_t kCarrierBits = 0x03u;
+
+class SimExtensionTest : public SimLibraryTest
+{
+protected:
+    OrbReception reception(int32_t handle)
+    {
+        OrbReception block{};
+        EXPECT_EQ(library.OrbAdapterGetReception(handle, &block, sizeof block), 0);
+        return block;
+    }
+
+    OrbNetwork network(int32_t handle)
+    {
+        OrbNetwork block{};
+        EXPECT_EQ(library.OrbAdapterGetNetwork(handle, &block, sizeof block), 0);
+        return block;
+    }
+};
+
+TEST_F(SimExtensionTest, RepeatsTheLastReadingWithoutMovingTheSequenceOn)
+{
+    setenv("ORBELON_SIM_SIGNAL", "20,4294967295;80,1000;50,100000", 1);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500)), 0);
+
+    // Before any reading: the first pair, as often as asked.
+    for (int i = 0; i < 3; ++i) {
+        const OrbReception block = reception(handle);
+        EXPECT_EQ(block.size, sizeof(OrbReception));
+        EXPECT_EQ(block.strength, 20u);
+        EXPECT_EQ(block.status, kCarrierBits) << "no lock at 20 %";
+        EXPECT_EQ(block.ber, kNoLock);
+        EXPECT_EQ(block.ucb, ORB_NOT_REPORTED_U64);
+    }
+    EXPECT_EQ(strength(handle), 20);
+    EXPECT_EQ(ber(handle), kNoLock);
+    EXPECT_EQ(strength(handle), 80);
+
+    const OrbReception block = reception(handle);
+    EXPECT_EQ(block.strength, 80u);
+    EXPECT_EQ(block.status, kLockedBits);
+    EXPECT_EQ(block.ber, 1000u);
+    EXPECT_EQ(block.ucb, 0u);
+    EXPECT_EQ(block.cnr_mdb, 12000) << "15 dB at full strength";
+
+    // The sequence goes on where the ten entry points left it.
+    EXPECT_EQ(ber(handle), 1000u);
+    EXPECT_EQ(strength(handle), 50);
+    EXPECT_EQ(ber(handle), 100000u);
+}
+
+TEST_F(SimExtensionTest, LevelAndCarrierToNoiseFollowStrength)
+{
+    const uint8_t strengths[] = {0, 10, 29, 30, 50, 88, 100};
+    std::string sequence;
+    for (const uint8_t s : strengths)
+        sequence += std::to_string(s) + ",1000;";
+    setenv("ORBELON_SIM_SIGNAL", sequence.c_str(), 1);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500)), 0);
+
+    int32_t lastLevel = INT32_MIN;
+    int32_t lastCnr = INT32_MIN;
+    for (const uint8_t s : strengths) {
+        ASSERT_EQ(strength(handle), s);
+        const OrbReception block = reception(handle);
+        EXPECT_EQ(block.strength, s);
+        EXPECT_EQ(block.status, s >= 30 ? kLockedBits : kCarrierBits) << int(s);
+        EXPECT_GT(block.level_mdbm, lastLevel) << int(s);
+        EXPECT_GT(block.cnr_mdb, lastCnr) << int(s);
+        EXPECT_GE(block.cnr_mdb, 0);
+        EXPECT_LE(block.cnr_mdb, 15000);
+        lastLevel = block.level_mdbm;
+        lastCnr = block.cnr_mdb;
+    }
+    EXPECT_EQ(lastCnr, 15000);
+    EXPECT_EQ(lastLevel, -18642) << "the real card's scale read backwards";
+}
+
+TEST_F(SimExtensionTest, NotTunedReportsNothing)
+{
+    const int32_t handle = library.openAdapter0();
+    const OrbReception block = reception(handle);
+    EXPECT_EQ(block.status, 0u);
+    EXPECT_EQ(block.level_mdbm, ORB_NOT_REPORTED_I32);
+    EXPECT_EQ(block.cnr_mdb, ORB_NOT_REPORTED_I32);
+    EXPECT_EQ(block.ber, ORB_NOT_REPORTED_U32);
+    EXPECT_EQ(block.ucb, ORB_NOT_REPORTED_U64);
+    const OrbNetwork found = network(handle);
+    EXPECT_EQ(found.state, ORB_NETWORK_NOTHING);
+    EXPECT_EQ(found.orbital_position, ORB_NOT_REPORTED_I32);
+    EXPECT_EQ(found.network_name[0], '\0');
+}
+
+TEST_F(SimExtensionTest, NetworkCompletesAfterLock)
+{
+    setenv("ORBELON_SIM_SIGNAL", "80,1000", 1);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500)), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(network(handle).state, ORB_NETWORK_READING);
+
+    OrbNetwork found = network(handle);
+    while (found.state == ORB_NETWORK_READING && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        found = network(handle);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    ASSERT_EQ(found.state, ORB_NETWORK_COMPLETE);
+    EXPECT_EQ(found.size, sizeof(OrbNetwork));
+    EXPECT_STREQ(found.network_name, "Orbelon test network");
+    EXPECT_EQ(found.orbital_position, 420);
+    EXPECT_EQ(found.services, 3u);
+    EXPECT_STREQ(found.service_names[0], "Orbelon One");
+    EXPECT_STREQ(found.service_names[1], "Orbelon Two");
+    EXPECT_STREQ(found.service_names[2], "Orbelon Radio");
+    for (size_t i = 3; i < 8; ++i)
+        EXPECT_EQ(found.service_names[i][0], '\0') << i;
+
+    // A new tune forgets the tables until the next lock.
+    ASSERT_EQ(library.tune(handle, request(11096000, 9750000, 27500)), 0);
+    EXPECT_EQ(network(handle).state, ORB_NETWORK_READING);
+}
+
+TEST_F(SimExtensionTest, NoLockNoNetwork)
+{
+    setenv("ORBELON_SIM_SIGNAL", "20,4294967295", 1);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500)), 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(network(handle).state, ORB_NETWORK_NOTHING);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+}
+
+TEST_F(SimExtensionTest, SizeHandleAndPointerChecks)
+{
+    setenv("ORBELON_SIM_SIGNAL", "80,1000", 1);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500)), 0);
+
+    std::array<uint8_t, 600> area;
+    for (const int32_t size : {-5, 0, 7}) {
+        area.fill(0xAA);
+        EXPECT_EQ(library.OrbAdapterGetReception(handle, reinterpret_cast<OrbReception *>(area.data()), size), 1);
+        EXPECT_EQ(library.OrbAdapterGetNetwork(handle, reinterpret_cast<OrbNetwork *>(area.data()), size), 1);
+        EXPECT_EQ(area[0], 0xAA) << size;
+    }
+    area.fill(0xAA);
+    EXPECT_EQ(library.OrbAdapterGetReception(handle, reinterpret_cast<OrbReception *>(area.data()), 12), 0);
+    uint32_t word = 0;
+    std::memcpy(&word, area.data(), 4);
+    EXPECT_EQ(word, 12u);
+    std::memcpy(&word, area.data() + 4, 4);
+    EXPECT_EQ(word, kLockedBits);
+    EXPECT_EQ(area[12], 0xAA);
+
+    area.fill(0xAA);
+    EXPECT_EQ(library.OrbAdapterGetNetwork(handle, reinterpret_cast<OrbNetwork *>(area.data()), 600), 0);
+    std::memcpy(&word, area.data(), 4);
+    EXPECT_EQ(word, 512u);
+    EXPECT_EQ(area[511], 0);
+    EXPECT_EQ(area[512], 0xAA);
+
+    OrbReception block{};
+    EXPECT_EQ(library.OrbAdapterGetReception(handle + 1, &block, sizeof block), 1);
+    EXPECT_EQ(library.OrbAdapterGetReception(handle, nullptr, sizeof block), 1);
+    EXPECT_EQ(library.SkyClose(), 0);
+    EXPECT_EQ(library.OrbAdapterGetReception(handle, &block, sizeof block), 1);
+}
+
+struct SimDeliveryCase {
+    uint32_t hint;
+    int32_t result;
+};
+
+class SimDeliverySystem : public SimLibraryTest, public ::testing::WithParamInterface<SimDeliveryCase>
+{
+};
+
+TEST_P(SimDeliverySystem, AcceptsKnownSystemsAndRemembersTheRequest)
+{
+    const int32_t handle = library.openAdapter0();
+    TTunerParams sent = request(10953000, 9750000, 27500);
+    sent.DeliverySystem = GetParam().hint;
+    EXPECT_EQ(library.tune(handle, sent), GetParam().result);
+    TTunerParams readback{};
+    ASSERT_EQ(library.SkyAdapterTunerGet(handle, &readback, sizeof readback), 0);
+    EXPECT_EQ(readback.DeliverySystem, GetParam().result == 0 ? GetParam().hint : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hints, SimDeliverySystem,
+                         ::testing::Values(SimDeliveryCase{SKY_DELSYS_UNSPECIFIED, 0}, SimDeliveryCase{SKY_DELSYS_DVBS, 0},
+                                           SimDeliveryCase{SKY_DELSYS_DVBS2, 0}, SimDeliveryCase{3, 1},
+                                           SimDeliveryCase{0xFFFFFFFFu, 1}),
+                         [](const auto &info) { return "System" + std::to_string(info.param.hint); });
 
 } // namespace

@@ -9,7 +9,8 @@
 
 #include <string>
 
-// One tuner library loaded by path for a test, with its ten entry points.
+// One tuner library loaded by path for a test, with its ten entry points and
+// the extension of our own libraries.
 class SkyDllLibrary
 {
 public:
@@ -36,6 +37,8 @@ public:
         resolve(SkyGetNumAvailAdapters, "SkyGetNumAvailAdapters", missing);
         resolve(SkyAdapterGetPerformInfo, "SkyAdapterGetPerformInfo", missing);
         resolve(SkyAdapterGetName, "SkyAdapterGetName", missing);
+        resolve(OrbAdapterGetReception, "OrbAdapterGetReception", missing);
+        resolve(OrbAdapterGetNetwork, "OrbAdapterGetNetwork", missing);
         return missing.empty() ? std::string() : "missing entry points:" + missing;
     }
 
@@ -80,6 +83,8 @@ public:
     TSkyGetNumAvailAdapters SkyGetNumAvailAdapters = nullptr;
     TSkyAdapterGetPerformInfo SkyAdapterGetPerformInfo = nullptr;
     TSkyAdapterGetName SkyAdapterGetName = nullptr;
+    TOrbAdapterGetReception OrbAdapterGetReception = nullptr;
+    TOrbAdapterGetNetwork OrbAdapterGetNetwork = nullptr;
 
 private:
     template <typename Function>

@@ -1,0 +1,237 @@
+#include "NetworkReader.h"
+
+#include <libdvbv5/crc32.h>
+#include <libdvbv5/dvb-demux.h>
+#include <libdvbv5/dvb-fe.h>
+#include <libdvbv5/nit.h>
+#include <libdvbv5/sdt.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <bitset>
+#include <cstdio>
+#include <chrono>
+#include <memory>
+
+namespace skydll {
+
+namespace {
+
+// Tables must have arrived this long after lock, or there are none.
+constexpr auto kTableDeadline = std::chrono::seconds(15);
+// How often the reading looks up from the demux to see whether a newer tune
+// or the library's close wants it to stop.
+constexpr int kPollMilliseconds = 100;
+constexpr size_t kMaxSection = 4096;
+
+// A missing table is an expected outcome here, not an error to print.
+void quietLog(int, const char*, ...)
+{
+}
+
+struct DummyParmsDeleter {
+    void operator()(dvb_v5_fe_parms* parms) const { dvb_fe_close(parms); }
+};
+using DummyParms = std::unique_ptr<dvb_v5_fe_parms, DummyParmsDeleter>;
+
+// One section filter on its own demux descriptor.
+class SectionFilter {
+public:
+    SectionFilter(int adapter, uint16_t pid, uint8_t tableId)
+    {
+        // Checked first: libdvbv5 1.22 loses memory when it looks for a demux
+        // that is not there.
+        char path[64];
+        std::snprintf(path, sizeof path, "/dev/dvb/adapter%d/demux0", adapter);
+        if (access(path, F_OK) != 0)
+            return;
+        fd_ = dvb_dmx_open(adapter, 0);
+        if (fd_ < 0)
+            return;
+        unsigned char filter = tableId;
+        unsigned char mask = 0xFF;
+        if (dvb_set_section_filter(fd_, pid, 1, &filter, &mask, nullptr, DMX_IMMEDIATE_START | DMX_CHECK_CRC) != 0) {
+            dvb_dmx_close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SectionFilter()
+    {
+        if (fd_ >= 0) {
+            dvb_dmx_stop(fd_);
+            dvb_dmx_close(fd_);
+        }
+    }
+    SectionFilter(const SectionFilter&) = delete;
+    SectionFilter& operator=(const SectionFilter&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Which sections of one table arrived; a table is whole when every section
+// number up to the last one did.
+class SectionsSeen {
+public:
+    bool complete() const { return last_ >= 0 && seen_.count() == size_t(last_) + 1; }
+    bool seen(const uint8_t* section) const { return last_ >= 0 && seen_.test(section[6]); }
+    void add(const uint8_t* section)
+    {
+        // A new last_section_number means a new table version: start over.
+        if (last_ != section[7]) {
+            seen_.reset();
+            last_ = section[7];
+        }
+        if (section[6] <= section[7])
+            seen_.set(section[6]);
+    }
+
+private:
+    std::bitset<256> seen_;
+    int last_ = -1;
+};
+
+} // namespace
+
+NetworkReader::NetworkReader(int adapter)
+    : adapter_(adapter)
+{
+    published_.size = sizeof published_;
+    published_.state = ORB_NETWORK_NOTHING;
+    published_.orbital_position = ORB_NOT_REPORTED_I32;
+    thread_ = std::thread([this] { run(); });
+}
+
+NetworkReader::~NetworkReader()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        stopRequested_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void NetworkReader::tuned(uint64_t generation)
+{
+    std::lock_guard lock(mutex_);
+    generation_ = generation;
+    currentGeneration_ = generation;
+    published_ = NetworkSummary().block(ORB_NETWORK_READING);
+}
+
+void NetworkReader::locked(uint64_t generation)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || lockedGeneration_ == generation)
+            return;
+        lockedGeneration_ = generation;
+        published_ = NetworkSummary().block(ORB_NETWORK_READING);
+    }
+    wake_.notify_all();
+}
+
+void NetworkReader::noLock(uint64_t generation)
+{
+    std::lock_guard lock(mutex_);
+    if (generation == generation_ && lockedGeneration_ != generation)
+        published_ = NetworkSummary().block(ORB_NETWORK_NOTHING);
+}
+
+OrbNetwork NetworkReader::snapshot() const
+{
+    std::lock_guard lock(mutex_);
+    return published_;
+}
+
+bool NetworkReader::current(uint64_t generation) const
+{
+    return !stopRequested_ && currentGeneration_ == generation;
+}
+
+void NetworkReader::publish(uint64_t generation, const NetworkSummary& summary, uint32_t state)
+{
+    std::lock_guard lock(mutex_);
+    if (generation == generation_)
+        published_ = summary.block(state);
+}
+
+void NetworkReader::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || lockedGeneration_ != servedGeneration_; });
+        if (stopping_)
+            return;
+        const uint64_t generation = lockedGeneration_;
+        servedGeneration_ = generation;
+        lock.unlock();
+        readTables(generation);
+        lock.lock();
+    }
+}
+
+void NetworkReader::readTables(uint64_t generation)
+{
+    // A parameter block of its own: the charsets (DVB text to UTF-8) and the
+    // log function, shared with no other thread.
+    DummyParms parms(dvb_fe_dummy());
+    if (!parms) {
+        publish(generation, NetworkSummary(), ORB_NETWORK_NOTHING);
+        return;
+    }
+    parms->logfunc = quietLog;
+
+    // Sections are read here and vetted before libdvbv5's table parsers see
+    // them: libdvbv5's own section reader hands every section with a good CRC
+    // to parsers that crash on some malformed descriptors.
+    const auto deadline = std::chrono::steady_clock::now() + kTableDeadline;
+    const auto inTime = [&] { return current(generation) && std::chrono::steady_clock::now() < deadline; };
+    NetworkSummary summary;
+    SectionsSeen nitSeen;
+    SectionsSeen sdtSeen;
+    std::array<uint8_t, kMaxSection> section{};
+    while (inTime()) {
+        const SectionFilter nit(adapter_, DVB_TABLE_NIT_PID, DVB_TABLE_NIT);
+        const SectionFilter sdt(adapter_, DVB_TABLE_SDT_PID, DVB_TABLE_SDT);
+        if (nit.fd() < 0 || sdt.fd() < 0) {
+            // No demux (yet): try again in a second, still answering a stop at once.
+            for (int step = 0; step < 10 && inTime(); ++step)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+            continue;
+        }
+        while (inTime() && !(nitSeen.complete() && sdtSeen.complete())) {
+            std::array<pollfd, 2> fds{{{nit.fd(), POLLIN, 0}, {sdt.fd(), POLLIN, 0}}};
+            if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0)
+                continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!(fds[i].revents & POLLIN))
+                    continue;
+                // One section per read; an overflow or CRC error only loses this one.
+                const ssize_t length = read(fds[i].fd, section.data(), section.size());
+                if (length < 12 || dvb_crc32(section.data(), size_t(length), 0xFFFFFFFF) != 0)
+                    continue;
+                SectionsSeen& seen = i == 0 ? nitSeen : sdtSeen;
+                if (seen.seen(section.data()))
+                    continue;
+                if (summary.takeSection(parms.get(), section.data(), size_t(length)))
+                    seen.add(section.data());
+            }
+            const bool whole = nitSeen.complete() && sdtSeen.complete();
+            if (summary.hasNit() || summary.hasSdt())
+                publish(generation, summary, whole ? ORB_NETWORK_COMPLETE : ORB_NETWORK_READING);
+        }
+        break;
+    }
+    if (!current(generation) || (nitSeen.complete() && sdtSeen.complete()))
+        return;
+    // Out of time: what arrived is all there is.
+    publish(generation, summary, summary.hasNit() || summary.hasSdt() ? ORB_NETWORK_COMPLETE : ORB_NETWORK_NOTHING);
+}
+
+} // namespace skydll

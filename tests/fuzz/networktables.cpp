@@ -1,0 +1,64 @@
+#include "NetworkSummary.h"
+
+#include <libdvbv5/dvb-fe.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void quiet(int, const char*, ...)
+{
+}
+
+// The demux hands out whole sections whose section_length is right and whose
+// CRC libdvbv5 has checked; the input supplies everything else.
+std::vector<uint8_t> asSection(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> section(data, data + size);
+    section.resize(std::max<size_t>(section.size(), 3) + 4, 0);
+    const size_t declared = section.size() - 3;
+    section[1] = uint8_t((section[1] & 0xF0) | ((declared >> 8) & 0x0F));
+    section[2] = uint8_t(declared);
+    return section;
+}
+
+void checkText(const char* field, size_t size)
+{
+    if (std::memchr(field, '\0', size) == nullptr)
+        std::abort();
+}
+
+} // namespace
+
+// Input: one byte saying where the first section ends, then two sections
+// (each without its CRC), taken in turn as the reader takes NIT and SDT.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static dvb_v5_fe_parms* const parms = [] {
+        dvb_v5_fe_parms* p = dvb_fe_dummy();
+        p->logfunc = quiet;
+        return p;
+    }();
+    if (size < 1 || size > 5000)
+        return 0;
+    const size_t split = std::min<size_t>(size - 1, data[0]);
+    skydll::NetworkSummary summary;
+    const std::vector<uint8_t> first = asSection(data + 1, split);
+    const std::vector<uint8_t> second = asSection(data + 1 + split, size - 1 - split);
+    summary.takeSection(parms, first.data(), first.size());
+    summary.takeSection(parms, second.data(), second.size());
+
+    const OrbNetwork block = summary.block(ORB_NETWORK_COMPLETE);
+    if (block.size != sizeof block || block.state != ORB_NETWORK_COMPLETE)
+        std::abort();
+    checkText(block.network_name, sizeof block.network_name);
+    for (const auto& name : block.service_names)
+        checkText(name, sizeof name);
+    for (const uint8_t byte : block.reserved) {
+        if (byte != 0)
+            std::abort();
+    }
+    return 0;
+}

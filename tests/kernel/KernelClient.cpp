@@ -1,0 +1,328 @@
+// Runs inside the test VM: loads the real-card libSkyDll.so as the program
+// does and drives vidtv's frontend through it, then reports on the serial
+// console and leaves through the isa-debug-exit port.
+
+#include "tuner/SkyDllApi.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/dvb/frontend.h>
+#include <sys/io.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// vidtv locks only at this intermediate frequency.
+constexpr uint32_t kVidtvIfKHz = 1612000;
+constexpr uint16_t kDebugExitPort = 0xf4;
+
+int failures = 0;
+
+void check(bool ok, const std::string& what)
+{
+    std::printf("CHECK %s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    std::fflush(stdout);
+    if (!ok)
+        ++failures;
+}
+
+bool waitFor(std::chrono::milliseconds patience, const std::function<bool()>& condition)
+{
+    const auto deadline = Clock::now() + patience;
+    do {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    return condition();
+}
+
+struct Library {
+    void* handle = nullptr;
+    TSkyOpen open = nullptr;
+    TSkyClose close = nullptr;
+    TSkyGetNumAvailAdapters count = nullptr;
+    TSkyAdapterGetHandle getHandle = nullptr;
+    TSkyAdapterGetName name = nullptr;
+    TSkyAdapterTunerSet tunerSet = nullptr;
+    TSkyAdapterTunerGet tunerGet = nullptr;
+    TSkyAdapterGetStatus status = nullptr;
+    TSkyAdapterGetPerformInfo performInfo = nullptr;
+    TSkyAdapterGetTunerInfo tunerInfo = nullptr;
+    TOrbAdapterGetReception reception = nullptr;
+    TOrbAdapterGetNetwork network = nullptr;
+
+    template <typename F>
+    bool resolve(F& slot, const char* symbol)
+    {
+        slot = reinterpret_cast<F>(dlsym(handle, symbol));
+        if (!slot)
+            std::printf("missing entry point %s\n", symbol);
+        return slot != nullptr;
+    }
+
+    bool load(const char* path)
+    {
+        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::printf("dlopen: %s\n", dlerror());
+            return false;
+        }
+        bool ok = resolve(open, "SkyOpen");
+        ok = resolve(close, "SkyClose") && ok;
+        ok = resolve(count, "SkyGetNumAvailAdapters") && ok;
+        ok = resolve(getHandle, "SkyAdapterGetHandle") && ok;
+        ok = resolve(name, "SkyAdapterGetName") && ok;
+        ok = resolve(tunerSet, "SkyAdapterTunerSet") && ok;
+        ok = resolve(tunerGet, "SkyAdapterTunerGet") && ok;
+        ok = resolve(status, "SkyAdapterGetStatus") && ok;
+        ok = resolve(performInfo, "SkyAdapterGetPerformInfo") && ok;
+        ok = resolve(tunerInfo, "SkyAdapterGetTunerInfo") && ok;
+        ok = resolve(reception, "OrbAdapterGetReception") && ok;
+        ok = resolve(network, "OrbAdapterGetNetwork") && ok;
+        return ok;
+    }
+};
+
+struct Case {
+    const char* name;
+    uint32_t frequency;
+    int32_t lof;
+    int32_t polarity;
+    uint32_t lofSwitch;
+    int32_t diseqc;
+    uint32_t deliverySystem;
+};
+
+TTunerParams requestFor(const Case& c)
+{
+    TTunerParams params{};
+    params.Frequency = c.frequency;
+    params.LOF = c.lof;
+    params.SymbolRate = 27500;
+    params.FEC = 3;
+    params.Polarity = c.polarity;
+    params.LOFSwitch = c.lofSwitch;
+    params.DiSEqC = c.diseqc;
+    params.DeliverySystem = c.deliverySystem;
+    return params;
+}
+
+OrbReception readReception(Library& library, int32_t handle)
+{
+    OrbReception reception{};
+    reception.size = sizeof reception;
+    if (library.reception(handle, &reception, sizeof reception) != 0)
+        reception.status = 0xFFFFFFFFu;
+    return reception;
+}
+
+OrbNetwork readNetwork(Library& library, int32_t handle)
+{
+    OrbNetwork network{};
+    network.size = sizeof network;
+    if (library.network(handle, &network, sizeof network) != 0)
+        network.state = 0xFFFFFFFFu;
+    return network;
+}
+
+bool locked(Library& library, int32_t handle)
+{
+    uint32_t status = 0;
+    return library.status(handle, &status) == 0 && (status & SKY_STATUS_LOCK);
+}
+
+uint32_t frontendDeliverySystem()
+{
+    const int fd = ::open("/dev/dvb/adapter0/frontend0", O_RDONLY);
+    if (fd < 0)
+        return 0;
+    dtv_property property{};
+    property.cmd = DTV_DELIVERY_SYSTEM;
+    dtv_properties properties{1, &property};
+    const int rc = ioctl(fd, FE_GET_PROPERTY, &properties);
+    ::close(fd);
+    return rc == 0 ? property.u.data : 0;
+}
+
+void leave(int code)
+{
+    std::fflush(stdout);
+    if (ioperm(kDebugExitPort, 1, 1) == 0)
+        outb(uint8_t(code), kDebugExitPort);
+    std::printf("isa-debug-exit unavailable\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* path = argc > 1 ? argv[1] : "/lib/orbelon/libSkyDll.so";
+    Library library;
+    check(library.load(path), "the library loads with the ten entry points and the extension");
+    if (failures) {
+        leave(1);
+        return 1;
+    }
+
+    std::array<uint8_t, SKY_OPEN_AREA_SIZE> area{};
+    check(library.open(area.data()) == 0, "SkyOpen");
+    // Each call is made before its check: the order in which a call's
+    // arguments are evaluated is unspecified.
+    int32_t adapters = 0;
+    const bool counted = library.count(&adapters) == 0;
+    check(counted && adapters == 1, "one adapter (" + std::to_string(adapters) + ")");
+    int32_t handle = 0;
+    const bool opened = library.getHandle(0, &handle) == 0;
+    check(opened && handle != 0, "a handle for adapter 0");
+    std::array<uint8_t, SKY_ADAPTER_NAME_SIZE> name{};
+    const bool named = library.name(0, name.data()) == 0;
+    const size_t nameLength = std::min<size_t>(name[0], SKY_ADAPTER_NAME_SIZE - 1);
+    check(named && nameLength > 0, "adapter name \"" + std::string(name.begin() + 1, name.begin() + 1 + nameLength) + "\"");
+
+    // On the frequency vidtv expects: lock, level and C/N through the extension.
+    const Case onFrequency{"Ku low band horizontal", 9750000 + kVidtvIfKHz, 9750000, 0, 11700, 0, 0};
+    check(library.tunerSet(handle, nullptr, 0) == 1, "a null request is refused");
+    TTunerParams params = requestFor(onFrequency);
+    check(library.tunerSet(handle, &params, sizeof params) == 0, "tune at 1612 MHz IF");
+    OrbReception reception{};
+    const bool lockSeen = waitFor(std::chrono::seconds(30), [&] {
+        reception = readReception(library, handle);
+        return (reception.status & SKY_STATUS_LOCK) != 0;
+    });
+    check(lockSeen, "the extension reports LOCK (status " + std::to_string(reception.status) + ")");
+    check(reception.level_mdbm != ORB_NOT_REPORTED_I32 && reception.level_mdbm < 0 && reception.level_mdbm > -100000,
+          "a level in dBm: " + std::to_string(reception.level_mdbm) + " mdBm");
+    check(reception.cnr_mdb != ORB_NOT_REPORTED_I32 && reception.cnr_mdb > 0,
+          "a C/N in dB: " + std::to_string(reception.cnr_mdb) + " mdB");
+    check(reception.strength > 0 && reception.strength <= 100, "strength " + std::to_string(reception.strength) + " %");
+    check(reception.ucb == 0, "no uncorrected blocks since the tune (" + std::to_string(reception.ucb) + ")");
+    check(locked(library, handle), "SkyAdapterGetStatus agrees");
+
+    const auto networkStart = Clock::now();
+    OrbNetwork network{};
+    waitFor(std::chrono::seconds(40), [&] {
+        network = readNetwork(library, handle);
+        return network.state != ORB_NETWORK_READING;
+    });
+    const auto networkMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - networkStart).count();
+    check(network.state == ORB_NETWORK_COMPLETE,
+          "network read completely (state " + std::to_string(network.state) + ", " + std::to_string(networkMs) + " ms)");
+    check(std::string(network.network_name) == "LinuxTV.org", "network name \"" + std::string(network.network_name) + "\"");
+    bool beethoven = false;
+    std::string services;
+    for (const auto& service : network.service_names) {
+        beethoven = beethoven || std::string(service) == "Beethoven";
+        if (service[0])
+            services += std::string(" \"") + service + "\"";
+    }
+    check(beethoven, "a service \"Beethoven\" among" + services + " (" + std::to_string(network.services) + " in the SDT)");
+    std::printf("network: onid %u tsid %u network id %u orbital position %d\n", network.onid, network.tsid,
+                network.network_id, network.orbital_position);
+
+    // Off frequency: no lock.
+    Case offFrequency = onFrequency;
+    offFrequency.frequency = 9750000 + 1700000;
+    params = requestFor(offFrequency);
+    library.tunerSet(handle, &params, sizeof params);
+    network = readNetwork(library, handle);
+    check(network.state == ORB_NETWORK_READING, "a new tune starts the network reading over");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const bool lockOff = waitFor(std::chrono::seconds(3), [&] {
+        return (readReception(library, handle).status & SKY_STATUS_LOCK) || locked(library, handle);
+    });
+    check(!lockOff, "no lock 88 MHz off the expected frequency");
+    const auto offStart = Clock::now();
+    waitFor(std::chrono::seconds(30), [&] { return readNetwork(library, handle).state != ORB_NETWORK_READING; });
+    const auto offMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - offStart).count();
+    network = readNetwork(library, handle);
+    check(network.state == ORB_NETWORK_NOTHING && network.network_name[0] == '\0',
+          "no network without lock (state " + std::to_string(network.state) + " after " + std::to_string(offMs) + " ms)");
+
+    // The tuning cases of the catalogue, all at vidtv's frequency.
+    const Case cases[] = {
+        {"Ku low band vertical", 9750000 + kVidtvIfKHz, 9750000, 1, 11700, 0, 0},
+        {"Ku high band (tone on)", 10600000 + kVidtvIfKHz, 10600000, 0, 11700, 0, 0},
+        {"C band", 5150000 - kVidtvIfKHz, 5150000, 1, 0, 0, 0},
+        {"DiSEqC simple A", 9750000 + kVidtvIfKHz, 9750000, 0, 11700, 1, 0},
+        {"DiSEqC simple B", 9750000 + kVidtvIfKHz, 9750000, 0, 11700, 2, 0},
+        {"DiSEqC committed 3", 9750000 + kVidtvIfKHz, 9750000, 0, 11700, 3, 0},
+        {"DiSEqC committed 4", 9750000 + kVidtvIfKHz, 9750000, 1, 11700, 4, 0},
+        {"DiSEqC committed 5", 10600000 + kVidtvIfKHz, 10600000, 0, 11700, 5, 0},
+        {"DiSEqC committed 6", 10600000 + kVidtvIfKHz, 10600000, 1, 11700, 6, 0},
+        {"DVB-S named", 9750000 + kVidtvIfKHz, 9750000, 0, 11700, 0, SKY_DELSYS_DVBS},
+    };
+    for (const Case& c : cases) {
+        params = requestFor(c);
+        const bool tuned = library.tunerSet(handle, &params, sizeof params) == 0;
+        const bool lock = tuned && waitFor(std::chrono::seconds(20), [&] { return locked(library, handle); });
+        check(tuned && lock, std::string(c.name) + ": tuned and locked");
+        TTunerParams readback{};
+        const bool readBack = library.tunerGet(handle, &readback, sizeof readback) == 0;
+        check(readBack && readback.Frequency == c.frequency && readback.SignalStrength > 0,
+              std::string(c.name) + ": read back with strength " + std::to_string(readback.SignalStrength));
+        const uint32_t running = frontendDeliverySystem();
+        check(running == SYS_DVBS, std::string(c.name) + ": the frontend runs DVB-S (" + std::to_string(running) + ")");
+    }
+
+    // DVB-S2 as the hint asks.
+    const Case s2{"DVB-S2", 9750000 + kVidtvIfKHz, 9750000, 0, 11700, 0, SKY_DELSYS_DVBS2};
+    params = requestFor(s2);
+    params.FEC = 6;
+    check(library.tunerSet(handle, &params, sizeof params) == 0, "DVB-S2 request accepted");
+    const uint32_t system = frontendDeliverySystem();
+    check(system == SYS_DVBS2, "the frontend runs DVB-S2 (DTV_DELIVERY_SYSTEM " + std::to_string(system) + ")");
+    check(waitFor(std::chrono::seconds(20), [&] { return (readReception(library, handle).status & SKY_STATUS_LOCK) != 0; }),
+          "DVB-S2 locks");
+    TPerformInfo perform{};
+    const bool performed = library.performInfo(handle, &perform, sizeof perform) == 0;
+    // vidtv counts no bit errors: no rate at all, or none found, depending
+    // on whether the bit counter moved between two readings.
+    check(performed && (perform.BER == SKY_BER_UNKNOWN || perform.BER == 0),
+          "BER error-free or not reported (" + std::to_string(perform.BER) + ")");
+    reception = readReception(library, handle);
+    check(reception.ber == ORB_NOT_REPORTED_U32 || reception.ber == 0,
+          "the same through the extension (" + std::to_string(reception.ber) + ")");
+
+    const auto closeStart = Clock::now();
+    check(library.close() == 0, "SkyClose");
+    const auto closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closeStart).count();
+    std::printf("SkyClose took %lld ms\n", static_cast<long long>(closeMs));
+    check(dlclose(library.handle) == 0, "the library unloads");
+
+    // The program's own way out: unloading without SkyClose while the
+    // extension's threads run must release the frontend too.
+    Library again;
+    check(again.load(path), "the library loads again");
+    again.open(area.data());
+    int32_t second = 0;
+    check(again.getHandle(0, &second) == 0, "a handle again");
+    params = requestFor(onFrequency);
+    check(again.tunerSet(second, &params, sizeof params) == 0, "tune again");
+    check(waitFor(std::chrono::seconds(30), [&] { return readNetwork(again, second).state == ORB_NETWORK_COMPLETE; }),
+          "network read again");
+    const auto unloadStart = Clock::now();
+    check(dlclose(again.handle) == 0, "unloaded without SkyClose");
+    const auto unloadMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - unloadStart).count();
+    std::printf("unload took %lld ms\n", static_cast<long long>(unloadMs));
+    const int writer = ::open("/dev/dvb/adapter0/frontend0", O_RDWR);
+    check(writer >= 0, "the frontend is free for another program");
+    if (writer >= 0)
+        ::close(writer);
+
+    std::printf("ORBELON-KERNEL-TEST: %s (%d failed)\n", failures ? "FAIL" : "PASS", failures);
+    leave(failures ? 1 : 0);
+    return failures ? 1 : 0;
+}
