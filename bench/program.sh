@@ -53,14 +53,15 @@ r_ms=$(ratio "$prog_ms" "$bare_ms"); r_kb=$(ratio "$prog_kb" "$bare_kb")
 echo "start-up to mapped window: orbelon ${prog_ms} ms, bare ${bare_ms} ms, ratio ${r_ms} (goal <= 1.2: $(verdict "$r_ms" 1.2))"
 echo "peak RSS: orbelon ${prog_kb} kB, bare ${bare_kb} kB, ratio ${r_kb} (goal <= 1.2: $(verdict "$r_kb" 1.2))"
 
-# CPU of a running process over a span, from /proc/PID/stat (utime + stime).
+# CPU of a running process over a span: the scheduler's run time of all its
+# threads (nanoseconds, /proc/PID/task/*/schedstat), not the 10 ms-tick counters.
+runtime_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 cpu_percent() {
-  local pid=$1 span=$2 hz a b
-  hz=$(getconf CLK_TCK)
-  a=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  local pid=$1 span=$2 a b
+  a=$(runtime_ns "$pid")
   sleep "$span"
-  b=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  awk -v a="$a" -v b="$b" -v hz="$hz" -v s="$span" 'BEGIN {printf "%.3f", 100 * (b - a) / hz / s}'
+  b=$(runtime_ns "$pid")
+  awk -v a="$a" -v b="$b" -v s="$span" 'BEGIN {printf "%.3f", 100 * (b - a) / 1e9 / s}'
 }
 
 start_program() {
@@ -90,5 +91,5 @@ echo "tuned, two words every tick: ${tuned} % of one core (goal <= 0.5: $(verdic
 
 if [ -x "$build/bench/bench_reading_to_sound" ]; then
   echo "== reading to sound"
-  "$build/bench/bench_reading_to_sound" "$simdir"
+  "$build/bench/bench_reading_to_sound"
 fi
