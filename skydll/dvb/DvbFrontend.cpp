@@ -225,11 +225,8 @@ void DvbFrontend::setLastRequest(const TTunerParams& request)
 
 ReceptionMonitor& DvbFrontend::monitor()
 {
-    if (!monitor_) {
-        monitor_ = std::make_unique<ReceptionMonitor>(adapter_);
-        if (tunedOnce_)
-            monitor_->tuned();
-    }
+    if (!monitor_)
+        monitor_ = std::make_unique<ReceptionMonitor>(adapter_, tunedOnce_);
     return *monitor_;
 }
 

@@ -210,7 +210,8 @@ void NetworkReader::readTables(uint64_t generation)
             if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0)
                 continue;
             for (size_t i = 0; i < fds.size(); ++i) {
-                if (!(fds[i].revents & POLLIN))
+                // An overflow shows as an error until a read reports it.
+                if (!(fds[i].revents & (POLLIN | POLLERR)))
                     continue;
                 // One section per read; an overflow or CRC error only loses this one.
                 const ssize_t length = read(fds[i].fd, section.data(), section.size());

@@ -56,11 +56,15 @@ OrbReception notReported()
 
 } // namespace
 
-ReceptionMonitor::ReceptionMonitor(int adapter)
+ReceptionMonitor::ReceptionMonitor(int adapter, bool tuned)
     : adapter_(adapter)
+    , generation_(tuned ? 1 : 0)
     , published_(notReported())
     , reader_(adapter)
 {
+    // Before the thread starts, so that its first reading already belongs to that tune.
+    if (tuned)
+        reader_.tuned(generation_);
     thread_ = std::thread([this] { run(); });
 }
 

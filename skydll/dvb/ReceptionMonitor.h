@@ -17,7 +17,8 @@ namespace skydll {
 // call returns at once; the destructor stops and joins both threads.
 class ReceptionMonitor {
 public:
-    explicit ReceptionMonitor(int adapter);
+    // tuned: the frontend already took a tuning request.
+    ReceptionMonitor(int adapter, bool tuned);
     ~ReceptionMonitor();
     ReceptionMonitor(const ReceptionMonitor&) = delete;
     ReceptionMonitor& operator=(const ReceptionMonitor&) = delete;

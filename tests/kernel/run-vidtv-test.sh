@@ -45,14 +45,28 @@ if [ -z "$abi" ] && [ -f "$cache/abi" ]; then abi=$(cat "$cache/abi"); fi
 echo "$abi" >"$cache/abi"
 work=$cache/$abi
 mkdir -p "$work"
+# Only the current kernel is kept.
+for old in "$cache"/*/; do
+  [ "$old" = "$cache/debs/" ] || [ "$old" = "$work/" ] || rm -rf "$old"
+done
+find "$cache/debs" -name '*.deb' ! -name "*${abi}*" ! -name 'linux-source-*' ! -name 'linux-kbuild-*' -delete
 say "kernel ABI $abi, cache $work"
 
+updated=no
 fetch() {
-  local package=$1
-  if ! ls "$cache/debs/${package%%=*}"_*.deb >/dev/null 2>&1; then
+  local package=$1 name=${1%%=*} version=${1#*=}
+  [ "$version" = "$package" ] && version=""
+  if ! ls "$cache/debs/${name}_${version}"*.deb >/dev/null 2>&1; then
     say "downloading $package"
-    (cd "$cache/debs" && apt-get download -q "$package" 2>&1 | grep -v "^W: Download is performed unsandboxed" || true)
-    ls "$cache/debs/${package%%=*}"_*.deb >/dev/null 2>&1 || { say "download of $package failed"; exit 1; }
+    if ! (cd "$cache/debs" && apt-get download -q "$package" >/dev/null 2>&1); then
+      # The package lists may name a version the mirror no longer has.
+      if [ "$updated" = no ]; then
+        updated=yes
+        apt-get update -qq >/dev/null 2>&1 || true
+      fi
+      (cd "$cache/debs" && apt-get download -q "$package" >/dev/null 2>&1) || true
+    fi
+    ls "$cache/debs/${name}_${version}"*.deb >/dev/null 2>&1 || { say "download of $package failed"; exit 1; }
   fi
 }
 

@@ -767,9 +767,9 @@ TEST_F(DvbExtensionTest, ReportsLevelCarrierToNoiseAndBlocksSinceTheTune)
     block = receptionWhen(handle, [](const OrbReception &r) { return r.ucb != 0; });
     EXPECT_EQ(block.ucb, 5u);
 
-    // A new tune starts the count again.
-    ASSERT_EQ(library.tune(handle, request(11096000, 9750000, 27500, 3, 1, 11700, 0)), 0);
+    // A new tune starts the count again (the driver's count runs on).
     fe->setBlockErrors(1, 20);
+    ASSERT_EQ(library.tune(handle, request(11096000, 9750000, 27500, 3, 1, 11700, 0)), 0);
     block = receptionWhen(handle, [](const OrbReception &r) { return r.ucb == 0; });
     EXPECT_EQ(block.ucb, 0u);
     fe->setBlockErrors(1, 21);
