@@ -3,6 +3,7 @@
 #include "app/Fonts.h"
 #include "app/NumberWords.h"
 #include "app/AboutWindow.h"
+#include "app/PointingSession.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Transponder.h"
 #include "controls/TrayIcon.h"
@@ -94,6 +95,8 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     aboutAction = trayMenu->addAction(QStringLiteral("Hakkında"));
     trayMenuSeparator = trayMenu->addSeparator();
     exitAction = trayMenu->addAction(QStringLiteral("Exit"));
+    pointingAction = new QAction(QStringLiteral("Pointing..."), this);
+    trayMenu->insertAction(exitAction, pointingAction);
     trayIcon->setPopupMenu(trayMenu);
 
     sequence_ = new QTimer(this);
@@ -101,6 +104,7 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     sequence_->setTimerType(Qt::PreciseTimer);
 
     connectHandlers();
+    pointingSession = new PointingSession(*this, sound_);
 }
 
 MainWindow::~MainWindow() = default;
@@ -198,6 +202,8 @@ void MainWindow::onSignalTick()
     tuner_.readSignal(strength, quality);
     ui.strengthGauge->setPosition(strength);
     ui.qualityGauge->setPosition(quality);
+    if (!speaking_)
+        return;
 
     std::string text;
     switch (ui.spokenValueGroup->itemIndex()) {
@@ -255,6 +261,7 @@ void MainWindow::onTuneClicked()
         ui.qualityGauge->setPosition(0);
         ui.closeButton->setEnabled(true);
         exitAction->setEnabled(true);
+        emit tuneChanged(false);
         return;
     }
 
@@ -293,6 +300,7 @@ void MainWindow::onTuneClicked()
         ui.tuneButton->setText(QStringLiteral("Stop"));
         addMessage(QStringLiteral("SetChannel is successful."));
         signalTimer->start();
+        emit tuneChanged(true);
     }
 }
 
@@ -305,6 +313,7 @@ void MainWindow::onClosing()
     sequence_->disconnect();
     tickRunning_ = false;
     tuned_ = false;
+    emit aboutToReleaseTuner();
     tuner_.release();
 }
 

@@ -1,0 +1,373 @@
+#include "pointing/PointingWindow.h"
+
+#include "pointing/DishAnglesView.h"
+#include "pointing/HistoryGraph.h"
+#include "pointing/Location.h"
+#include "pointing/ReadoutSound.h"
+#include "pointing/ReceptionMonitor.h"
+#include "pointing/SatellitePositions.h"
+#include "remote/RemotePanel.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kValuePixels = 34;
+constexpr int kCaptionPixels = 14;
+constexpr int kNotReportedPixels = 13;
+
+QLabel *makeValueLabel(QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("—"), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMinimumWidth(120);
+    return label;
+}
+
+// A figure in big type, or the note in small type when the card's library lacks it.
+void setFigure(QLabel *label, const QString &text, bool reported = true)
+{
+    const int pixels = reported ? kValuePixels : kNotReportedPixels;
+    if (label->font().pixelSize() != pixels) {
+        QFont font = label->font();
+        font.setPixelSize(pixels);
+        font.setBold(reported);
+        label->setFont(font);
+    }
+    const QString shown = reported ? text : PointingWindow::notReportedText();
+    if (label->text() != shown)
+        label->setText(shown);
+}
+
+QString berText(std::uint32_t ber)
+{
+    if (ber == 0)
+        return QStringLiteral("0");
+    return QString::number(ber / 1e9, 'e', 1);
+}
+
+} // namespace
+
+QString PointingWindow::notReportedText()
+{
+    return QStringLiteral("not reported by this card's library");
+}
+
+PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteServer *remote,
+                               QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , monitor_(monitor)
+    , sound_(sound)
+    , remote_(remote)
+{
+    setWindowTitle(QStringLiteral("Orbelon: Pointing"));
+    QFont base = font();
+    base.setPixelSize(15);
+    setFont(base);
+
+    tabs = new QTabWidget(this);
+    tabs->addTab(makeSignalTab(), QStringLiteral("Signal"));
+    tabs->addTab(makePlaceTab(), QStringLiteral("Where to point"));
+    remotePanel = new RemotePanel(remote_, this);
+    tabs->addTab(remotePanel, QStringLiteral("Phone"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(tabs);
+    resize(820, 640);
+
+    connect(&monitor_, &ReceptionMonitor::readingTaken, this, [this](const Reading &r) { showReading(r); });
+    connect(&monitor_, &ReceptionMonitor::historyReset, this, [this] { showReading(monitor_.latest()); });
+    connect(&sound_, &ReadoutSound::modeChanged, this, [this](ReadoutSound::Mode mode) {
+        const QSignalBlocker block(soundBox);
+        soundBox->setCurrentIndex(int(mode));
+    });
+    connect(&sound_, &ReadoutSound::pitchChanged, this, [this](ToneReadout::Pitch pitch) {
+        const QSignalBlocker block(pitchBox);
+        pitchBox->setCurrentIndex(pitch == ToneReadout::Pitch::CarrierToNoise ? 1 : 0);
+    });
+    showReading(monitor_.latest());
+}
+
+PointingWindow::~PointingWindow()
+{
+    monitor_.setNeeded(ReceptionMonitor::Need::Window, false);
+}
+
+QWidget *PointingWindow::makeSignalTab()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+
+    lockLabel = new QLabel(page);
+    lockLabel->setAlignment(Qt::AlignCenter);
+    lockLabel->setMinimumHeight(56);
+    lockLabel->setWordWrap(true);
+    layout->addWidget(lockLabel);
+
+    auto *figures = new QGridLayout;
+    const auto addFigure = [&](int column, const QString &caption) {
+        auto *captionLabel = new QLabel(caption, page);
+        QFont f = captionLabel->font();
+        f.setPixelSize(kCaptionPixels);
+        captionLabel->setFont(f);
+        captionLabel->setAlignment(Qt::AlignCenter);
+        auto *value = makeValueLabel(page);
+        figures->addWidget(captionLabel, 0, column);
+        figures->addWidget(value, 1, column);
+        return value;
+    };
+    strengthValue = addFigure(0, QStringLiteral("Strength"));
+    cnrValue = addFigure(1, QStringLiteral("C/N"));
+    levelValue = addFigure(2, QStringLiteral("Level"));
+    berValue = addFigure(3, QStringLiteral("Bit error rate"));
+    uncorrectedValue = addFigure(4, QStringLiteral("Uncorrected blocks"));
+    layout->addLayout(figures);
+
+    qualityNote = new QLabel(page);
+    qualityNote->setWordWrap(true);
+    qualityNote->setStyleSheet(QStringLiteral("color: #8a5a00;"));
+    qualityNote->hide();
+    layout->addWidget(qualityNote);
+
+    networkLabel = new QLabel(page);
+    QFont networkFont = networkLabel->font();
+    networkFont.setPixelSize(22);
+    networkFont.setBold(true);
+    networkLabel->setFont(networkFont);
+    networkLabel->setWordWrap(true);
+    layout->addWidget(networkLabel);
+    servicesLabel = new QLabel(page);
+    servicesLabel->setWordWrap(true);
+    layout->addWidget(servicesLabel);
+
+    graph = new HistoryGraph(page);
+    QFont graphFont = graph->font();
+    graphFont.setPixelSize(14);
+    graph->setFont(graphFont);
+    layout->addWidget(graph, 1);
+
+    auto *soundRow = new QHBoxLayout;
+    soundRow->addWidget(new QLabel(QStringLiteral("Readout sound:"), page));
+    soundBox = new QComboBox(page);
+    soundBox->addItems({QStringLiteral("Voice"), QStringLiteral("Tone"), QStringLiteral("Tone and voice"),
+                        QStringLiteral("Off")});
+    soundBox->setCurrentIndex(int(sound_.mode()));
+    soundRow->addWidget(soundBox);
+    soundRow->addSpacing(20);
+    soundRow->addWidget(new QLabel(QStringLiteral("Pitch from:"), page));
+    pitchBox = new QComboBox(page);
+    pitchBox->addItems({QStringLiteral("Strength"), QStringLiteral("C/N")});
+    pitchBox->setCurrentIndex(sound_.pitch() == ToneReadout::Pitch::CarrierToNoise ? 1 : 0);
+    soundRow->addWidget(pitchBox);
+    soundRow->addStretch(1);
+    layout->addLayout(soundRow);
+
+    connect(soundBox, &QComboBox::currentIndexChanged, this, [this] { onSoundModeChanged(); });
+    connect(pitchBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        sound_.setPitch(index == 1 ? ToneReadout::Pitch::CarrierToNoise : ToneReadout::Pitch::Strength);
+    });
+    return page;
+}
+
+QWidget *PointingWindow::makePlaceTab()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Latitude (°N):"), page));
+    latitudeEdit = new QLineEdit(page);
+    latitudeEdit->setPlaceholderText(QStringLiteral("41.02"));
+    row->addWidget(latitudeEdit);
+    row->addWidget(new QLabel(QStringLiteral("Longitude (°E):"), page));
+    longitudeEdit = new QLineEdit(page);
+    longitudeEdit->setPlaceholderText(QStringLiteral("28.97"));
+    row->addWidget(longitudeEdit);
+    placeButton = new QPushButton(QStringLiteral("Use this place"), page);
+    row->addWidget(placeButton);
+    layout->addLayout(row);
+
+    placeNote = new QLabel(page);
+    placeNote->setWordWrap(true);
+    layout->addWidget(placeNote);
+
+    anglesView = new DishAnglesView(page);
+    layout->addWidget(anglesView, 1);
+
+    connect(placeButton, &QPushButton::clicked, this, [this] { onPlaceEntered(); });
+    connect(latitudeEdit, &QLineEdit::returnPressed, this, [this] { onPlaceEntered(); });
+    connect(longitudeEdit, &QLineEdit::returnPressed, this, [this] { onPlaceEntered(); });
+    showLocation();
+    return page;
+}
+
+void PointingWindow::showLocation()
+{
+    const Location place = Location::current();
+    anglesView->setLocation(place);
+    if (!place.isValid()) {
+        placeNote->setText(QStringLiteral("No place known: enter the dish's latitude and longitude "
+                                          "(south and west negative)."));
+        return;
+    }
+    latitudeEdit->setText(QString::number(place.latitude(), 'f', 2));
+    longitudeEdit->setText(QString::number(place.longitude(), 'f', 2));
+    if (place.isApproximate())
+        placeNote->setText(QStringLiteral("Approximate place: the city of the time zone %1. "
+                                          "Enter the dish's own latitude and longitude for exact angles.")
+                               .arg(place.zoneId()));
+    else
+        placeNote->setText(QStringLiteral("Place as entered. Azimuth is from true north, not magnetic north."));
+}
+
+void PointingWindow::onPlaceEntered()
+{
+    const auto parsed = Location::parseLatLon(latitudeEdit->text().trimmed() + QLatin1Char(',')
+                                              + longitudeEdit->text().trimmed());
+    if (!parsed) {
+        placeNote->setText(QStringLiteral("Not a place: latitude -90..90 and longitude -180..180 in degrees, "
+                                          "e.g. 41.02 and 28.97."));
+        return;
+    }
+    QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+    Location::store(settings, parsed->first, parsed->second);
+    settings.sync();
+    showLocation();
+}
+
+void PointingWindow::setSatellite(const QString &name, std::optional<double> position)
+{
+    if (position)
+        anglesView->setSatellite(name, *position);
+    else
+        anglesView->clearSatellite();
+}
+
+void PointingWindow::onSoundModeChanged()
+{
+    sound_.setMode(ReadoutSound::Mode(soundBox->currentIndex()));
+}
+
+void PointingWindow::showReading(const Reading &reading)
+{
+    const bool ext = reading.extension;
+    QString lockText;
+    QString colour;
+    if (!reading.tuned) {
+        lockText = QStringLiteral("Not tuned: press Tune in the main window");
+        colour = QStringLiteral("#6b6f76");
+    } else if (!ext) {
+        lockText = QStringLiteral("Lock: ") + notReportedText();
+        colour = QStringLiteral("#6b6f76");
+    } else if (reading.locked()) {
+        lockText = QStringLiteral("LOCKED");
+        colour = QStringLiteral("#1f9d3a");
+    } else if (reading.carrier()) {
+        lockText = QStringLiteral("CARRIER, NO LOCK");
+        colour = QStringLiteral("#c98a00");
+    } else {
+        lockText = QStringLiteral("NO SIGNAL");
+        colour = QStringLiteral("#c62828");
+    }
+    if (lockLabel->text() != lockText) {
+        lockLabel->setText(lockText);
+        const int pixels = reading.tuned && ext ? 34 : 18;
+        lockLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; "
+                                                "font-size: %2px; border-radius: 6px; padding: 6px; }")
+                                     .arg(colour)
+                                     .arg(pixels));
+    }
+
+    if (!reading.tuned) {
+        setFigure(strengthValue, QStringLiteral("—"));
+        for (QLabel *label : {cnrValue, levelValue, berValue, uncorrectedValue})
+            setFigure(label, QStringLiteral("—"), ext || reading.takenAtMs == 0);
+    } else {
+        setFigure(strengthValue, QStringLiteral("%1 %").arg(reading.strength));
+        setFigure(cnrValue, reading.cnrDb ? QStringLiteral("%1 dB").arg(*reading.cnrDb, 0, 'f', 1) : QString(),
+                  bool(reading.cnrDb));
+        setFigure(levelValue,
+                  reading.levelDbm ? QStringLiteral("%1 dBm").arg(*reading.levelDbm, 0, 'f', 1) : QString(),
+                  bool(reading.levelDbm));
+        setFigure(berValue, reading.ber ? berText(*reading.ber) : QString(), bool(reading.ber));
+        setFigure(uncorrectedValue, reading.uncorrected ? QString::number(*reading.uncorrected) : QString(),
+                  bool(reading.uncorrected));
+    }
+
+    const bool noBerButLocked = reading.tuned && ext && reading.locked() && !reading.ber;
+    qualityNote->setVisible(noBerButLocked);
+    if (noBerButLocked)
+        qualityNote->setText(QStringLiteral("The main window's quality reads 0 because this driver reports no "
+                                            "bit error rate; C/N above shows how good the signal is instead."));
+
+    showNetwork(reading);
+
+    auto *pitchModel = qobject_cast<QStandardItemModel *>(pitchBox->model());
+    if (pitchModel != nullptr) {
+        if (QStandardItem *cnrItem = pitchModel->item(1))
+            cnrItem->setEnabled(ext || pitchBox->currentIndex() == 1);
+    }
+
+    graph->setHistory(monitor_.history(), monitor_.peak(), monitor_.now());
+}
+
+void PointingWindow::showNetwork(const Reading &reading)
+{
+    const NetworkIdentity &network = monitor_.network();
+    if (!reading.tuned) {
+        networkLabel->setText(QStringLiteral("Network: —"));
+        servicesLabel->clear();
+        return;
+    }
+    if (!reading.extension) {
+        networkLabel->setText(QStringLiteral("Network: ") + notReportedText());
+        servicesLabel->clear();
+        return;
+    }
+    switch (network.state) {
+    case NetworkIdentity::State::Complete: {
+        QString text = network.name.isEmpty() ? QStringLiteral("Unnamed network") : network.name;
+        text += QStringLiteral(", ")
+                + (network.orbitalPosition ? SatellitePositions::format(*network.orbitalPosition)
+                                           : QStringLiteral("orbital position not given"));
+        networkLabel->setText(text);
+        QString services = network.serviceCount == 1 ? QStringLiteral("1 service")
+                                                     : QStringLiteral("%1 services").arg(network.serviceCount);
+        if (!network.services.isEmpty())
+            services += QStringLiteral(": ") + network.services.join(QStringLiteral(", "));
+        servicesLabel->setText(services);
+        break;
+    }
+    case NetworkIdentity::State::Nothing:
+        networkLabel->setText(QStringLiteral("Network: no tables found on this transponder"));
+        servicesLabel->clear();
+        break;
+    case NetworkIdentity::State::Reading:
+    case NetworkIdentity::State::Unknown:
+        networkLabel->setText(QStringLiteral("Network: reading the tables…"));
+        servicesLabel->clear();
+        break;
+    }
+}
+
+void PointingWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    monitor_.setNeeded(ReceptionMonitor::Need::Window, true);
+}
+
+void PointingWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    monitor_.setNeeded(ReceptionMonitor::Need::Window, false);
+}
