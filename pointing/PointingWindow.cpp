@@ -30,24 +30,36 @@ QLabel *makeValueLabel(QWidget *parent)
 {
     auto *label = new QLabel(QStringLiteral("—"), parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     label->setMinimumWidth(120);
     return label;
 }
 
-// A figure in big type, or the note in small type when the card's library lacks it.
-void setFigure(QLabel *label, const QString &text, bool reported = true)
+// A figure in big type, or a note in small type where there is no figure.
+void setFigure(QLabel *label, const QString &text, bool isFigure = true)
 {
-    const int pixels = reported ? kValuePixels : kNotReportedPixels;
+    const int pixels = isFigure ? kValuePixels : kNotReportedPixels;
     if (label->font().pixelSize() != pixels) {
         QFont font = label->font();
         font.setPixelSize(pixels);
-        font.setBold(reported);
+        font.setBold(isFigure);
         label->setFont(font);
+        label->setWordWrap(!isFigure);
     }
-    const QString shown = reported ? text : PointingWindow::notReportedText();
-    if (label->text() != shown)
-        label->setText(shown);
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// A figure of the extension: the value, or why there is none.
+void setExtensionFigure(QLabel *label, const Reading &reading, const std::optional<QString> &value)
+{
+    if (value)
+        setFigure(label, *value);
+    else if (!reading.extension)
+        setFigure(label, PointingWindow::notReportedText(), false);
+    else if (!reading.locked())
+        setFigure(label, QStringLiteral("— (no lock)"), false);
+    else
+        setFigure(label, QStringLiteral("not reported by the driver"), false);
 }
 
 QString berText(std::uint32_t ber)
@@ -290,18 +302,26 @@ void PointingWindow::showReading(const Reading &reading)
 
     if (!reading.tuned) {
         setFigure(strengthValue, QStringLiteral("—"));
-        for (QLabel *label : {cnrValue, levelValue, berValue, uncorrectedValue})
-            setFigure(label, QStringLiteral("—"), ext || reading.takenAtMs == 0);
+        for (QLabel *label : {cnrValue, levelValue, berValue, uncorrectedValue}) {
+            if (ext || reading.takenAtMs == 0)
+                setFigure(label, QStringLiteral("—"));
+            else
+                setFigure(label, notReportedText(), false);
+        }
     } else {
+        const auto format = [](const std::optional<double> &v, const char *unit) -> std::optional<QString> {
+            if (!v)
+                return std::nullopt;
+            return QStringLiteral("%1 %2").arg(*v, 0, 'f', 1).arg(QLatin1String(unit));
+        };
         setFigure(strengthValue, QStringLiteral("%1 %").arg(reading.strength));
-        setFigure(cnrValue, reading.cnrDb ? QStringLiteral("%1 dB").arg(*reading.cnrDb, 0, 'f', 1) : QString(),
-                  bool(reading.cnrDb));
-        setFigure(levelValue,
-                  reading.levelDbm ? QStringLiteral("%1 dBm").arg(*reading.levelDbm, 0, 'f', 1) : QString(),
-                  bool(reading.levelDbm));
-        setFigure(berValue, reading.ber ? berText(*reading.ber) : QString(), bool(reading.ber));
-        setFigure(uncorrectedValue, reading.uncorrected ? QString::number(*reading.uncorrected) : QString(),
-                  bool(reading.uncorrected));
+        setExtensionFigure(cnrValue, reading, format(reading.cnrDb, "dB"));
+        setExtensionFigure(levelValue, reading, format(reading.levelDbm, "dBm"));
+        setExtensionFigure(berValue, reading,
+                           reading.ber ? std::optional<QString>(berText(*reading.ber)) : std::nullopt);
+        setExtensionFigure(uncorrectedValue, reading,
+                           reading.uncorrected ? std::optional<QString>(QString::number(*reading.uncorrected))
+                                               : std::nullopt);
     }
 
     const bool noBerButLocked = reading.tuned && ext && reading.locked() && !reading.ber;
@@ -349,7 +369,8 @@ void PointingWindow::showNetwork(const Reading &reading)
         break;
     }
     case NetworkIdentity::State::Nothing:
-        networkLabel->setText(QStringLiteral("Network: no tables found on this transponder"));
+        networkLabel->setText(reading.locked() ? QStringLiteral("Network: no tables found on this transponder")
+                                               : QStringLiteral("Network: waiting for lock"));
         servicesLabel->clear();
         break;
     case NetworkIdentity::State::Reading:

@@ -171,7 +171,7 @@ TEST(WithExtension, LockedWithoutBerExplainsTheZeroQuality)
     PointingWindow *w = h.open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->lockLabel->text(), QStringLiteral("LOCKED"));
-    EXPECT_EQ(w->berValue->text(), PointingWindow::notReportedText());
+    EXPECT_EQ(w->berValue->text(), QStringLiteral("not reported by the driver"));
     EXPECT_TRUE(w->qualityNote->isVisibleTo(w));
     EXPECT_TRUE(w->qualityNote->text().contains(QStringLiteral("quality reads 0")));
     EXPECT_EQ(w->cnrValue->text(), QStringLiteral("9.8 dB"));
@@ -189,7 +189,9 @@ TEST(WithExtension, CarrierWithoutLockAndUntunedStates)
     QTest::qWait(250);
     EXPECT_EQ(w->lockLabel->text(), QStringLiteral("CARRIER, NO LOCK"));
     EXPECT_EQ(w->networkLabel->text(), QStringLiteral("Network: reading the tables…"));
-    EXPECT_EQ(w->uncorrectedValue->text(), PointingWindow::notReportedText());
+    // The library has the figure, but not without lock.
+    EXPECT_EQ(w->uncorrectedValue->text(), QStringLiteral("— (no lock)"));
+    EXPECT_EQ(w->cnrValue->text(), QStringLiteral("1.2 dB"));
 }
 
 TEST(WithExtension, TrayMenuItemOpensTheWindow)
