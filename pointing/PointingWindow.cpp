@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kValuePixels = 34;
+constexpr int kValuePixels = 30;
 constexpr int kCaptionPixels = 14;
 constexpr int kNotReportedPixels = 13;
 
@@ -128,6 +128,7 @@ QWidget *PointingWindow::makeSignalTab()
     layout->addWidget(lockLabel);
 
     auto *figures = new QGridLayout;
+    figures->setHorizontalSpacing(18);
     const auto addFigure = [&](int column, const QString &caption) {
         auto *captionLabel = new QLabel(caption, page);
         QFont f = captionLabel->font();
@@ -213,8 +214,28 @@ QWidget *PointingWindow::makePlaceTab()
     placeNote->setWordWrap(true);
     layout->addWidget(placeNote);
 
+    auto *angles = new QGridLayout;
+    angles->setHorizontalSpacing(18);
+    const auto addAngle = [&](int column, const QString &caption) {
+        auto *captionLabel = new QLabel(caption, page);
+        captionLabel->setAlignment(Qt::AlignCenter);
+        auto *value = makeValueLabel(page);
+        QFont f = value->font();
+        f.setPixelSize(kValuePixels);
+        f.setBold(true);
+        value->setFont(f);
+        angles->addWidget(captionLabel, 0, column);
+        angles->addWidget(value, 1, column);
+        return value;
+    };
+    azimuthValue = addAngle(0, QStringLiteral("Azimuth (from true north)"));
+    elevationValue = addAngle(1, QStringLiteral("Elevation"));
+    skewValue = addAngle(2, QStringLiteral("LNB skew (+: clockwise seen from behind)"));
+    layout->addLayout(angles);
+
     anglesView = new DishAnglesView(page);
     layout->addWidget(anglesView, 1);
+    connect(anglesView, &DishAnglesView::anglesChanged, this, [this] { showAngles(); });
 
     connect(placeButton, &QPushButton::clicked, this, [this] { onPlaceEntered(); });
     connect(latitudeEdit, &QLineEdit::returnPressed, this, [this] { onPlaceEntered(); });
@@ -227,6 +248,7 @@ void PointingWindow::showLocation()
 {
     const Location place = Location::current();
     anglesView->setLocation(place);
+    showAngles();
     if (!place.isValid()) {
         placeNote->setText(QStringLiteral("No place known: enter the dish's latitude and longitude "
                                           "(south and west negative)."));
@@ -240,6 +262,20 @@ void PointingWindow::showLocation()
                                .arg(place.zoneId()));
     else
         placeNote->setText(QStringLiteral("Place as entered. Azimuth is from true north, not magnetic north."));
+}
+
+void PointingWindow::showAngles()
+{
+    const std::optional<LookAngles> a = anglesView->angles();
+    if (!a) {
+        for (QLabel *label : {azimuthValue, elevationValue, skewValue})
+            label->setText(QStringLiteral("—"));
+        return;
+    }
+    azimuthValue->setText(QStringLiteral("%1°").arg(a->azimuth, 0, 'f', 1));
+    elevationValue->setText(a->belowHorizon ? QStringLiteral("%1° below the horizon").arg(-a->elevation, 0, 'f', 1)
+                                            : QStringLiteral("%1°").arg(a->elevation, 0, 'f', 1));
+    skewValue->setText(QStringLiteral("%1°").arg(a->skew, 0, 'f', 1));
 }
 
 void PointingWindow::onPlaceEntered()
@@ -263,6 +299,7 @@ void PointingWindow::setSatellite(const QString &name, std::optional<double> pos
         anglesView->setSatellite(name, *position);
     else
         anglesView->clearSatellite();
+    showAngles();
 }
 
 void PointingWindow::onSoundModeChanged()

@@ -52,6 +52,9 @@ public:
     QLineEdit *longitudeEdit = nullptr;
     QPushButton *placeButton = nullptr;
     QLabel *placeNote = nullptr;
+    QLabel *azimuthValue = nullptr;
+    QLabel *elevationValue = nullptr;
+    QLabel *skewValue = nullptr;
     DishAnglesView *anglesView = nullptr;
     RemotePanel *remotePanel = nullptr;
 
@@ -65,6 +68,7 @@ private:
     void showReading(const Reading &reading);
     void showNetwork(const Reading &reading);
     void showLocation();
+    void showAngles();
     void onPlaceEntered();
     void onSoundModeChanged();
 

@@ -337,3 +337,47 @@ TEST(WithExtension, PortInUseShowsInTheLogAndAStartNotesTheAddress)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WithExtension, AnglesFollowThePlaceEnteredAndTheMainWindowsSatellite)
+{
+    PointingHarness h;
+    {
+        QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+        settings.setValue("location/latitude", 41.02);
+        settings.setValue("location/longitude", 28.97);
+    }
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    // Turksat 1C (42.0°E), the main window's start, from Istanbul.
+    EXPECT_EQ(w->azimuthValue->text(), QStringLiteral("160.6°"));
+    EXPECT_EQ(w->elevationValue->text(), QStringLiteral("40.8°"));
+    EXPECT_EQ(w->skewValue->text(), QStringLiteral("-14.6°"));
+
+    // Rio de Janeiro: Turksat is below the horizon there.
+    w->latitudeEdit->setText(QStringLiteral("-22.91"));
+    w->longitudeEdit->setText(QStringLiteral("-43.17"));
+    w->placeButton->click();
+    EXPECT_DOUBLE_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
+                     -22.91);
+    EXPECT_TRUE(w->elevationValue->text().endsWith(QStringLiteral("below the horizon")))
+        << w->elevationValue->text().toStdString();
+
+    // Hispasat (30°W) chosen in the main window: above the horizon, to the north-east.
+    h.main->ui.satelliteBox->setCurrentIndex(9);
+    ASSERT_TRUE(h.main->ui.satelliteBox->currentText().startsWith(QStringLiteral("Hispasat")));
+    EXPECT_FALSE(w->elevationValue->text().contains(QStringLiteral("below")));
+    const double azimuth = w->azimuthValue->text().chopped(1).toDouble();
+    EXPECT_GT(azimuth, 0.0);
+    EXPECT_LT(azimuth, 90.0);
+
+    // A place that is no place is refused and kept out of the settings.
+    w->latitudeEdit->setText(QStringLiteral("95"));
+    w->placeButton->click();
+    EXPECT_TRUE(w->placeNote->text().startsWith(QStringLiteral("Not a place")));
+    EXPECT_DOUBLE_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
+                     -22.91);
+}
+
+} // namespace
