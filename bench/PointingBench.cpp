@@ -2,6 +2,7 @@
 // one look at the tuner (readSignal and the extension's reception block) on
 // the simulated card, and the window's refresh with its graph drawn.
 #include "platform/ISound.h"
+#include "pointing/HistoryGraph.h"
 #include "pointing/PointingWindow.h"
 #include "pointing/ReadoutSound.h"
 #include "pointing/ReceptionMonitor.h"
@@ -10,6 +11,8 @@
 #include "tuner/TunerLibrary.h"
 
 #include <QImage>
+
+#include <cmath>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -74,7 +77,8 @@ static void PointingWindowRefresh(benchmark::State &state)
         [&step] {
             Reading r;
             r.extension = true;
-            r.strength = 10 + (step * 7) % 80;
+            const double off = (step % 200 - 100) / 20.0;
+            r.strength = int(10 + 80 * std::exp(-off * off) + (step * 7) % 3);
             r.cnrDb = r.strength / 7.0;
             r.levelDbm = -70 + r.strength / 2.0;
             r.ber = 120;
@@ -103,3 +107,25 @@ static void PointingWindowRefresh(benchmark::State &state)
     }
 }
 BENCHMARK(PointingWindowRefresh)->Unit(benchmark::kMicrosecond);
+
+// The graph alone with two minutes of readings at ten a second.
+static void PointingGraphRepaint(benchmark::State &state)
+{
+    HistoryGraph graph;
+    graph.resize(750, 330);
+    std::deque<ReceptionMonitor::Sample> history;
+    const qint64 now = 1'000'000'000;
+    // The dish swept across the satellite every 20 s, with a little noise.
+    for (int i = 0; i <= 1200; ++i) {
+        const double off = (i % 200 - 100) / 20.0;
+        const int strength = int(10 + 80 * std::exp(-off * off) + (i * 7) % 3);
+        history.push_back({now - 120'000 + i * 100, strength, strength / 7.0, strength > 30});
+    }
+    QImage image(graph.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        graph.setHistory(history, PeakHold{90, 12.0, now - 30'000}, now);
+        graph.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(PointingGraphRepaint)->Unit(benchmark::kMicrosecond);

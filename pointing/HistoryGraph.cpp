@@ -1,7 +1,8 @@
 #include "pointing/HistoryGraph.h"
 
+#include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -55,16 +56,24 @@ QRectF HistoryGraph::plotRect() const
     return QRectF(left, top, width() - left - right, height() - top - bottom);
 }
 
-void HistoryGraph::paintEvent(QPaintEvent *)
+void HistoryGraph::resizeEvent(QResizeEvent *event)
 {
-    QPainter p(this);
+    QWidget::resizeEvent(event);
+    background_ = QPixmap();
+}
+
+void HistoryGraph::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        background_ = QPixmap();
+}
+
+void HistoryGraph::paintBackground(QPainter &p, const QRectF &plot) const
+{
     p.fillRect(rect(), QColor(24, 26, 30));
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF plot = plotRect();
-    if (plot.width() < 10 || plot.height() < 10)
-        return;
     const QFontMetrics fm(font());
-
     // Grid: every 25 % (5 dB) and every 30 s.
     p.setPen(QPen(QColor(70, 74, 82), 1));
     for (int i = 0; i <= 4; ++i) {
@@ -86,6 +95,35 @@ void HistoryGraph::paintEvent(QPaintEvent *)
                    s == 0 ? QStringLiteral("now") : QStringLiteral("-%1 s").arg(s));
         p.setPen(QPen(QColor(70, 74, 82), 1));
     }
+    // The legend along the top.
+    p.setPen(strengthColor());
+    p.drawText(QRectF(plot.left(), 2, plot.width(), fm.height() + 4), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("— strength"));
+    const double legendWidth = fm.horizontalAdvance(QStringLiteral("— strength")) + 16;
+    p.setPen(cnrColor());
+    p.drawText(QRectF(plot.left() + legendWidth, 2, plot.width(), fm.height() + 4),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("— C/N"));
+}
+
+void HistoryGraph::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRectF plot = plotRect();
+    if (plot.width() < 10 || plot.height() < 10) {
+        p.fillRect(rect(), QColor(24, 26, 30));
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (background_.isNull() || background_.size() != size() * ratio) {
+        background_ = QPixmap(size() * ratio);
+        background_.setDevicePixelRatio(ratio);
+        QPainter bp(&background_);
+        bp.setFont(font());
+        paintBackground(bp, plot);
+    }
+    p.drawPixmap(0, 0, background_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics fm(font());
 
     const auto xFor = [&](qint64 atMs) {
         return plot.right() - plot.width() * double(nowMs_ - atMs) / double(SpanMs);
@@ -99,35 +137,48 @@ void HistoryGraph::paintEvent(QPaintEvent *)
 
     p.save();
     p.setClipRect(plot);
+    // Thin (cosmetic) polylines, one point per pixel column, drawn side by side
+    // for weight: the raster engine strokes a wide pen through its general
+    // stroker, some forty times slower at ten repaints a second.
     // A gap of more than a second (untuned, window closed) breaks the line.
-    QPainterPath strength;
-    QPainterPath cnr;
+    QList<QPolygonF> strengthRuns;
+    QList<QPolygonF> cnrRuns;
+    const auto addPoint = [](QList<QPolygonF> &runs, bool newRun, const QPointF &point) {
+        if (newRun || runs.isEmpty())
+            runs.append(QPolygonF());
+        QPolygonF &run = runs.last();
+        if (!run.isEmpty() && int(run.last().x()) == int(point.x()))
+            run.last().setY((run.last().y() + point.y()) / 2);
+        else
+            run.append(point);
+    };
     qint64 lastAt = 0;
-    bool cnrOpen = false;
+    bool cnrBroken = true;
     for (const auto &s : history_) {
         const bool gap = lastAt == 0 || s.atMs - lastAt > 1000;
-        const QPointF sp(xFor(s.atMs), yForPercent(s.strength));
-        if (gap)
-            strength.moveTo(sp);
-        else
-            strength.lineTo(sp);
+        const double x = xFor(s.atMs);
+        addPoint(strengthRuns, gap, QPointF(x, yForPercent(s.strength)));
         if (s.cnrDb) {
-            const QPointF cp(xFor(s.atMs), yForCnr(*s.cnrDb));
-            if (gap || !cnrOpen)
-                cnr.moveTo(cp);
-            else
-                cnr.lineTo(cp);
-            cnrOpen = true;
+            addPoint(cnrRuns, gap || cnrBroken, QPointF(x, yForCnr(*s.cnrDb)));
+            cnrBroken = false;
         } else {
-            cnrOpen = false;
+            cnrBroken = true;
         }
         lastAt = s.atMs;
     }
+    const auto drawRuns = [&p](const QList<QPolygonF> &runs, const QColor &colour, std::initializer_list<double> offsets) {
+        p.setPen(QPen(colour, 0));
+        for (double dy : offsets) {
+            p.save();
+            p.translate(0, dy);
+            for (const QPolygonF &run : runs)
+                p.drawPolyline(run);
+            p.restore();
+        }
+    };
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(cnrColor(), 2));
-    p.drawPath(cnr);
-    p.setPen(QPen(strengthColor(), 3));
-    p.drawPath(strength);
+    drawRuns(cnrRuns, cnrColor(), {0.0});
+    drawRuns(strengthRuns, strengthColor(), {-0.7, 0.7});
 
     if (peak_.strength >= 0 && nowMs_ - peak_.atMs <= SpanMs) {
         const QPointF at(xFor(peak_.atMs), yForPercent(peak_.strength));
@@ -139,14 +190,7 @@ void HistoryGraph::paintEvent(QPaintEvent *)
     }
     p.restore();
 
-    // Legend and the peak along the top.
-    p.setPen(strengthColor());
-    p.drawText(QRectF(plot.left(), 2, plot.width(), fm.height() + 4), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("— strength"));
-    const double legendWidth = fm.horizontalAdvance(QStringLiteral("— strength")) + 16;
-    p.setPen(cnrColor());
-    p.drawText(QRectF(plot.left() + legendWidth, 2, plot.width(), fm.height() + 4),
-               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("— C/N"));
+    // The peak along the top.
     p.setPen(peakColor());
     p.drawText(QRectF(plot.left(), 2, plot.width(), fm.height() + 4), Qt::AlignRight | Qt::AlignVCenter,
                peakText());

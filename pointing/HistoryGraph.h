@@ -2,6 +2,7 @@
 
 #include "pointing/ReceptionMonitor.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <deque>
@@ -33,11 +34,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QRectF plotRect() const;
+    void paintBackground(QPainter &p, const QRectF &plot) const;
 
     std::deque<ReceptionMonitor::Sample> history_;
     PeakHold peak_;
     qint64 nowMs_ = 0;
+    QPixmap background_; // grid and scales, made again on resize
 };

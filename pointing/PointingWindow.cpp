@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kValuePixels = 30;
@@ -140,11 +142,24 @@ QWidget *PointingWindow::makeSignalTab()
         figures->addWidget(value, 1, column);
         return value;
     };
+    // A fixed size: a new figure ten times a second then repaints the label
+    // without laying the whole window out again.
+    QFont valueFont = font();
+    valueFont.setPixelSize(kValuePixels);
+    valueFont.setBold(true);
+    QFont noteFont = font();
+    noteFont.setPixelSize(kNotReportedPixels);
+    const QFontMetrics valueMetrics(valueFont);
+    const QFontMetrics noteMetrics(noteFont);
+    const QSize figureSize(std::max(valueMetrics.horizontalAdvance(QStringLiteral("-100.0 dBm")) + 8, 150),
+                           std::max(valueMetrics.height(), 3 * noteMetrics.lineSpacing()) + 4);
     strengthValue = addFigure(0, QStringLiteral("Strength"));
     cnrValue = addFigure(1, QStringLiteral("C/N"));
     levelValue = addFigure(2, QStringLiteral("Level"));
     berValue = addFigure(3, QStringLiteral("Bit error rate"));
     uncorrectedValue = addFigure(4, QStringLiteral("Uncorrected blocks"));
+    for (QLabel *label : {strengthValue, cnrValue, levelValue, berValue, uncorrectedValue})
+        label->setFixedSize(figureSize);
     layout->addLayout(figures);
 
     qualityNote = new QLabel(page);
