@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <cstdlib>
+
 namespace {
 
 struct PeakTextCase
@@ -36,12 +38,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PeakTextCase{"clockBehind", PeakHold{5, {}, 9000}, 1000, QStringLiteral("best 5 % 0 s ago")}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Pixels close to the colour (the lines are antialiased).
 int countColour(const QImage &image, const QColor &colour, const QRect &area)
 {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += image.pixelColor(x, y) == colour ? 1 : 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int distance = std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                                 + std::abs(c.blue() - colour.blue());
+            n += distance < 90 ? 1 : 0;
+        }
     return n;
 }
 
