@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -94,7 +95,12 @@ PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, R
     tabs->addTab(makeSignalTab(), QStringLiteral("Signal"));
     tabs->addTab(makePlaceTab(), QStringLiteral("Where to point"));
     remotePanel = new RemotePanel(remote_, this);
-    tabs->addTab(remotePanel, QStringLiteral("Phone"));
+    // The links are long: they scroll rather than widen the window.
+    auto *phone = new QScrollArea(this);
+    phone->setWidgetResizable(true);
+    phone->setFrameShape(QFrame::NoFrame);
+    phone->setWidget(remotePanel);
+    tabs->addTab(phone, QStringLiteral("Phone"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(tabs);
