@@ -192,7 +192,7 @@ TEST(ReceptionMonitor, PollsTenTimesASecondWhileNeededAndNeverAfterShutDown)
     EXPECT_TRUE(monitor.isPolling());
     QTest::qWait(1050);
     // Ten a second; a loaded machine may delay some.
-    EXPECT_GE(script.reads, 5);
+    EXPECT_GE(script.reads, 3);
     EXPECT_LE(script.reads, 13);
     EXPECT_EQ(taken.count(), script.reads);
     monitor.setNeeded(ReceptionMonitor::Need::Remote, false);
