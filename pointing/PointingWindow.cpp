@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -184,6 +185,12 @@ QWidget *PointingWindow::makeSignalTab()
     servicesLabel = new QLabel(page);
     servicesLabel->setWordWrap(true);
     layout->addWidget(servicesLabel);
+    satelliteCheck = new QLabel(page);
+    QFont checkFont = satelliteCheck->font();
+    checkFont.setBold(true);
+    satelliteCheck->setFont(checkFont);
+    satelliteCheck->hide();
+    layout->addWidget(satelliteCheck);
 
     graph = new HistoryGraph(page);
     QFont graphFont = graph->font();
@@ -316,6 +323,9 @@ void PointingWindow::onPlaceEntered()
 
 void PointingWindow::setSatellite(const QString &name, std::optional<double> position)
 {
+    chosenName_ = name;
+    chosenPosition_ = position;
+    showNetwork(monitor_.latest());
     if (position)
         anglesView->setSatellite(name, *position);
     else
@@ -402,6 +412,23 @@ void PointingWindow::showReading(const Reading &reading)
 void PointingWindow::showNetwork(const Reading &reading)
 {
     const NetworkIdentity &network = monitor_.network();
+    // Whether the transponder's own orbital position is the satellite chosen in the main window.
+    const bool canCheck = reading.tuned && reading.extension && network.state == NetworkIdentity::State::Complete
+                          && network.orbitalPosition && chosenPosition_;
+    if (canCheck) {
+        double apart = std::fmod(std::abs(*network.orbitalPosition - *chosenPosition_), 360.0);
+        apart = std::min(apart, 360.0 - apart);
+        const bool right = apart <= 0.5;
+        const QString text = right ? QStringLiteral("The satellite chosen: %1").arg(chosenName_)
+                                   : QStringLiteral("Not the satellite chosen (%1, %2): the dish sees %3")
+                                         .arg(chosenName_, SatellitePositions::format(*chosenPosition_),
+                                              SatellitePositions::format(*network.orbitalPosition));
+        if (satelliteCheck->text() != text) {
+            satelliteCheck->setText(text);
+            satelliteCheck->setStyleSheet(right ? QStringLiteral("color: #1f7a33;") : QStringLiteral("color: #c62828;"));
+        }
+    }
+    satelliteCheck->setVisible(canCheck);
     if (!reading.tuned) {
         networkLabel->setText(QStringLiteral("Network: —"));
         servicesLabel->clear();

@@ -45,6 +45,7 @@ public:
     QLabel *qualityNote = nullptr;
     QLabel *networkLabel = nullptr;
     QLabel *servicesLabel = nullptr;
+    QLabel *satelliteCheck = nullptr;
     HistoryGraph *graph = nullptr;
     QComboBox *soundBox = nullptr;
     QComboBox *pitchBox = nullptr;
@@ -75,4 +76,6 @@ private:
     ReceptionMonitor &monitor_;
     ReadoutSound &sound_;
     RemoteServer *remote_;
+    QString chosenName_;
+    std::optional<double> chosenPosition_;
 };

@@ -153,6 +153,12 @@ TEST(WithExtension, FiguresNetworkAndPeakAreShown)
     EXPECT_EQ(w->networkLabel->text(), QStringLiteral("Orbelon test network, 42.0°E"));
     EXPECT_EQ(w->servicesLabel->text(), QStringLiteral("3 services: Orbelon One, Orbelon Two, Orbelon Radio"));
     EXPECT_TRUE(w->graph->peakText().startsWith(QStringLiteral("best 70 % (C/N 9.8 dB)")));
+    // The main window's Turksat 1C is at 42.0°E, where the network says it is.
+    EXPECT_TRUE(w->satelliteCheck->isVisibleTo(w));
+    EXPECT_EQ(w->satelliteCheck->text(), QStringLiteral("The satellite chosen: Turksat 1C"));
+    h.main->ui.satelliteBox->setCurrentIndex(3);
+    EXPECT_EQ(w->satelliteCheck->text(),
+              QStringLiteral("Not the satellite chosen (Hotbird 1-5, 13.0°E): the dish sees 42.0°E"));
     EXPECT_FALSE(w->qualityNote->isVisibleTo(w));
 
     // Ten readings a second while shown; none once hidden.
@@ -378,6 +384,45 @@ TEST(WithExtension, AnglesFollowThePlaceEnteredAndTheMainWindowsSatellite)
     EXPECT_TRUE(w->placeNote->text().startsWith(QStringLiteral("Not a place")));
     EXPECT_DOUBLE_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
                      -22.91);
+}
+
+} // namespace
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebSocket>
+
+namespace {
+
+TEST(WithExtension, APhoneFollowingGetsTenReadingsASecondWithTheWindowClosed)
+{
+    PointingHarness h;
+    h.tune();
+    RemoteServer &remote = h.session().remote();
+    ASSERT_TRUE(remote.start(0, QHostAddress::LocalHost)) << remote.errorString().toStdString();
+    EXPECT_FALSE(h.session().monitor().isPolling());
+
+    QWebSocket phone;
+    QList<QJsonObject> messages;
+    QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        messages << QJsonDocument::fromJson(text.toUtf8()).object();
+    });
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?token=%2")
+                        .arg(remote.port())
+                        .arg(QString::fromLatin1(remote.token()))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.clientCount() == 1; }, 15000));
+    EXPECT_TRUE(h.session().monitor().isPolling());
+    QTest::qWait(1000);
+    // Ten a second; a loaded machine may delay some.
+    EXPECT_GE(messages.size(), 4);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last().value("strength").toInt(), 70);
+    EXPECT_TRUE(messages.last().value("locked").toBool());
+    EXPECT_DOUBLE_EQ(messages.last().value("cnr_db").toDouble(), 9.8);
+
+    phone.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.clientCount() == 0; }, 15000));
+    EXPECT_FALSE(h.session().monitor().isPolling());
 }
 
 } // namespace
