@@ -3,6 +3,7 @@
 #include "app/Fonts.h"
 #include "app/NumberWords.h"
 #include "app/AboutWindow.h"
+#include "app/PointingSession.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Transponder.h"
 #include "controls/TrayIcon.h"
@@ -97,6 +98,8 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     aboutAction = trayMenu->addAction(QStringLiteral("Hakkında"));
     trayMenuSeparator = trayMenu->addSeparator();
     exitAction = trayMenu->addAction(QStringLiteral("Exit"));
+    pointingAction = new QAction(QStringLiteral("Pointing..."), this);
+    trayMenu->insertAction(exitAction, pointingAction);
     trayIcon->setPopupMenu(trayMenu);
 
     sequence_ = new QTimer(this);
@@ -104,6 +107,7 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     sequence_->setTimerType(Qt::PreciseTimer);
 
     connectHandlers();
+    pointingSession = new PointingSession(*this, sound_);
 }
 
 MainWindow::~MainWindow()
@@ -242,6 +246,8 @@ void MainWindow::onSignalTick()
     tuner_.readSignal(strength, quality);
     ui.strengthGauge->setPosition(strength);
     ui.qualityGauge->setPosition(quality);
+    if (!speaking_)
+        return;
 
     std::string text;
     switch (ui.spokenValueGroup->itemIndex()) {
@@ -299,6 +305,7 @@ void MainWindow::onTuneClicked()
         ui.qualityGauge->setPosition(0);
         ui.closeButton->setEnabled(true);
         exitAction->setEnabled(true);
+        emit tuneChanged(false);
         return;
     }
 
@@ -341,6 +348,7 @@ void MainWindow::onTuneClicked()
         ui.tuneButton->setText(QStringLiteral("Stop"));
         addMessage(QStringLiteral("SetChannel is successful."));
         signalTimer->start();
+        emit tuneChanged(true);
     }
 }
 
@@ -353,6 +361,7 @@ void MainWindow::onClosing()
     sequence_->disconnect();
     tickRunning_ = false;
     tuned_ = false;
+    emit aboutToReleaseTuner();
     tuner_.release();
 }
 

@@ -21,6 +21,7 @@ class ISound;
 class MasterVolume;
 class TrayIcon;
 class AboutWindow;
+class PointingSession;
 
 class MainWindow : public QWidget
 {
@@ -38,6 +39,8 @@ public:
     QAction *aboutAction = nullptr;
     QAction *trayMenuSeparator = nullptr;
     QAction *exitAction = nullptr;
+    QAction *pointingAction = nullptr;
+    PointingSession *pointingSession = nullptr;
 
     void setAboutWindow(AboutWindow *about) { aboutWindow_ = about; }
 
@@ -76,10 +79,17 @@ public:
     // The transponder entry as last parsed, 8-bit.
     const std::string &selectedEntry() const { return selectedEntry_; }
 
+    // Whether the once-a-second tick speaks its figure (the readout sound's choice).
+    void setSpeaking(bool speaking) { speaking_ = speaking; }
+    bool isSpeaking() const { return speaking_; }
+
 signals:
     void closed();
     // The scan tables were read (in the background) and their satellites listed.
     void scanTablesLoaded();
+    void tuneChanged(bool tuned);
+    // Emitted before the tuner library is released; nothing may read it after.
+    void aboutToReleaseTuner();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -112,5 +122,6 @@ private:
     bool tickRunning_ = false;
     bool tuned_ = false;
     bool closed_ = false;
+    bool speaking_ = true;
 };
 

@@ -1,5 +1,6 @@
 #include "app/AboutWindow.h"
 #include "app/MainWindow.h"
+#include "app/PointingSession.h"
 #include "platform/ErrorReport.h"
 
 #include <QIcon>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // An error while the window fills itself is reported; the window still comes up.
     ErrorReport::guard([&main] { main.initialise(); });
+    main.pointingSession->startRemote();
 
     AboutWindow about(&main);
     main.setAboutWindow(&about);

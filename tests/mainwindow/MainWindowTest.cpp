@@ -65,7 +65,7 @@ TEST(MainWindow, StartsOnTheNinthSatelliteWithTheTunerBound)
     EXPECT_EQ(h.logMessages(), QStringList{QStringLiteral("SkyStar2 is successful...")});
     EXPECT_TRUE(ui.tuneButton->isEnabled());
     EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
-    EXPECT_FALSE(ui.windowButton->isEnabled());
+    EXPECT_TRUE(ui.windowButton->isEnabled());
     EXPECT_TRUE(ui.closeButton->isEnabled());
     EXPECT_TRUE(h.form->exitAction->isEnabled());
     EXPECT_FALSE(h.form->signalTimer->isActive());
@@ -87,7 +87,8 @@ TEST(MainWindow, StartsOnTheNinthSatelliteWithTheTunerBound)
     QStringList menu;
     for (QAction *a : h.form->trayMenu->actions())
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(menu, (QStringList{QStringLiteral("Hakkında"), QStringLiteral("-"), QStringLiteral("Exit")}));
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("Hakkında"), QStringLiteral("-"), QStringLiteral("Pointing..."),
+                                 QStringLiteral("Exit")}));
 }
 
 TEST(MainWindow, TuneHasTheFocusWhenShown)

@@ -138,3 +138,27 @@ int32_t SkyAdapterGetName(int32_t adapter, uint8_t *name)
     return 0;
 }
 #endif
+
+#ifdef RECORDER_EXTENSION
+int32_t OrbAdapterGetReception(int32_t handle, OrbReception *reception, int32_t size)
+{
+    record("OrbAdapterGetReception", handle, size, reception);
+    if (reception == NULL || size < 8)
+        return 1;
+    const uint32_t n = (uint32_t)size < sizeof state.reception ? (uint32_t)size : sizeof state.reception;
+    memcpy(reception, &state.reception, n);
+    reception->size = n;
+    return 0;
+}
+
+int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int32_t size)
+{
+    record("OrbAdapterGetNetwork", handle, size, network);
+    if (network == NULL || size < 8)
+        return 1;
+    const uint32_t n = (uint32_t)size < sizeof state.network ? (uint32_t)size : sizeof state.network;
+    memcpy(network, &state.network, n);
+    network->size = n;
+    return 0;
+}
+#endif

@@ -36,6 +36,10 @@ typedef struct RecorderState {
     int readingCount;
     RecorderReading readings[RECORDER_MAX_READINGS];
     int nextReading;                             /* advanced by SkyAdapterTunerGet */
+    /* Answered by OrbAdapterGetReception and OrbAdapterGetNetwork in the builds
+       with RECORDER_EXTENSION. */
+    OrbReception reception;
+    OrbNetwork network;
     /* The record. */
     int callCount;
     RecordedCall calls[RECORDER_MAX_CALLS];

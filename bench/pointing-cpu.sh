@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# CPU the Pointing window adds: the program on its own Xvfb display (openbox)
+# on a simulated card, tuned; the process's CPU time over SECONDS with the
+# Pointing window closed, then open (ten readings and repaints a second).
+# Usage: bench/pointing-cpu.sh PROGRAM SIMULATED_CARD_DIR [SECONDS]
+set -euo pipefail
+program=$1
+simdir=$2
+seconds=${3:-30}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+mkdir -p "$work/config"
+XDG_CONFIG_HOME="$work/config" LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+app=$!
+pids+=($app)
+main=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orbelon V0.1' | head -1)
+xdotool windowmove "$main" 720 560
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$main")"
+mx=$X; my=$Y
+
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{ print $14 + $15 }' "/proc/$app/stat"; }
+measure() {
+  local before after
+  before=$(cpu)
+  sleep "$seconds"
+  after=$(cpu)
+  awk -v t="$((after - before))" -v hz="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+}
+
+xdotool mousemove $((mx + 494)) $((my + 266)) click 1   # Tune
+sleep 2
+closed=$(measure)
+xdotool mousemove $((mx + 494)) $((my + 306)) click 1   # Window
+timeout 10 xdotool search --sync --onlyvisible --name '^Orbelon: Pointing$' >/dev/null
+sleep 2
+open=$(measure)
+echo "tuned, Pointing window closed: ${closed} % of one core"
+echo "tuned, Pointing window open:   ${open} % of one core"
+awk -v a="$closed" -v b="$open" 'BEGIN { printf "the window adds %.2f %% of one core (goal: at most 1 %%)\n", b - a }'
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,479 @@
+#include "pointing/PointingWindow.h"
+
+#include "pointing/DishAnglesView.h"
+#include "pointing/HistoryGraph.h"
+#include "pointing/Location.h"
+#include "pointing/ReadoutSound.h"
+#include "pointing/ReceptionMonitor.h"
+#include "pointing/SatellitePositions.h"
+#include "remote/RemotePanel.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kValuePixels = 30;
+constexpr int kCaptionPixels = 14;
+constexpr int kNotReportedPixels = 13;
+
+QLabel *makeValueLabel(QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("—"), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(120);
+    return label;
+}
+
+// A figure in big type, or a note in small type where there is no figure.
+void setFigure(QLabel *label, const QString &text, bool isFigure = true)
+{
+    const int pixels = isFigure ? kValuePixels : kNotReportedPixels;
+    if (label->font().pixelSize() != pixels) {
+        QFont font = label->font();
+        font.setPixelSize(pixels);
+        font.setBold(isFigure);
+        label->setFont(font);
+        label->setWordWrap(!isFigure);
+    }
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// A figure of the extension: the value, or why there is none.
+void setExtensionFigure(QLabel *label, const Reading &reading, const std::optional<QString> &value)
+{
+    if (value)
+        setFigure(label, *value);
+    else if (!reading.extension)
+        setFigure(label, PointingWindow::notReportedText(), false);
+    else if (!reading.locked())
+        setFigure(label, QStringLiteral("— (no lock)"), false);
+    else
+        setFigure(label, QStringLiteral("not reported by the driver"), false);
+}
+
+QString berText(std::uint32_t ber)
+{
+    if (ber == 0)
+        return QStringLiteral("0");
+    return QString::number(ber / 1e9, 'e', 1);
+}
+
+} // namespace
+
+QString PointingWindow::notReportedText()
+{
+    return QStringLiteral("not reported by this card's library");
+}
+
+PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteServer *remote,
+                               QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , monitor_(monitor)
+    , sound_(sound)
+    , remote_(remote)
+{
+    setWindowTitle(QStringLiteral("Orbelon: Pointing"));
+    QFont base = font();
+    base.setPixelSize(15);
+    setFont(base);
+
+    tabs = new QTabWidget(this);
+    tabs->addTab(makeSignalTab(), QStringLiteral("Signal"));
+    tabs->addTab(makePlaceTab(), QStringLiteral("Where to point"));
+    remotePanel = new RemotePanel(remote_, this);
+    // The links are long: they scroll rather than widen the window.
+    auto *phone = new QScrollArea(this);
+    phone->setWidgetResizable(true);
+    phone->setFrameShape(QFrame::NoFrame);
+    phone->setWidget(remotePanel);
+    tabs->addTab(phone, QStringLiteral("Phone"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(tabs);
+    resize(820, 640);
+
+    connect(&monitor_, &ReceptionMonitor::readingTaken, this, [this](const Reading &r) { showReading(r); });
+    connect(&monitor_, &ReceptionMonitor::historyReset, this, [this] { showReading(monitor_.latest()); });
+    connect(&sound_, &ReadoutSound::modeChanged, this, [this](ReadoutSound::Mode mode) {
+        const QSignalBlocker block(soundBox);
+        soundBox->setCurrentIndex(int(mode));
+    });
+    connect(&sound_, &ReadoutSound::pitchChanged, this, [this](ToneReadout::Pitch pitch) {
+        const QSignalBlocker block(pitchBox);
+        pitchBox->setCurrentIndex(pitch == ToneReadout::Pitch::CarrierToNoise ? 1 : 0);
+    });
+    showReading(monitor_.latest());
+}
+
+PointingWindow::~PointingWindow()
+{
+    monitor_.setNeeded(ReceptionMonitor::Need::Window, false);
+}
+
+QWidget *PointingWindow::makeSignalTab()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+
+    lockLabel = new QLabel(page);
+    lockLabel->setAlignment(Qt::AlignCenter);
+    lockLabel->setMinimumHeight(56);
+    lockLabel->setWordWrap(true);
+    layout->addWidget(lockLabel);
+
+    auto *figures = new QGridLayout;
+    figures->setHorizontalSpacing(18);
+    const auto addFigure = [&](int column, const QString &caption) {
+        auto *captionLabel = new QLabel(caption, page);
+        QFont f = captionLabel->font();
+        f.setPixelSize(kCaptionPixels);
+        captionLabel->setFont(f);
+        captionLabel->setAlignment(Qt::AlignCenter);
+        auto *value = makeValueLabel(page);
+        figures->addWidget(captionLabel, 0, column);
+        figures->addWidget(value, 1, column);
+        return value;
+    };
+    // A fixed size: a new figure ten times a second then repaints the label
+    // without laying the whole window out again.
+    QFont valueFont = font();
+    valueFont.setPixelSize(kValuePixels);
+    valueFont.setBold(true);
+    QFont noteFont = font();
+    noteFont.setPixelSize(kNotReportedPixels);
+    const QFontMetrics valueMetrics(valueFont);
+    const QFontMetrics noteMetrics(noteFont);
+    const QSize figureSize(std::max(valueMetrics.horizontalAdvance(QStringLiteral("-100.0 dBm")) + 8, 150),
+                           std::max(valueMetrics.height(), 3 * noteMetrics.lineSpacing()) + 4);
+    strengthValue = addFigure(0, QStringLiteral("Strength"));
+    cnrValue = addFigure(1, QStringLiteral("C/N"));
+    levelValue = addFigure(2, QStringLiteral("Level"));
+    berValue = addFigure(3, QStringLiteral("Bit error rate"));
+    uncorrectedValue = addFigure(4, QStringLiteral("Uncorrected blocks"));
+    for (QLabel *label : {strengthValue, cnrValue, levelValue, berValue, uncorrectedValue})
+        label->setFixedSize(figureSize);
+    layout->addLayout(figures);
+
+    qualityNote = new QLabel(page);
+    qualityNote->setWordWrap(true);
+    qualityNote->setStyleSheet(QStringLiteral("color: #8a5a00;"));
+    qualityNote->hide();
+    layout->addWidget(qualityNote);
+
+    networkLabel = new QLabel(page);
+    QFont networkFont = networkLabel->font();
+    networkFont.setPixelSize(22);
+    networkFont.setBold(true);
+    networkLabel->setFont(networkFont);
+    networkLabel->setWordWrap(true);
+    layout->addWidget(networkLabel);
+    servicesLabel = new QLabel(page);
+    servicesLabel->setWordWrap(true);
+    layout->addWidget(servicesLabel);
+    satelliteCheck = new QLabel(page);
+    QFont checkFont = satelliteCheck->font();
+    checkFont.setBold(true);
+    satelliteCheck->setFont(checkFont);
+    satelliteCheck->hide();
+    layout->addWidget(satelliteCheck);
+
+    graph = new HistoryGraph(page);
+    QFont graphFont = graph->font();
+    graphFont.setPixelSize(14);
+    graph->setFont(graphFont);
+    layout->addWidget(graph, 1);
+
+    auto *soundRow = new QHBoxLayout;
+    soundRow->addWidget(new QLabel(QStringLiteral("Readout sound:"), page));
+    soundBox = new QComboBox(page);
+    soundBox->addItems({QStringLiteral("Voice"), QStringLiteral("Tone"), QStringLiteral("Tone and voice"),
+                        QStringLiteral("Off")});
+    soundBox->setCurrentIndex(int(sound_.mode()));
+    soundRow->addWidget(soundBox);
+    soundRow->addSpacing(20);
+    soundRow->addWidget(new QLabel(QStringLiteral("Pitch from:"), page));
+    pitchBox = new QComboBox(page);
+    pitchBox->addItems({QStringLiteral("Strength"), QStringLiteral("C/N")});
+    pitchBox->setCurrentIndex(sound_.pitch() == ToneReadout::Pitch::CarrierToNoise ? 1 : 0);
+    soundRow->addWidget(pitchBox);
+    soundRow->addStretch(1);
+    layout->addLayout(soundRow);
+
+    connect(soundBox, &QComboBox::currentIndexChanged, this, [this] { onSoundModeChanged(); });
+    connect(pitchBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        sound_.setPitch(index == 1 ? ToneReadout::Pitch::CarrierToNoise : ToneReadout::Pitch::Strength);
+    });
+    return page;
+}
+
+QWidget *PointingWindow::makePlaceTab()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Latitude (°N):"), page));
+    latitudeEdit = new QLineEdit(page);
+    latitudeEdit->setPlaceholderText(QStringLiteral("41.02"));
+    row->addWidget(latitudeEdit);
+    row->addWidget(new QLabel(QStringLiteral("Longitude (°E):"), page));
+    longitudeEdit = new QLineEdit(page);
+    longitudeEdit->setPlaceholderText(QStringLiteral("28.97"));
+    row->addWidget(longitudeEdit);
+    placeButton = new QPushButton(QStringLiteral("Use this place"), page);
+    row->addWidget(placeButton);
+    layout->addLayout(row);
+
+    placeNote = new QLabel(page);
+    placeNote->setWordWrap(true);
+    layout->addWidget(placeNote);
+
+    auto *angles = new QGridLayout;
+    angles->setHorizontalSpacing(18);
+    const auto addAngle = [&](int column, const QString &caption) {
+        auto *captionLabel = new QLabel(caption, page);
+        captionLabel->setAlignment(Qt::AlignCenter);
+        auto *value = makeValueLabel(page);
+        QFont f = value->font();
+        f.setPixelSize(kValuePixels);
+        f.setBold(true);
+        value->setFont(f);
+        angles->addWidget(captionLabel, 0, column);
+        angles->addWidget(value, 1, column);
+        return value;
+    };
+    azimuthValue = addAngle(0, QStringLiteral("Azimuth (from true north)"));
+    elevationValue = addAngle(1, QStringLiteral("Elevation"));
+    skewValue = addAngle(2, QStringLiteral("LNB skew (+: clockwise seen from behind)"));
+    layout->addLayout(angles);
+
+    anglesView = new DishAnglesView(page);
+    layout->addWidget(anglesView, 1);
+    connect(anglesView, &DishAnglesView::anglesChanged, this, [this] { showAngles(); });
+
+    connect(placeButton, &QPushButton::clicked, this, [this] { onPlaceEntered(); });
+    connect(latitudeEdit, &QLineEdit::returnPressed, this, [this] { onPlaceEntered(); });
+    connect(longitudeEdit, &QLineEdit::returnPressed, this, [this] { onPlaceEntered(); });
+    showLocation();
+    return page;
+}
+
+void PointingWindow::showLocation()
+{
+    const Location place = Location::current();
+    anglesView->setLocation(place);
+    showAngles();
+    if (!place.isValid()) {
+        placeNote->setText(QStringLiteral("No place known: enter the dish's latitude and longitude "
+                                          "(south and west negative)."));
+        return;
+    }
+    latitudeEdit->setText(QString::number(place.latitude(), 'f', 2));
+    longitudeEdit->setText(QString::number(place.longitude(), 'f', 2));
+    if (place.isApproximate())
+        placeNote->setText(QStringLiteral("Approximate place: the city of the time zone %1. "
+                                          "Enter the dish's own latitude and longitude for exact angles.")
+                               .arg(place.zoneId()));
+    else
+        placeNote->setText(QStringLiteral("Place as entered. Azimuth is from true north, not magnetic north."));
+}
+
+void PointingWindow::showAngles()
+{
+    const std::optional<LookAngles> a = anglesView->angles();
+    if (!a) {
+        for (QLabel *label : {azimuthValue, elevationValue, skewValue})
+            label->setText(QStringLiteral("—"));
+        return;
+    }
+    azimuthValue->setText(QStringLiteral("%1°").arg(a->azimuth, 0, 'f', 1));
+    elevationValue->setText(a->belowHorizon ? QStringLiteral("%1° below the horizon").arg(-a->elevation, 0, 'f', 1)
+                                            : QStringLiteral("%1°").arg(a->elevation, 0, 'f', 1));
+    skewValue->setText(QStringLiteral("%1°").arg(a->skew, 0, 'f', 1));
+}
+
+void PointingWindow::onPlaceEntered()
+{
+    const auto parsed = Location::parseLatLon(latitudeEdit->text().trimmed() + QLatin1Char(',')
+                                              + longitudeEdit->text().trimmed());
+    if (!parsed) {
+        placeNote->setText(QStringLiteral("Not a place: latitude -90..90 and longitude -180..180 in degrees, "
+                                          "e.g. 41.02 and 28.97."));
+        return;
+    }
+    QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+    Location::store(settings, parsed->first, parsed->second);
+    settings.sync();
+    showLocation();
+}
+
+void PointingWindow::setSatellite(const QString &name, std::optional<double> position)
+{
+    chosenName_ = name;
+    chosenPosition_ = position;
+    showNetwork(monitor_.latest());
+    if (position)
+        anglesView->setSatellite(name, *position);
+    else
+        anglesView->clearSatellite();
+    showAngles();
+}
+
+void PointingWindow::onSoundModeChanged()
+{
+    sound_.setMode(ReadoutSound::Mode(soundBox->currentIndex()));
+}
+
+void PointingWindow::showReading(const Reading &reading)
+{
+    const bool ext = reading.extension;
+    QString lockText;
+    QString colour;
+    if (!reading.tuned) {
+        lockText = QStringLiteral("Not tuned: press Tune in the main window");
+        colour = QStringLiteral("#6b6f76");
+    } else if (!ext) {
+        lockText = QStringLiteral("Lock: ") + notReportedText();
+        colour = QStringLiteral("#6b6f76");
+    } else if (reading.locked()) {
+        lockText = QStringLiteral("LOCKED");
+        colour = QStringLiteral("#1f9d3a");
+    } else if (reading.carrier()) {
+        lockText = QStringLiteral("CARRIER, NO LOCK");
+        colour = QStringLiteral("#c98a00");
+    } else {
+        lockText = QStringLiteral("NO SIGNAL");
+        colour = QStringLiteral("#c62828");
+    }
+    if (lockLabel->text() != lockText) {
+        lockLabel->setText(lockText);
+        const int pixels = reading.tuned && ext ? 34 : 18;
+        lockLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; "
+                                                "font-size: %2px; border-radius: 6px; padding: 6px; }")
+                                     .arg(colour)
+                                     .arg(pixels));
+    }
+
+    if (!reading.tuned) {
+        setFigure(strengthValue, QStringLiteral("—"));
+        for (QLabel *label : {cnrValue, levelValue, berValue, uncorrectedValue}) {
+            if (ext || reading.takenAtMs == 0)
+                setFigure(label, QStringLiteral("—"));
+            else
+                setFigure(label, notReportedText(), false);
+        }
+    } else {
+        const auto format = [](const std::optional<double> &v, const char *unit) -> std::optional<QString> {
+            if (!v)
+                return std::nullopt;
+            return QStringLiteral("%1 %2").arg(*v, 0, 'f', 1).arg(QLatin1String(unit));
+        };
+        setFigure(strengthValue, QStringLiteral("%1 %").arg(reading.strength));
+        setExtensionFigure(cnrValue, reading, format(reading.cnrDb, "dB"));
+        setExtensionFigure(levelValue, reading, format(reading.levelDbm, "dBm"));
+        setExtensionFigure(berValue, reading,
+                           reading.ber ? std::optional<QString>(berText(*reading.ber)) : std::nullopt);
+        setExtensionFigure(uncorrectedValue, reading,
+                           reading.uncorrected ? std::optional<QString>(QString::number(*reading.uncorrected))
+                                               : std::nullopt);
+    }
+
+    const bool noBerButLocked = reading.tuned && ext && reading.locked() && !reading.ber;
+    qualityNote->setVisible(noBerButLocked);
+    if (noBerButLocked)
+        qualityNote->setText(QStringLiteral("The main window's quality reads 0 because this driver reports no "
+                                            "bit error rate; C/N above shows how good the signal is instead."));
+
+    showNetwork(reading);
+
+    auto *pitchModel = qobject_cast<QStandardItemModel *>(pitchBox->model());
+    if (pitchModel != nullptr) {
+        if (QStandardItem *cnrItem = pitchModel->item(1))
+            cnrItem->setEnabled(ext || pitchBox->currentIndex() == 1);
+    }
+
+    graph->setHistory(monitor_.history(), monitor_.peak(), monitor_.now());
+}
+
+void PointingWindow::showNetwork(const Reading &reading)
+{
+    const NetworkIdentity &network = monitor_.network();
+    // Whether the transponder's own orbital position is the satellite chosen in the main window.
+    const bool canCheck = reading.tuned && reading.extension && network.state == NetworkIdentity::State::Complete
+                          && network.orbitalPosition && chosenPosition_;
+    if (canCheck) {
+        double apart = std::fmod(std::abs(*network.orbitalPosition - *chosenPosition_), 360.0);
+        apart = std::min(apart, 360.0 - apart);
+        const bool right = apart <= 0.5;
+        const QString text = right ? QStringLiteral("The satellite chosen: %1").arg(chosenName_)
+                                   : QStringLiteral("Not the satellite chosen (%1, %2): the dish sees %3")
+                                         .arg(chosenName_, SatellitePositions::format(*chosenPosition_),
+                                              SatellitePositions::format(*network.orbitalPosition));
+        if (satelliteCheck->text() != text) {
+            satelliteCheck->setText(text);
+            satelliteCheck->setStyleSheet(right ? QStringLiteral("color: #1f7a33;") : QStringLiteral("color: #c62828;"));
+        }
+    }
+    satelliteCheck->setVisible(canCheck);
+    if (!reading.tuned) {
+        networkLabel->setText(QStringLiteral("Network: —"));
+        servicesLabel->clear();
+        return;
+    }
+    if (!reading.extension) {
+        networkLabel->setText(QStringLiteral("Network: ") + notReportedText());
+        servicesLabel->clear();
+        return;
+    }
+    switch (network.state) {
+    case NetworkIdentity::State::Complete: {
+        QString text = network.name.isEmpty() ? QStringLiteral("Unnamed network") : network.name;
+        text += QStringLiteral(", ")
+                + (network.orbitalPosition ? SatellitePositions::format(*network.orbitalPosition)
+                                           : QStringLiteral("orbital position not given"));
+        networkLabel->setText(text);
+        QString services = network.serviceCount == 1 ? QStringLiteral("1 service")
+                                                     : QStringLiteral("%1 services").arg(network.serviceCount);
+        if (!network.services.isEmpty())
+            services += QStringLiteral(": ") + network.services.join(QStringLiteral(", "));
+        servicesLabel->setText(services);
+        break;
+    }
+    case NetworkIdentity::State::Nothing:
+        networkLabel->setText(reading.locked() ? QStringLiteral("Network: no tables found on this transponder")
+                                               : QStringLiteral("Network: waiting for lock"));
+        servicesLabel->clear();
+        break;
+    case NetworkIdentity::State::Reading:
+    case NetworkIdentity::State::Unknown:
+        networkLabel->setText(QStringLiteral("Network: reading the tables…"));
+        servicesLabel->clear();
+        break;
+    }
+}
+
+void PointingWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    monitor_.setNeeded(ReceptionMonitor::Need::Window, true);
+}
+
+void PointingWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    monitor_.setNeeded(ReceptionMonitor::Need::Window, false);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "pointing/Reading.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class DishAnglesView;
+class HistoryGraph;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class ReadoutSound;
+class ReceptionMonitor;
+class RemotePanel;
+class RemoteServer;
+
+// "Orbelon: Pointing": the reception in big figures with its last two minutes,
+// where to point the dish from here, the readout sound, and the phone readout.
+// Reads through the monitor ten times a second while shown.
+class PointingWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static QString notReportedText();
+
+    PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteServer *remote,
+                   QWidget *parent = nullptr);
+    ~PointingWindow() override;
+
+    // The satellite chosen in the main window; no position: not a known satellite.
+    void setSatellite(const QString &name, std::optional<double> position);
+
+    QTabWidget *tabs = nullptr;
+    QLabel *lockLabel = nullptr;
+    QLabel *strengthValue = nullptr;
+    QLabel *cnrValue = nullptr;
+    QLabel *levelValue = nullptr;
+    QLabel *berValue = nullptr;
+    QLabel *uncorrectedValue = nullptr;
+    QLabel *qualityNote = nullptr;
+    QLabel *networkLabel = nullptr;
+    QLabel *servicesLabel = nullptr;
+    QLabel *satelliteCheck = nullptr;
+    HistoryGraph *graph = nullptr;
+    QComboBox *soundBox = nullptr;
+    QComboBox *pitchBox = nullptr;
+    QLineEdit *latitudeEdit = nullptr;
+    QLineEdit *longitudeEdit = nullptr;
+    QPushButton *placeButton = nullptr;
+    QLabel *placeNote = nullptr;
+    QLabel *azimuthValue = nullptr;
+    QLabel *elevationValue = nullptr;
+    QLabel *skewValue = nullptr;
+    DishAnglesView *anglesView = nullptr;
+    RemotePanel *remotePanel = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *makeSignalTab();
+    QWidget *makePlaceTab();
+    void showReading(const Reading &reading);
+    void showNetwork(const Reading &reading);
+    void showLocation();
+    void showAngles();
+    void onPlaceEntered();
+    void onSoundModeChanged();
+
+    ReceptionMonitor &monitor_;
+    ReadoutSound &sound_;
+    RemoteServer *remote_;
+    QString chosenName_;
+    std::optional<double> chosenPosition_;
+};

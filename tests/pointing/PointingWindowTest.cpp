@@ -1,0 +1,428 @@
+#include "app/MainWindow.h"
+#include "app/PointingSession.h"
+#include "platform/ErrorReport.h"
+#include "platform/ISound.h"
+#include "pointing/HistoryGraph.h"
+#include "pointing/PointingWindow.h"
+#include "pointing/ReadoutSound.h"
+#include "pointing/ReceptionMonitor.h"
+#include "remote/RemoteServer.h"
+
+#include "TunerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records the clips, the tone and the ducking the program asks for.
+class RecordingSound : public ISound
+{
+public:
+    void play(const std::string &name) override { played.push_back(name); }
+    void setTone(double hz) override { tones.push_back(hz); }
+    void beep(BeepKind kind) override { beeps.push_back(kind); }
+    void setDucking(bool on) override { ducking = on; }
+
+    std::vector<std::string> played;
+    std::vector<double> tones;
+    std::vector<BeepKind> beeps;
+    bool ducking = false;
+};
+
+// The main window on the recording tuner library the search path leads to,
+// with settings in a folder of its own.
+struct PointingHarness
+{
+    explicit PointingHarness(bool locked = true, bool berReported = true)
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        ErrorReport::setReporter([this](const QString &m) { errors << m; });
+        if (!recorder.open())
+            throw std::runtime_error("no recording tuner library");
+        RecorderState &s = *recorder.state;
+        s.handle = 7;
+        std::memcpy(s.name, "Recorder", 8);
+        s.readingCount = 1;
+        s.readings[0] = RecorderReading{true, uint8_t(locked ? 70 : 12), berReported ? 120u : 0xFFFFFFFFu};
+        s.reception.status = locked ? 0x1Fu : 0x03u;
+        s.reception.level_mdbm = locked ? -45'000 : -71'500;
+        s.reception.cnr_mdb = locked ? 9'800 : 1'200;
+        s.reception.strength = locked ? 70 : 12;
+        s.reception.ber = berReported ? 120u : 0xFFFFFFFFu;
+        s.reception.ucb = locked ? 3 : UINT64_MAX;
+        s.network.state = locked ? 1 : 0;
+        s.network.onid = 0x1234;
+        s.network.services = 3;
+        s.network.orbital_position = 420;
+        std::strcpy(s.network.network_name, "Orbelon test network");
+        std::strcpy(s.network.service_names[0], "Orbelon One");
+        std::strcpy(s.network.service_names[1], "Orbelon Two");
+        std::strcpy(s.network.service_names[2], "Orbelon Radio");
+
+        sound = std::make_shared<RecordingSound>();
+        main = std::make_unique<MainWindow>(nullptr, sound);
+        main->initialise();
+    }
+    ~PointingHarness()
+    {
+        main->close();
+        main.reset();
+        ErrorReport::setReporter({});
+    }
+    PointingSession &session() { return *main->pointingSession; }
+    void tune()
+    {
+        main->onTuneClicked();
+        if (!main->isTuned())
+            throw std::runtime_error("tune failed");
+    }
+    PointingWindow *open()
+    {
+        main->ui.windowButton->click();
+        QApplication::processEvents();
+        return session().window();
+    }
+    QStringList log() const
+    {
+        QStringList out;
+        for (int i = 0; i < main->ui.logView->topLevelItemCount(); ++i)
+            out << main->ui.logView->topLevelItem(i)->text(1);
+        return out;
+    }
+
+    QTemporaryDir config;
+    RecorderHandle recorder;
+    QStringList errors;
+    std::shared_ptr<RecordingSound> sound;
+    std::unique_ptr<MainWindow> main;
+};
+
+TEST(WithoutExtension, WindowButtonOpensTheWindowThatSaysWhatIsNotReported)
+{
+    PointingHarness h;
+    ASSERT_TRUE(h.main->tuner().isBound());
+    EXPECT_FALSE(h.main->tuner().hasExtension());
+    EXPECT_TRUE(h.main->ui.windowButton->isEnabled());
+    h.tune();
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Orbelon: Pointing"));
+    EXPECT_TRUE(h.session().monitor().isPolling());
+
+    const QString notReported = QStringLiteral("not reported by this card's library");
+    EXPECT_EQ(w->strengthValue->text(), QStringLiteral("70 %"));
+    for (QLabel *label : {w->cnrValue, w->levelValue, w->berValue, w->uncorrectedValue})
+        EXPECT_EQ(label->text(), notReported) << label->objectName().toStdString();
+    EXPECT_TRUE(w->lockLabel->text().contains(notReported));
+    EXPECT_TRUE(w->networkLabel->text().contains(notReported));
+    EXPECT_FALSE(w->qualityNote->isVisibleTo(w));
+    // The main window's figures are untouched.
+    h.main->onSignalTick();
+    EXPECT_EQ(h.main->ui.strengthGauge->position(), 70);
+    EXPECT_EQ(h.main->ui.qualityGauge->position(), 75);
+    EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(WithExtension, FiguresNetworkAndPeakAreShown)
+{
+    PointingHarness h;
+    ASSERT_TRUE(h.main->tuner().hasExtension());
+    h.tune();
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lockLabel->text(), QStringLiteral("LOCKED"));
+    EXPECT_EQ(w->strengthValue->text(), QStringLiteral("70 %"));
+    EXPECT_EQ(w->cnrValue->text(), QStringLiteral("9.8 dB"));
+    EXPECT_EQ(w->levelValue->text(), QStringLiteral("-45.0 dBm"));
+    EXPECT_EQ(w->berValue->text(), QStringLiteral("1.2e-07"));
+    EXPECT_EQ(w->uncorrectedValue->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->networkLabel->text(), QStringLiteral("Orbelon test network, 42.0°E"));
+    EXPECT_EQ(w->servicesLabel->text(), QStringLiteral("3 services: Orbelon One, Orbelon Two, Orbelon Radio"));
+    EXPECT_TRUE(w->graph->peakText().startsWith(QStringLiteral("best 70 % (C/N 9.8 dB)")));
+    // The main window's Turksat 1C is at 42.0°E, where the network says it is.
+    EXPECT_TRUE(w->satelliteCheck->isVisibleTo(w));
+    EXPECT_EQ(w->satelliteCheck->text(), QStringLiteral("The satellite chosen: Turksat 1C"));
+    h.main->ui.satelliteBox->setCurrentIndex(3);
+    EXPECT_EQ(w->satelliteCheck->text(),
+              QStringLiteral("Not the satellite chosen (Hotbird 1-5, 13.0°E): the dish sees 42.0°E"));
+    EXPECT_FALSE(w->qualityNote->isVisibleTo(w));
+
+    // Ten readings a second while shown; none once hidden.
+    const int before = h.recorder.state->callCount;
+    QTest::qWait(1000);
+    const int calls = h.recorder.state->callCount - before;
+    EXPECT_GE(calls, 5 * 4); // four calls per reading: perform info, tuner get, reception, network
+    w->close();
+    EXPECT_FALSE(h.session().monitor().isPolling());
+}
+
+TEST(WithExtension, LockedWithoutBerExplainsTheZeroQuality)
+{
+    PointingHarness h(true, false);
+    h.tune();
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lockLabel->text(), QStringLiteral("LOCKED"));
+    EXPECT_EQ(w->berValue->text(), QStringLiteral("not reported by the driver"));
+    EXPECT_TRUE(w->qualityNote->isVisibleTo(w));
+    EXPECT_TRUE(w->qualityNote->text().contains(QStringLiteral("quality reads 0")));
+    EXPECT_EQ(w->cnrValue->text(), QStringLiteral("9.8 dB"));
+    h.main->onSignalTick();
+    EXPECT_EQ(h.main->ui.qualityGauge->position(), 0);
+}
+
+TEST(WithExtension, CarrierWithoutLockAndUntunedStates)
+{
+    PointingHarness h(false);
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->lockLabel->text().startsWith(QStringLiteral("Not tuned")));
+    h.tune();
+    QTest::qWait(250);
+    EXPECT_EQ(w->lockLabel->text(), QStringLiteral("CARRIER, NO LOCK"));
+    EXPECT_EQ(w->networkLabel->text(), QStringLiteral("Network: reading the tables…"));
+    // The library has the figure, but not without lock.
+    EXPECT_EQ(w->uncorrectedValue->text(), QStringLiteral("— (no lock)"));
+    EXPECT_EQ(w->cnrValue->text(), QStringLiteral("1.2 dB"));
+}
+
+TEST(WithExtension, TrayMenuItemOpensTheWindow)
+{
+    PointingHarness h;
+    QStringList menu;
+    for (QAction *a : h.main->trayMenu->actions())
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(menu.first(), QStringLiteral("Hakkında"));
+    EXPECT_EQ(menu.last(), QStringLiteral("Exit"));
+    EXPECT_TRUE(menu.contains(QStringLiteral("Pointing...")));
+    h.main->pointingAction->trigger();
+    ASSERT_NE(h.session().window(), nullptr);
+    EXPECT_TRUE(h.session().window()->isVisible());
+}
+
+struct SoundCase
+{
+    const char *name;
+    ReadoutSound::Mode mode;
+    const char *stored;
+    bool speaks;
+    bool tone;
+    bool ducking;
+};
+
+void PrintTo(const SoundCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SoundModeTest : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(SoundModeTest, MainWindowSpeaksAndToneSoundsAsChosen)
+{
+    const SoundCase &c = GetParam();
+    PointingHarness h;
+    h.tune();
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    // From another choice, so that every case is a change.
+    w->soundBox->setCurrentIndex(int(c.mode == ReadoutSound::Mode::Off ? ReadoutSound::Mode::Tone
+                                                                       : ReadoutSound::Mode::Off));
+    w->soundBox->setCurrentIndex(int(c.mode));
+    EXPECT_EQ(h.session().readoutSound().mode(), c.mode);
+    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("readout/sound").toString(),
+              QLatin1String(c.stored));
+
+    h.sound->played.clear();
+    h.main->onSignalTick();
+    EXPECT_EQ(!h.sound->played.empty(), c.speaks);
+    EXPECT_EQ(h.main->ui.strengthGauge->position(), 70);
+    EXPECT_EQ(h.sound->ducking, c.ducking);
+    EXPECT_EQ(!h.sound->tones.empty() && h.sound->tones.back() > 0, c.tone);
+
+    // The tone goes on with the window closed, ten readings a second.
+    w->close();
+    const std::size_t tones = h.sound->tones.size();
+    QTest::qWait(500);
+    if (c.tone) {
+        EXPECT_GE(h.sound->tones.size(), tones + 2);
+        EXPECT_GT(h.sound->tones.back(), 0);
+        ASSERT_FALSE(h.sound->beeps.empty());
+        EXPECT_EQ(h.sound->beeps.back(), BeepKind::LockGained);
+    } else {
+        EXPECT_EQ(h.sound->tones.size(), tones);
+    }
+
+    // "Stop" ends it at once.
+    h.main->onTuneClicked();
+    ASSERT_FALSE(h.main->isTuned());
+    if (c.tone) {
+        ASSERT_FALSE(h.sound->tones.empty());
+        EXPECT_EQ(h.sound->tones.back(), 0);
+        QTest::qWait(300);
+        EXPECT_EQ(h.sound->tones.back(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SoundModeTest,
+    ::testing::Values(SoundCase{"voice", ReadoutSound::Mode::Voice, "voice", true, false, false},
+                      SoundCase{"tone", ReadoutSound::Mode::Tone, "tone", false, true, false},
+                      SoundCase{"both", ReadoutSound::Mode::Both, "both", true, true, true},
+                      SoundCase{"off", ReadoutSound::Mode::Off, "off", false, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WithExtension, OffEndsTheToneAtOnceAndTheStoredChoiceAppliesOnOpening)
+{
+    PointingHarness h;
+    QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).setValue("readout/sound", "tone");
+    h.tune();
+    // Until the window opens the main window speaks as it always has.
+    EXPECT_TRUE(h.main->isSpeaking());
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->soundBox->currentIndex(), int(ReadoutSound::Mode::Tone));
+    EXPECT_FALSE(h.main->isSpeaking());
+    ASSERT_TRUE(h.session().readoutSound().isToneRunning());
+    w->soundBox->setCurrentIndex(int(ReadoutSound::Mode::Off));
+    EXPECT_EQ(h.sound->tones.back(), 0);
+    EXPECT_FALSE(h.session().readoutSound().isToneRunning());
+}
+
+TEST(WithExtension, ClosingStopsToneAndReadingsBeforeTheTunerIsReleased)
+{
+    PointingHarness h;
+    h.tune();
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    w->soundBox->setCurrentIndex(int(ReadoutSound::Mode::Both));
+    QTest::qWait(200);
+    h.main->close();
+    EXPECT_FALSE(h.main->tuner().isBound());
+    EXPECT_EQ(h.sound->tones.back(), 0);
+    const int calls = h.recorder.state->callCount;
+    QTest::qWait(400);
+    EXPECT_EQ(h.recorder.state->callCount, calls);
+}
+
+TEST(WithExtension, PortInUseShowsInTheLogAndAStartNotesTheAddress)
+{
+    QTcpServer blocker;
+    ASSERT_TRUE(blocker.listen(QHostAddress::Any, 0));
+    PointingHarness h;
+    {
+        QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+        settings.setValue("remote/enabled", true);
+        settings.setValue("remote/port", blocker.serverPort());
+    }
+    h.session().startRemote();
+    EXPECT_FALSE(h.session().remote().isRunning());
+    ASSERT_FALSE(h.log().isEmpty());
+    EXPECT_TRUE(h.log().first().startsWith(QStringLiteral("Remote readout: "))) << h.log().first().toStdString();
+
+    blocker.close();
+    h.session().startRemote();
+    ASSERT_TRUE(h.session().remote().isRunning());
+    EXPECT_TRUE(h.log().first().startsWith(QStringLiteral("Remote readout at http://"))
+                || h.log().first().startsWith(QStringLiteral("Remote readout on port")))
+        << h.log().first().toStdString();
+    EXPECT_FALSE(h.log().first().contains(QStringLiteral("token")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(WithExtension, AnglesFollowThePlaceEnteredAndTheMainWindowsSatellite)
+{
+    PointingHarness h;
+    {
+        QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+        settings.setValue("location/latitude", 41.02);
+        settings.setValue("location/longitude", 28.97);
+    }
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    // Turksat 1C (42.0°E), the main window's start, from Istanbul.
+    EXPECT_EQ(w->azimuthValue->text(), QStringLiteral("160.6°"));
+    EXPECT_EQ(w->elevationValue->text(), QStringLiteral("40.8°"));
+    EXPECT_EQ(w->skewValue->text(), QStringLiteral("-14.6°"));
+
+    // Rio de Janeiro: Turksat is below the horizon there.
+    w->latitudeEdit->setText(QStringLiteral("-22.91"));
+    w->longitudeEdit->setText(QStringLiteral("-43.17"));
+    w->placeButton->click();
+    EXPECT_DOUBLE_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
+                     -22.91);
+    EXPECT_TRUE(w->elevationValue->text().endsWith(QStringLiteral("below the horizon")))
+        << w->elevationValue->text().toStdString();
+
+    // Hispasat (30°W) chosen in the main window: above the horizon, to the north-east.
+    h.main->ui.satelliteBox->setCurrentIndex(9);
+    ASSERT_TRUE(h.main->ui.satelliteBox->currentText().startsWith(QStringLiteral("Hispasat")));
+    EXPECT_FALSE(w->elevationValue->text().contains(QStringLiteral("below")));
+    const double azimuth = w->azimuthValue->text().chopped(1).toDouble();
+    EXPECT_GT(azimuth, 0.0);
+    EXPECT_LT(azimuth, 90.0);
+
+    // A place that is no place is refused and kept out of the settings.
+    w->latitudeEdit->setText(QStringLiteral("95"));
+    w->placeButton->click();
+    EXPECT_TRUE(w->placeNote->text().startsWith(QStringLiteral("Not a place")));
+    EXPECT_DOUBLE_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
+                     -22.91);
+}
+
+} // namespace
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebSocket>
+
+namespace {
+
+TEST(WithExtension, APhoneFollowingGetsTenReadingsASecondWithTheWindowClosed)
+{
+    PointingHarness h;
+    h.tune();
+    RemoteServer &remote = h.session().remote();
+    ASSERT_TRUE(remote.start(0, QHostAddress::LocalHost)) << remote.errorString().toStdString();
+    EXPECT_FALSE(h.session().monitor().isPolling());
+
+    QWebSocket phone;
+    QList<QJsonObject> messages;
+    QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        messages << QJsonDocument::fromJson(text.toUtf8()).object();
+    });
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?token=%2")
+                        .arg(remote.port())
+                        .arg(QString::fromLatin1(remote.token()))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.clientCount() == 1; }, 15000));
+    EXPECT_TRUE(h.session().monitor().isPolling());
+    QTest::qWait(1000);
+    // Ten a second; a loaded machine may delay some.
+    EXPECT_GE(messages.size(), 4);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last().value("strength").toInt(), 70);
+    EXPECT_TRUE(messages.last().value("locked").toBool());
+    EXPECT_DOUBLE_EQ(messages.last().value("cnr_db").toDouble(), 9.8);
+
+    phone.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remote.clientCount() == 0; }, 15000));
+    EXPECT_FALSE(h.session().monitor().isPolling());
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+#include "pointing/HistoryGraph.h"
+#include "pointing/ReceptionMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+// Readings handed out in turn on a clock the test moves.
+struct Script
+{
+    qint64 nowMs = 1'000'000;
+    std::vector<Reading> readings;
+    std::size_t next = 0;
+    int reads = 0;
+
+    ReceptionMonitor make()
+    {
+        return ReceptionMonitor(
+            [this] {
+                ++reads;
+                return next < readings.size() ? readings[next++] : Reading{};
+            },
+            [] {
+                NetworkIdentity n;
+                n.state = NetworkIdentity::State::Complete;
+                n.name = QStringLiteral("net");
+                return n;
+            },
+            [this] { return nowMs; });
+    }
+};
+
+Reading reading(int strength, std::optional<double> cnr = {}, bool extension = true)
+{
+    Reading r;
+    r.extension = extension;
+    r.strength = strength;
+    r.cnrDb = cnr;
+    r.status = strength > 30 ? 0x1Fu : 0x01u;
+    return r;
+}
+
+struct PeakCase
+{
+    const char *name;
+    std::vector<int> strengths;  // one a second
+    int peakStrength;
+    int peakIndex;               // which reading the peak is
+};
+
+void PrintTo(const PeakCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PeakHoldTest : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P(PeakHoldTest, HoldsTheFirstHighestStrengthWithItsCnrAndTime)
+{
+    const PeakCase &c = GetParam();
+    Script script;
+    auto monitor = script.make();
+    monitor.setTuned(true);
+    const qint64 start = script.nowMs;
+    for (int s : c.strengths) {
+        script.readings.push_back(reading(s, s / 10.0));
+        monitor.take();
+        script.nowMs += 1000;
+    }
+    EXPECT_EQ(monitor.peak().strength, c.peakStrength);
+    EXPECT_EQ(monitor.peak().atMs, start + 1000 * c.peakIndex);
+    ASSERT_TRUE(monitor.peak().cnrDb);
+    EXPECT_DOUBLE_EQ(*monitor.peak().cnrDb, c.peakStrength / 10.0);
+    EXPECT_EQ(monitor.history().size(), c.strengths.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeakHoldTest,
+                         ::testing::Values(PeakCase{"rising", {10, 20, 30, 40}, 40, 3},
+                                           PeakCase{"falling", {70, 60, 20}, 70, 0},
+                                           PeakCase{"peakInTheMiddle", {20, 78, 50, 77}, 78, 1},
+                                           PeakCase{"equalLaterKeepsTheFirst", {20, 60, 60, 59}, 60, 1},
+                                           PeakCase{"zeroIsAPeak", {0, 0}, 0, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReceptionMonitor, UntunedReadingsEnterNeitherHistoryNorPeak)
+{
+    Script script;
+    script.readings = {reading(90), reading(40), reading(95)};
+    auto monitor = script.make();
+    monitor.take();
+    EXPECT_TRUE(monitor.history().empty());
+    EXPECT_EQ(monitor.peak().strength, -1);
+    EXPECT_FALSE(monitor.latest().tuned);
+    monitor.setTuned(true);
+    monitor.take();
+    monitor.setTuned(false);
+    monitor.take();
+    ASSERT_EQ(monitor.history().size(), 1u);
+    EXPECT_EQ(monitor.history().front().strength, 40);
+    EXPECT_EQ(monitor.peak().strength, 40);
+}
+
+TEST(ReceptionMonitor, KeepsTwoMinutesOfHistory)
+{
+    Script script;
+    auto monitor = script.make();
+    monitor.setTuned(true);
+    const qint64 start = script.nowMs;
+    // 130 s at ten readings a second.
+    for (int i = 0; i < 1300; ++i) {
+        script.readings.push_back(reading(i % 100));
+        monitor.take();
+        script.nowMs += 100;
+    }
+    const qint64 last = start + 1299 * 100;
+    ASSERT_FALSE(monitor.history().empty());
+    EXPECT_EQ(monitor.history().back().atMs, last);
+    EXPECT_EQ(monitor.history().front().atMs, last - ReceptionMonitor::HistoryMs);
+    EXPECT_EQ(monitor.history().size(), 1201u);
+}
+
+TEST(ReceptionMonitor, ATuneClearsHistoryPeakAndNetwork)
+{
+    Script script;
+    script.readings = {reading(80, 9.0), reading(20, 2.0)};
+    auto monitor = script.make();
+    monitor.setTuned(true);
+    monitor.take();
+    EXPECT_EQ(monitor.network().state, NetworkIdentity::State::Complete);
+    QSignalSpy resets(&monitor, &ReceptionMonitor::historyReset);
+    monitor.setTuned(false);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(monitor.peak().strength, 80);
+    monitor.setTuned(true);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_TRUE(monitor.history().empty());
+    EXPECT_EQ(monitor.peak().strength, -1);
+    EXPECT_EQ(monitor.network().state, NetworkIdentity::State::Unknown);
+    monitor.take();
+    EXPECT_EQ(monitor.peak().strength, 20);
+}
+
+TEST(ReceptionMonitor, NoNetworkIsAskedOfALibraryWithoutTheExtension)
+{
+    Script script;
+    script.readings = {reading(50, {}, false)};
+    auto monitor = script.make();
+    monitor.setTuned(true);
+    monitor.take();
+    EXPECT_EQ(monitor.network().state, NetworkIdentity::State::Unknown);
+}
+
+TEST(ReceptionMonitor, FreshReadingReadsOnlyWhenTheLatestIsOld)
+{
+    Script script;
+    auto monitor = script.make();
+    monitor.freshReading(150);
+    EXPECT_EQ(script.reads, 1);
+    script.nowMs += 100;
+    monitor.freshReading(150);
+    EXPECT_EQ(script.reads, 1);
+    script.nowMs += 60;
+    monitor.freshReading(150);
+    EXPECT_EQ(script.reads, 2);
+    // A tune or a stop makes the last reading stale at once.
+    monitor.setTuned(true);
+    EXPECT_TRUE(monitor.freshReading(150).tuned);
+    EXPECT_EQ(script.reads, 3);
+}
+
+TEST(ReceptionMonitor, PollsTenTimesASecondWhileNeededAndNeverAfterShutDown)
+{
+    Script script;
+    ReceptionMonitor monitor(
+        [&script] {
+            ++script.reads;
+            return Reading{};
+        },
+        {});
+    EXPECT_FALSE(monitor.isPolling());
+    QSignalSpy taken(&monitor, &ReceptionMonitor::readingTaken);
+    monitor.setNeeded(ReceptionMonitor::Need::Window, true);
+    EXPECT_TRUE(monitor.isPolling());
+    EXPECT_EQ(script.reads, 1); // at once
+    monitor.setNeeded(ReceptionMonitor::Need::Remote, true);
+    monitor.setNeeded(ReceptionMonitor::Need::Window, false);
+    EXPECT_TRUE(monitor.isPolling());
+    QTest::qWait(1050);
+    // Ten a second; a loaded machine may delay some.
+    EXPECT_GE(script.reads, 3);
+    EXPECT_LE(script.reads, 13);
+    EXPECT_EQ(taken.count(), script.reads);
+    monitor.setNeeded(ReceptionMonitor::Need::Remote, false);
+    EXPECT_FALSE(monitor.isPolling());
+
+    monitor.setNeeded(ReceptionMonitor::Need::Window, true);
+    monitor.shutDown();
+    EXPECT_FALSE(monitor.isPolling());
+    const int before = script.reads;
+    monitor.take();
+    monitor.setNeeded(ReceptionMonitor::Need::Window, true);
+    QTest::qWait(250);
+    EXPECT_EQ(script.reads, before);
+}
+
+} // namespace
