@@ -67,7 +67,7 @@ sleep 1
 eval "$(xwininfo -id "$main" | sed -n 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/cx=\1/p;
   s/^ *Absolute upper-left Y: *\(-*[0-9]*\)/cy=\1/p; s/^ *Width: *\([0-9]*\)/cw=\1/p; s/^ *Height: *\([0-9]*\)/ch=\1/p')"
 read -r left right top bottom < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g')
-read -r _ _ aw ah < <(xprop -root _NET_WORKAREA | sed 's/.*= *//; s/,//g')
+read -r _ _ aw ah _ < <(xprop -root _NET_WORKAREA | sed 's/.*= *//; s/,//g')
 fx=$((cx - left)); fy=$((cy - top)); fw=$((cw + left + right)); fh=$((ch + top + bottom))
 dx=$((fx - (aw - fw) / 2)); dy=$((fy - (ah - fh) / 2))
 [ "$top" -gt 0 ] || fail "the window manager added no title bar (frame extents $left $right $top $bottom)"
@@ -106,7 +106,8 @@ wait_for 10 shown || fail "the window stayed hidden after its tray host went awa
 kill -0 "$app" || fail "program ended when the tray host went away"
 import -window root "$out/tray-gone-window-back.png"
 
-xdotool windowclose "$main" 2>/dev/null || true
+# The window manager's close (openbox: Alt+F4) ends the program.
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null || true
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "closing the window did not end the program"
 wait "$app" || fail "program exited with an error: $(tail -5 "$work/program.log")"
