@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const ConvertError &e) {
         if (expected)
             std::abort();
-        if (!e.message().contains(text))
+        // The message names the text (a C string inside: up to a NUL character).
+        if (!e.message().contains(text.left(text.indexOf(QChar(u'\0')))))
             std::abort();
     }
     return 0;
