@@ -10,6 +10,7 @@
 #include "controls/MasterVolume.h"
 #include "platform/ComboBox.h"
 #include "platform/Convert.h"
+#include "platform/DvbDeviceAccess.h"
 #include "platform/ErrorReport.h"
 #include "platform/Sound.h"
 
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
@@ -155,6 +157,8 @@ void MainWindow::initialise()
         ui.tuneButton->setEnabled(false);
         addMessage(QStringLiteral("SkyStar2 failed...."));
         addMessage(QString::fromStdString(tuner_.adapterNameText()));
+        if (!tuner_.bindError().empty())
+            addMessage(QString::fromStdString(tuner_.bindError()));
     }
     loadScanTables();
 }
@@ -341,6 +345,9 @@ void MainWindow::onTuneClicked()
     if (!tuner_.tune(request)) {
         ui.tuneButton->setText(QStringLiteral("Tune"));
         addMessage(QStringLiteral("SetChannel failed."));
+        const QString access = DvbDeviceAccess::problem(tuner_.adapter());
+        if (!access.isEmpty())
+            addMessage(access);
         ui.closeButton->setEnabled(true);
         exitAction->setEnabled(true);
     } else {
@@ -432,14 +439,34 @@ void MainWindow::onTrayIconClicked()
 
 QString MainWindow::logStamp(const QDateTime &when)
 {
-    const QLocale locale = QLocale::system();
+    return logStamp(when, QLocale::system());
+}
+
+QString MainWindow::timeFormatWithoutZone(const QString &format)
+{
+    // The zone field (t, tt, ...) goes with the brackets some locales put round
+    // it ("(t)", "[t]"); letters inside quotes are literal text and stay.
+    static const QRegularExpression zone(QStringLiteral(R"(\s*(?:\(\s*t+\s*\)|\[\s*t+\s*\]|t+))"));
+    QString result;
+    const QStringList parts = format.split(QLatin1Char('\''));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            result += QLatin1Char('\'');
+        QString part = parts[i];
+        if (i % 2 == 0)
+            part.remove(zone);
+        result += part;
+    }
+    return result.trimmed();
+}
+
+QString MainWindow::logStamp(const QDateTime &when, const QLocale &locale)
+{
     QString stamp = locale.toString(when.date(), QLocale::ShortFormat);
     const QTime t = when.time();
     if (t.hour() != 0 || t.minute() != 0 || t.second() != 0) {
-        // The long time format without the time zone name Qt appends to it.
-        QString format = locale.timeFormat(QLocale::LongFormat);
-        format.remove(QLatin1Char('t'));
-        stamp += QLatin1Char(' ') + locale.toString(t, format.trimmed());
+        const QString format = timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat));
+        stamp += QLatin1Char(' ') + locale.toString(t, format);
     }
     return QLatin1Char('[') + stamp + QLatin1Char(']');
 }

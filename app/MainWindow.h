@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 class QStyleOptionViewItem;
 class ISound;
 class MasterVolume;
+class QLocale;
 class TrayIcon;
 class AboutWindow;
 class PointingSession;
@@ -64,6 +65,9 @@ public:
     void addMessage(const QString &message);
     // "[short date long time]" in the user's formats; the time is left out at midnight.
     static QString logStamp(const QDateTime &when);
+    static QString logStamp(const QDateTime &when, const QLocale &locale);
+    // A time format with its time zone field (and brackets round it) taken out.
+    static QString timeFormatWithoutZone(const QString &format);
 
     // True while a spoken sequence of the last tick is still running.
     bool tickRunning() const { return tickRunning_; }

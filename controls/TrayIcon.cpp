@@ -21,6 +21,8 @@ TrayIconBase::TrayIconBase(std::unique_ptr<INotifyIcon> shell, QObject *owner)
         TrayMessage message{CallbackMessage, 0, mouseMessage, 0};
         handleMessage(message);
     });
+    dockCheck_.setInterval(DockCheckMs);
+    connect(&dockCheck_, &QTimer::timeout, this, &TrayIconBase::checkDocked);
     // The owner's window stands for the application window whose minimising
     // hides the program to the tray.
     QObject *o = owner;
@@ -249,13 +251,31 @@ void TrayIconBase::popupAtCursor()
 
 void TrayIconBase::hideToTray()
 {
-    // With no notification area the hidden window could never be brought back:
-    // it stays minimised instead.
-    if (!shell_->hostAvailable())
+    // Without a docked icon the hidden window could never be brought back: it
+    // stays minimised instead. An icon not shown yet can only go where a host is.
+    const bool reachable = inTray_ ? shell_->isDocked() : shell_->hostAvailable();
+    if (!reachable)
         return;
     if (window_)
         window_->hide();
     setVisible(true);
+    if (window_)
+        dockCheck_.start();
+}
+
+void TrayIconBase::checkDocked()
+{
+    if (!window_ || window_->isVisible()) {
+        dockCheck_.stop();
+        return;
+    }
+    if (inTray_ && shell_->isDocked())
+        return;
+    // The tray host went away (a panel restart): the window must not stay lost.
+    dockCheck_.stop();
+    window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
 }
 
 Qt::KeyboardModifiers TrayIconBase::queryKeyboardModifiers() const

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,8 @@ class TrayIconBase : public QObject
 public:
     static constexpr unsigned CallbackMessage = 1024 + 68;
     static constexpr int MaxTipLength = 63;
+    // How often a window hidden to the tray checks that its icon is still docked.
+    static constexpr int DockCheckMs = 500;
 
     explicit TrayIconBase(QObject *owner = nullptr);
     // On the given shell (tests); the component owns it.
@@ -117,6 +120,7 @@ protected:
 
 private:
     ShiftState keys() const;
+    void checkDocked();
 
     std::unique_ptr<INotifyIcon> shell_;
     QIcon icon_;
@@ -137,6 +141,7 @@ private:
     MouseMoveHandler onMouseMove_;
     QString tip_;
     QPointer<QWidget> window_; // the owner's window, hooked for minimising
+    QTimer dockCheck_;         // runs while the window is hidden to the tray
 };
 
 // The tray icon as placed on a window: publishes the properties and events.

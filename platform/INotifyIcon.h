@@ -33,4 +33,7 @@ public:
     virtual void setMessageHandler(MessageHandler handler) = 0;
     // Whether a notification area is there to show the icon in.
     virtual bool hostAvailable() const { return true; }
+    // Whether the added icon sits in a notification area now: a host may come
+    // after the icon was added, or go away (a panel restart).
+    virtual bool isDocked() const { return hostAvailable(); }
 };

@@ -3,8 +3,12 @@
 #include <QLoggingCategory>
 
 #include <dlfcn.h>
+#include <link.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -53,27 +57,85 @@ std::string Module::unsafeSearchPath()
     return {};
 }
 
+std::vector<std::string> Module::absoluteSearchFolders()
+{
+    std::vector<std::string> folders;
+    // The program itself: dlopen from the core searches with its RUNPATH.
+    void *self = dlopen(nullptr, RTLD_LAZY);
+    if (self == nullptr)
+        return folders;
+    const std::unique_ptr<void, int (*)(void *)> owner(self, dlclose);
+    Dl_serinfo size{};
+    if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) != 0 || size.dls_size < sizeof(Dl_serinfo))
+        return folders;
+    std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto *info = reinterpret_cast<Dl_serinfo *>(storage.data());
+    info->dls_size = size.dls_size;
+    info->dls_cnt = size.dls_cnt;
+    if (dlinfo(self, RTLD_DI_SERINFO, info) != 0)
+        return folders;
+    for (unsigned i = 0; i < info->dls_cnt; ++i) {
+        const char *name = info->dls_serpath[i].dls_name;
+        if (name != nullptr && name[0] == '/')
+            folders.emplace_back(name);
+    }
+    return folders;
+}
+
+bool Module::open(const std::string &file)
+{
+    m_handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_handle != nullptr)
+        return true;
+    const char *error = dlerror();
+    m_error = error != nullptr ? error : "unknown error";
+    return false;
+}
+
 bool Module::load(const std::string &bareName)
 {
     unload();
+    m_error.clear();
     if (bareName.empty() || bareName.find('/') != std::string::npos) {
-        qCWarning(lcModule, "Not loading \"%s\": only a bare library name is searched for.", bareName.c_str());
+        m_error = "only a bare library name is searched for, not \"" + bareName + '"';
+        qCWarning(lcModule, "Not loading: %s.", m_error.c_str());
         return false;
     }
     const std::string unsafe = unsafeSearchPath();
-    if (!unsafe.empty()) {
-        qCWarning(lcModule,
-                  "Not loading %s: LD_LIBRARY_PATH entry %s would search the working directory.",
-                  bareName.c_str(), unsafe.c_str());
+    if (unsafe.empty()) {
+        if (open(bareName))
+            return true;
+        qCWarning(lcModule, "Cannot load %s: %s", bareName.c_str(), m_error.c_str());
         return false;
     }
-    m_handle = dlopen(bareName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m_handle == nullptr) {
-        const char *error = dlerror();
-        qCWarning(lcModule, "Cannot load %s: %s", bareName.c_str(), error != nullptr ? error : "unknown error");
-        return false;
+
+    // The loader would try the working directory for that entry: try its
+    // absolute folders by full path instead, in the loader's order.
+    qCInfo(lcModule, "LD_LIBRARY_PATH entry %s would search the working directory; "
+                     "looking for %s in the absolute folders only.", unsafe.c_str(), bareName.c_str());
+    std::error_code ec;
+    for (const std::string &folder : absoluteSearchFolders()) {
+        const std::filesystem::path file = std::filesystem::path(folder) / bareName;
+        if (!std::filesystem::is_regular_file(file, ec))
+            continue;
+        if (open(file.string()))
+            return true;
+        qCWarning(lcModule, "Cannot load %s: %s", file.c_str(), m_error.c_str());
     }
-    return true;
+    if (m_error.empty())
+        m_error = bareName + " is in none of the library folders; the LD_LIBRARY_PATH entry " + unsafe
+            + " is relative or empty, and the working directory is never searched";
+    qCWarning(lcModule, "Cannot load %s: %s", bareName.c_str(), m_error.c_str());
+    return false;
+}
+
+std::string Module::path() const
+{
+    link_map *map = nullptr;
+    if (m_handle == nullptr || dlinfo(m_handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr
+        || map->l_name == nullptr)
+        return {};
+    return map->l_name;
 }
 
 void *Module::symbol(const char *name) const

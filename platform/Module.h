@@ -1,14 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // One run-time loaded shared library: dlopen on load, dlclose on unload or destruction.
 //
 // Only bare file names are accepted, so the library is found through the
 // loader's standard search (LD_LIBRARY_PATH, the executable's RUNPATH, the
-// system directories) and never through a path. The working directory is never
-// searched: a relative or empty LD_LIBRARY_PATH entry (which the loader would
-// resolve against it) makes load refuse.
+// system directories) and never through a path given by the caller. The working
+// directory is never searched: when LD_LIBRARY_PATH holds a relative or empty
+// entry (which the loader would resolve against it), the loader's own search
+// list is walked instead and only its absolute folders are tried, in its order.
 class Module
 {
 public:
@@ -20,8 +22,13 @@ public:
     Module &operator=(const Module &) = delete;
 
     // Loads the library with immediate binding and local symbols, releasing any
-    // library held before. False (and nothing held) when it cannot be loaded.
+    // library held before. False (and nothing held, error() says why) when it
+    // cannot be loaded.
     bool load(const std::string &bareName);
+    // The file the loader opened; empty when nothing is loaded.
+    std::string path() const;
+    // Why the last load failed, in plain words; empty after a successful load.
+    const std::string &error() const { return m_error; }
     bool isLoaded() const { return m_handle != nullptr; }
 
     // The address of an exported symbol, or nullptr when absent or nothing is loaded.
@@ -39,7 +46,13 @@ public:
     // Why a bare name must not be handed to the loader in this environment: the
     // first relative or empty LD_LIBRARY_PATH entry, quoted; empty when it is safe.
     static std::string unsafeSearchPath();
+    // The absolute folders of the loader's search list for this program
+    // (LD_LIBRARY_PATH, RUNPATH with $ORIGIN expanded, system folders), in order.
+    static std::vector<std::string> absoluteSearchFolders();
 
 private:
+    bool open(const std::string &file);
+
     void *m_handle = nullptr;
+    std::string m_error;
 };

@@ -19,10 +19,9 @@ NotifyIcon::~NotifyIcon() = default;
 
 void NotifyIcon::add(const QIcon &icon, const QString &tip)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        qCInfo(lcNotifyIcon, "no notification area on this desktop");
-        return;
-    }
+    // Shown even with no host yet: at login the panel often starts after the program.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qCInfo(lcNotifyIcon, "no notification area on this desktop yet");
     tray_->setIcon(icon);
     tray_->setToolTip(tip);
     tray_->show();
@@ -57,6 +56,11 @@ bool NotifyIcon::isShown() const
 bool NotifyIcon::hostAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool NotifyIcon::isDocked() const
+{
+    return tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void NotifyIcon::activated(QSystemTrayIcon::ActivationReason reason)

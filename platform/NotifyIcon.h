@@ -11,7 +11,8 @@
 // send: a left click 513 then 514, a right click 516 then 517, a double click
 // 515, a middle click 519 then 520. They are delivered from the event loop,
 // never from inside Qt's own mouse handling, so a handler may open a modal
-// menu or destroy the icon. With no tray host on the desktop, add does nothing.
+// menu or destroy the icon. With no tray host on the desktop, add still asks for
+// the icon: Qt docks it when a host appears later.
 class NotifyIcon final : public QObject, public INotifyIcon
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     QRect geometry() const;
     bool isShown() const;
     bool hostAvailable() const override;
+    bool isDocked() const override;
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);

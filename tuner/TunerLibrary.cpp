@@ -54,8 +54,11 @@ bool TunerLibrary::bind()
     readback_ = {};
     performInfo_ = {};
 
-    if (!module_.load("libSkyDll.so"))
+    bindError_.clear();
+    if (!module_.load("libSkyDll.so")) {
+        bindError_ = module_.error();
         return false;
+    }
 
     resolve(module_, entry_.open, "SkyOpen");
     resolve(module_, entry_.close, "SkyClose");
@@ -70,6 +73,7 @@ bool TunerLibrary::bind()
 
     if (const char *missing = missingCalledEntryPoint()) {
         qCWarning(lcTuner, "libSkyDll.so lacks the entry point %s; not using it.", missing);
+        bindError_ = std::string("libSkyDll.so lacks the entry point ") + missing;
         entry_ = {};
         module_.unload();
         return false;
@@ -83,8 +87,8 @@ bool TunerLibrary::bind()
     // The results of these four calls tell nothing the program uses.
     entry_.open(openArea_.data());
     entry_.getNumAvailAdapters(&adapterCount_);
-    entry_.getHandle(0, &handle_);
-    entry_.getName(0, rawName_.data());
+    entry_.getHandle(adapter_, &handle_);
+    entry_.getName(adapter_, rawName_.data());
     decodeDvbTextToField(rawName_, adapterName_);
     return true;
 }

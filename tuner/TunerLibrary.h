@@ -24,7 +24,7 @@ public:
     TunerLibrary(const TunerLibrary &) = delete;
     TunerLibrary &operator=(const TunerLibrary &) = delete;
 
-    // Loads the library and opens adapter 0; true when it is bound. Starts from
+    // Loads the library and opens the adapter (0 unless set); true when it is bound. Starts from
     // the initial state (no library, handle 0, empty name, zero blocks). A
     // library lacking any entry point the program calls is released at once and
     // counts as not loaded, so no call ever goes through an empty slot.
@@ -35,6 +35,12 @@ public:
     bool release();
 
     bool isBound() const;
+    // Why the last bind failed, in plain words; empty after a successful bind.
+    const std::string &bindError() const { return bindError_; }
+
+    // The adapter number bind opens (the card's /dev/dvb/adapterN); 0 unless set.
+    void setAdapter(std::int32_t adapter) { adapter_ = adapter; }
+    std::int32_t adapter() const { return adapter_; }
 
     // The decoded adapter name: zero bytes fill what the name leaves free, and a
     // name of 29 characters or more fills the field with no terminating zero.
@@ -83,6 +89,8 @@ private:
     const char *missingCalledEntryPoint() const;
 
     Module module_;
+    std::string bindError_;
+    std::int32_t adapter_ = 0;
     EntryPoints entry_;
     std::array<std::uint8_t, SKY_OPEN_AREA_SIZE> openArea_{};
     std::int32_t adapterCount_ = 1;

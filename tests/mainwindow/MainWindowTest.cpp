@@ -105,7 +105,11 @@ TEST(WithoutTuner, WindowComesUpWithTuneDisabledAndTwoLogRows)
     MainWindowHarness h;
     EXPECT_FALSE(h.form->tuner().isBound());
     EXPECT_FALSE(h.ui().tuneButton->isEnabled());
-    EXPECT_EQ(h.logMessages(), (QStringList{QString(), QStringLiteral("SkyStar2 failed....")}));
+    // The loader's reason comes last, on top.
+    const QStringList log = h.logMessages();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log.mid(1), (QStringList{QString(), QStringLiteral("SkyStar2 failed....")}));
+    EXPECT_TRUE(log[0].contains(QStringLiteral("libSkyDll.so"))) << log[0].toStdString();
     // The rest of the window works.
     pickText(h.ui().satelliteBox, QStringLiteral("Sirius 2/3"));
     EXPECT_EQ(h.ui().frequencyEdit->text(), QStringLiteral("11721000"));

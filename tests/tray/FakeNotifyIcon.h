@@ -22,6 +22,7 @@ struct ShellRecord
     INotifyIcon::MessageHandler handler;
     bool destroyed = false;
     bool hostAvailable = true;
+    bool docked = true;
 };
 
 class FakeNotifyIcon final : public INotifyIcon
@@ -47,6 +48,7 @@ public:
         record_->handler = std::move(handler);
     }
     bool hostAvailable() const override { return record_->hostAvailable; }
+    bool isDocked() const override { return record_->hostAvailable && record_->docked; }
 
 private:
     std::shared_ptr<ShellRecord> record_;

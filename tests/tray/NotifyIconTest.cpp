@@ -77,13 +77,15 @@ TEST(NotifyIcon, WithoutATrayHostRequestsDoNothing)
     icon.setIcon(QIcon(QStringLiteral(":/icons/orbelon.png")));
     icon.setShowHint(true);
     icon.setVisible(true);
-    // The component follows its requests, not their success.
+    // The icon is asked for (a host may come later) but is not docked.
     EXPECT_TRUE(icon.inTray());
-    EXPECT_FALSE(raw->isShown());
+    EXPECT_TRUE(raw->isShown());
+    EXPECT_FALSE(raw->isDocked());
     icon.setHint(QStringLiteral("Orbelon"));
-    EXPECT_FALSE(raw->isShown());
+    EXPECT_FALSE(raw->isDocked());
     icon.setVisible(false);
     EXPECT_FALSE(icon.inTray());
+    EXPECT_FALSE(raw->isShown());
 }
 
 TEST(NotifyIcon, DefaultShellWithoutATrayHost)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QPixmap>
 #include <QTimer>
 #include <QVariant>
@@ -485,6 +486,47 @@ TEST_F(TrayIconTest, WithoutATrayHostMinimisingLeavesTheWindowReachable)
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(icon->visible());
+}
+
+TEST_F(TrayIconTest, AnIconNotDockedKeepsTheWindowMinimised)
+{
+    // A host is there, but the shown icon has not docked in it (it came up late).
+    shell->docked = false;
+    QWidget window;
+    auto icon = make(&window);
+    icon->setIcon(solidIcon(Qt::red));
+    icon->setVisible(true);
+    icon->setHideTaskButton(true);
+    window.show();
+    window.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+
+    shell->docked = true;
+    window.setWindowState(Qt::WindowNoState);
+    window.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(TrayIconTest, TheWindowComesBackWhenItsIconLeavesTheTray)
+{
+    QWidget window;
+    auto icon = make(&window);
+    icon->setIcon(solidIcon(Qt::red));
+    icon->setVisible(true);
+    icon->setHideTaskButton(true);
+    window.show();
+    window.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window.isVisible());
+    // Still docked: the window stays hidden over several checks.
+    QTest::qWait(3 * TrayIconBase::DockCheckMs);
+    EXPECT_FALSE(window.isVisible());
+
+    shell->docked = false; // the panel went away
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10'000));
+    EXPECT_FALSE(window.isMinimized());
 }
 
 TEST_F(TrayIconTest, ShowMinimizedEndsHidden)

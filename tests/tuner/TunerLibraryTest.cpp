@@ -227,16 +227,20 @@ TEST_F(SearchPathEnvironment, RelativeOrEmptyEntriesAreUnsafe)
     }
 }
 
-TEST_F(SearchPathEnvironment, LoadRefusesWhenTheSearchWouldReachTheWorkingDirectory)
+TEST_F(SearchPathEnvironment, AnUnsafeSearchPathStillLoadsFromAbsoluteFolders)
 {
-    // libc.so.6 is always found by the loader; refusal comes from the search path alone.
+    // libc.so.6 is always found by the loader, in a system folder.
     unsetenv("LD_LIBRARY_PATH");
     Module module;
     ASSERT_TRUE(module.load("libc.so.6"));
+    EXPECT_TRUE(module.error().empty());
     EXPECT_TRUE(module.unload());
     setenv("LD_LIBRARY_PATH", "/usr/lib:", 1);
-    EXPECT_FALSE(module.load("libc.so.6"));
-    EXPECT_FALSE(module.isLoaded());
+    ASSERT_TRUE(module.load("libc.so.6")) << module.error();
+    EXPECT_TRUE(module.path().starts_with('/')) << module.path();
+    EXPECT_TRUE(module.unload());
+    EXPECT_FALSE(module.load("libOrbelonNowhere.so"));
+    EXPECT_NE(module.error().find("working directory is never searched"), std::string::npos) << module.error();
 }
 
 TEST(Module, AcceptsOnlyBareNames)

@@ -1,0 +1,136 @@
+#include "app/CommandLine.h"
+
+#include "app/LookAnglesCommand.h"
+#include "platform/Module.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <array>
+
+#ifndef ORBELON_VERSION
+#define ORBELON_VERSION "0.1"
+#endif
+
+namespace {
+
+constexpr int kBadUsage = 2;
+constexpr int kMaxAdapter = 255;
+
+// QApplication's own options; the parser would reject them as unknown.
+constexpr std::array kQtValueOptions = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                        "display", "geometry", "qwindowgeometry", "qwindowicon",
+                                        "qwindowtitle", "style", "stylesheet", "session"};
+constexpr std::array kQtFlagOptions = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (i == 0 || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("--")) {
+            kept << a;
+            if (a == QLatin1String("--"))
+                kept << arguments.mid(i + 1);
+            if (a == QLatin1String("--"))
+                break;
+            continue;
+        }
+        QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype eq = name.indexOf(QLatin1Char('='));
+        const bool inlineValue = eq >= 0;
+        if (inlineValue)
+            name.truncate(eq);
+        bool qtOption = false;
+        for (const char *o : kQtValueOptions) {
+            if (name == QLatin1String(o)) {
+                qtOption = true;
+                if (!inlineValue)
+                    ++i; // its value
+            }
+        }
+        for (const char *o : kQtFlagOptions)
+            qtOption = qtOption || (!inlineValue && name == QLatin1String(o));
+        if (!qtOption)
+            kept << a;
+    }
+    return kept;
+}
+
+} // namespace
+
+QString CommandLine::version()
+{
+    return QStringLiteral(ORBELON_VERSION);
+}
+
+int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Points a satellite dish with a DVB-S card: tune a transponder and turn the dish while "
+        "the signal is shown and spoken."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version and the tuner library in use, and exit."));
+    const QCommandLineOption adapterOption(
+        QStringLiteral("adapter"), QStringLiteral("Use DVB adapter N (/dev/dvb/adapterN); 0 by default."),
+        QStringLiteral("N"));
+    const QCommandLineOption lookAngles(
+        QStringLiteral("look-angles"),
+        QStringLiteral("Print the dish's azimuth, elevation and LNB skew for SATELLITE (an orbital "
+                       "position such as 42E or 19.2E, or a catalogue name) and exit, without a window."),
+        QStringLiteral("SATELLITE"));
+    const QCommandLineOption at(QStringLiteral("at"),
+                                QStringLiteral("With --look-angles: the place, in degrees, north and east "
+                                               "positive (41.02,28.97). Default: the stored location."),
+                                QStringLiteral("LAT,LON"));
+    parser.addOptions({help, versionOption, adapterOption, lookAngles, at});
+
+    const QString program = arguments.isEmpty() ? QStringLiteral("orbelon") : arguments.first();
+    const auto usageError = [&](const QString &message) {
+        err << "orbelon: " << message << "\n"
+            << "Try '" << program << " --help' for the options.\n";
+        err.flush();
+        return kBadUsage;
+    };
+
+    if (!parser.parse(withoutQtOptions(arguments)))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+
+    if (parser.isSet(help)) {
+        // helpText names the program through QCoreApplication, which does not exist yet.
+        const QString text = parser.helpText();
+        out << "Usage: " << program << " [options]" << text.mid(text.indexOf(u'\n'));
+        out.flush();
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        out << "Orbelon " << version() << '\n';
+        Module tuner;
+        if (tuner.load("libSkyDll.so"))
+            out << "Tuner library: " << QString::fromStdString(tuner.path()) << '\n';
+        else
+            out << "Tuner library: not found (" << QString::fromStdString(tuner.error()) << ")\n";
+        out.flush();
+        return 0;
+    }
+    if (parser.isSet(adapterOption)) {
+        bool ok = false;
+        const int n = parser.value(adapterOption).trimmed().toInt(&ok);
+        if (!ok || n < 0 || n > kMaxAdapter)
+            return usageError(QStringLiteral("--adapter '%1' is not an adapter number (0 to %2)")
+                                  .arg(parser.value(adapterOption))
+                                  .arg(kMaxAdapter));
+        adapter_ = n;
+    }
+    if (parser.isSet(lookAngles))
+        return runLookAngles(parser.value(lookAngles), parser.value(at), out, err);
+    if (parser.isSet(at))
+        return usageError(QStringLiteral("--at goes with --look-angles"));
+    return RunWindow;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The printing commands and bad usage, with no display at all: each ends with
+# its status and never starts the window system.
+set -uo pipefail
+program=$1
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb # a window attempt would fail loudly with no display
+fail() { echo "FAIL: $*"; exit 1; }
+
+expect() { # status, output pattern, arguments...
+  local want=$1 pattern=$2; shift 2
+  local out rc
+  out=$("$program" "$@" 2>&1); rc=$?
+  [ "$rc" -eq "$want" ] || fail "orbelon $*: status $rc, wanted $want: $out"
+  grep -qE -- "$pattern" <<<"$out" || fail "orbelon $*: output lacks /$pattern/: $out"
+}
+
+expect 0 '^Usage: .*orbelon \[options\]' --help
+expect 0 '--look-angles <SATELLITE>' -h
+expect 0 '^Orbelon [0-9]+\.[0-9]+' --version
+expect 0 '^Tuner library: /.*/libSkyDll\.so$' --version
+expect 0 '^Azimuth: 160\.6° \(true north\)$' --look-angles 42E --at 41,29
+expect 0 '^Elevation: 40\.8°$' --look-angles=42E --at=41,29
+expect 2 "Unknown option 'frobnicate'" --frobnicate
+expect 2 "not an adapter number" --adapter x
+expect 2 "unknown satellite" --look-angles Nowhere --at 41,29
+expect 2 "goes with --look-angles" --at 41,29
+echo "command line: ok"

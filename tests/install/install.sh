@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch DESTDIR and checks what a user gets: the
+# tree, the program's exact RUNPATH, that it finds its tuner library with no
+# LD_LIBRARY_PATH from any working directory, the simulated-card launcher, and
+# the desktop entry and AppStream metadata against their validators.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
+root=$work/root
+libdir=$(cd "$root/usr/lib" && ls -d */orbelon | head -1)
+[ -n "$libdir" ] || fail "no private tuner-library folder under /usr/lib/<multiarch>/"
+expected="usr/bin/orbelon
+usr/bin/orbelon-sim
+usr/lib/$libdir/libSkyDll.so
+usr/lib/$libdir/sim/libSkyDll.so
+usr/share/applications/org.orbelon.Orbelon.desktop
+usr/share/icons/hicolor/256x256/apps/org.orbelon.Orbelon.png
+usr/share/icons/hicolor/32x32/apps/org.orbelon.Orbelon.png
+usr/share/icons/hicolor/48x48/apps/org.orbelon.Orbelon.png
+usr/share/icons/hicolor/scalable/apps/org.orbelon.Orbelon.svg
+usr/share/metainfo/org.orbelon.Orbelon.metainfo.xml"
+actual=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
+[ "$actual" = "$expected" ] || fail "installed files differ:
+$(diff <(echo "$expected") <(echo "$actual"))"
+
+for size in 32 48 256; do
+  identify -format '%w %h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/org.orbelon.Orbelon.png" \
+    | grep -qx "$size $size" || fail "the ${size} px icon is not ${size}x${size}"
+done
+
+runpath=$(readelf -d "$root/usr/bin/orbelon" | sed -n 's/.*Library runpath: \[\(.*\)\]/\1/p')
+[ "$runpath" = "\$ORIGIN/../lib/$libdir" ] || fail "RUNPATH is '$runpath'"
+readelf -d "$root/usr/bin/orbelon" | grep -q 'RPATH)' && fail "an old-style RPATH is set"
+
+# Found through RUNPATH alone, whatever the working directory holds.
+cd "$work"
+cp "$root/usr/lib/$libdir/sim/libSkyDll.so" "$work/libSkyDll.so"
+out=$(env -u LD_LIBRARY_PATH "$root/usr/bin/orbelon" --version)
+grep -qx "Tuner library: $root/usr/bin/../lib/$libdir/libSkyDll.so" <<<"$out" || fail "--version: $out"
+out=$(LD_LIBRARY_PATH=: "$root/usr/bin/orbelon" --version 2>/dev/null)
+grep -qx "Tuner library: $root/usr/bin/../lib/$libdir/libSkyDll.so" <<<"$out" \
+  || fail "--version with an empty search-path entry: $out"
+out=$(env -u LD_LIBRARY_PATH "$root/usr/bin/orbelon-sim" --version)
+grep -qx "Tuner library: $root/usr/bin/../lib/$libdir/sim/libSkyDll.so" <<<"$out" || fail "orbelon-sim: $out"
+
+desktop-file-validate "$root/usr/share/applications/org.orbelon.Orbelon.desktop" || fail "desktop entry"
+grep -qx 'Exec=orbelon' "$root/usr/share/applications/org.orbelon.Orbelon.desktop" || fail "desktop Exec"
+grep -qx 'Categories=AudioVideo;TV;' "$root/usr/share/applications/org.orbelon.Orbelon.desktop" || fail "categories"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.orbelon.Orbelon.metainfo.xml" || fail "metainfo"
+echo "install: ok"
