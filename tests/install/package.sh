@@ -35,8 +35,8 @@ cmake --build "$build" -j2 >"$work/build.log" 2>&1 || { tail -30 "$work/build.lo
 (cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/deb/orbelon_*.deb | head -1)
 [ -f "$deb" ] || fail "no orbelon_*.deb"
-dpkg-deb -I "$deb" | sed -n '/Package:/,$p'
 depends=$(dpkg-deb -f "$deb" Depends)
+echo "$(basename "$deb"): Depends: $depends"
 grep -q 'libqt6widgets6' <<<"$depends" || fail "computed dependencies lack Qt: $depends"
 grep -q 'libdvbv5-0' <<<"$depends" || fail "computed dependencies lack libdvbv5 (real-card library): $depends"
 
