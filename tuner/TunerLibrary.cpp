@@ -95,6 +95,11 @@ bool TunerLibrary::bind()
 
 bool TunerLibrary::release()
 {
+    // Our own libraries read the card on threads of their own once the
+    // extension is used; closing first lets them end outside the loader's lock.
+    if (extensionUsed_ && entry_.close != nullptr)
+        entry_.close();
+    extensionUsed_ = false;
     entry_ = {};
     return module_.unload();
 }
@@ -133,6 +138,7 @@ bool TunerLibrary::readReception(OrbReception &reception) const
 {
     if (entry_.getReception == nullptr)
         return false;
+    extensionUsed_ = true;
     OrbReception r{};
     r.size = sizeof r;
     if (entry_.getReception(handle_, &r, static_cast<std::int32_t>(sizeof r)) != 0)
@@ -145,6 +151,7 @@ bool TunerLibrary::readNetwork(OrbNetwork &network) const
 {
     if (entry_.getNetwork == nullptr)
         return false;
+    extensionUsed_ = true;
     OrbNetwork n{};
     n.size = sizeof n;
     if (entry_.getNetwork(handle_, &n, static_cast<std::int32_t>(sizeof n)) != 0)

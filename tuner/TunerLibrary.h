@@ -92,6 +92,7 @@ private:
     std::string bindError_;
     std::int32_t adapter_ = 0;
     EntryPoints entry_;
+    mutable bool extensionUsed_ = false; // then SkyClose before unloading
     std::array<std::uint8_t, SKY_OPEN_AREA_SIZE> openArea_{};
     std::int32_t adapterCount_ = 1;
     std::int32_t handle_ = 0;
