@@ -45,9 +45,14 @@ PointingSession::PointingSession(MainWindow &main, std::shared_ptr<ISound> sound
 
 PointingSession::~PointingSession()
 {
-    // The window reads through the monitor; it goes first.
+    // The window reads through the monitor, and the tone plays on the sound this
+    // session holds: both go before the sound can.
     delete window_;
     shutDown();
+    remote_->disconnect(this);
+    delete remote_;
+    delete readoutSound_;
+    delete monitor_;
 }
 
 PointingWindow *PointingSession::window() const

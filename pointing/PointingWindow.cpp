@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kValuePixels = 30;
+constexpr int kValuePixels = 28;
 constexpr int kCaptionPixels = 14;
 constexpr int kNotReportedPixels = 13;
 
@@ -158,7 +158,7 @@ QWidget *PointingWindow::makeSignalTab()
     noteFont.setPixelSize(kNotReportedPixels);
     const QFontMetrics valueMetrics(valueFont);
     const QFontMetrics noteMetrics(noteFont);
-    const QSize figureSize(std::max(valueMetrics.horizontalAdvance(QStringLiteral("-100.0 dBm")) + 8, 150),
+    const QSize figureSize(std::max(valueMetrics.horizontalAdvance(QStringLiteral("-88.8 dBm")) + 6, 140),
                            std::max(valueMetrics.height(), 3 * noteMetrics.lineSpacing()) + 4);
     strengthValue = addFigure(0, QStringLiteral("Strength"));
     cnrValue = addFigure(1, QStringLiteral("C/N"));

@@ -2,7 +2,7 @@
 # The whole program as a user meets it: on its own Xvfb display with a window
 # manager (openbox) and an XEmbed tray host (trayer), on the simulated card.
 # Checks the tray icon docks, its menu opens at the pointer, "Hakkında" shows the
-# About window, minimising hides the window to the tray, a left click brings it
+# About window, "Pointing..." opens the Pointing window, minimising hides the window to the tray, a left click brings it
 # back, and "Exit" ends the program. Screenshots go to $1 (default: a temp dir).
 set -euo pipefail
 program=$1
@@ -86,6 +86,19 @@ import -window root "$out/program-about.png"
 xdotool windowclose "$about" 2>/dev/null || xdotool key --window "$about" alt+F4
 sleep 0.5
 xdotool search --onlyvisible --name '^SkyStar2$' >/dev/null && fail "About window still shown after its close box"
+
+# "Pointing..." (the item above "Exit") opens the Pointing window.
+open_menu || fail "the tray menu did not open for Pointing..."
+sleep 0.3
+xdotool key Up Up Return
+pointing=$(timeout 5 xdotool search --sync --onlyvisible --name '^Orbelon: Pointing$' | head -1) \
+  || fail "the Pointing window did not appear"
+sleep 0.5
+import -window root "$out/program-pointing.png"
+xdotool windowclose "$pointing" 2>/dev/null || xdotool key --window "$pointing" alt+F4
+sleep 0.5
+xdotool search --onlyvisible --name '^Orbelon: Pointing$' >/dev/null && fail "Pointing window still shown after its close box"
+kill -0 "$app" || fail "program ended on closing the Pointing window"
 
 # Minimising hides the main window to the tray; a left click brings it back.
 xdotool windowminimize "$main"

@@ -122,6 +122,9 @@ TEST(WithoutExtension, WindowButtonOpensTheWindowThatSaysWhatIsNotReported)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Orbelon: Pointing"));
     EXPECT_TRUE(h.session().monitor().isPolling());
+    // It fits a 1024 x 768 screen with its frame.
+    EXPECT_LE(w->minimumSizeHint().width(), 1000);
+    EXPECT_LE(w->minimumSizeHint().height(), 700);
 
     const QString notReported = QStringLiteral("not reported by this card's library");
     EXPECT_EQ(w->strengthValue->text(), QStringLiteral("70 %"));
