@@ -5,7 +5,7 @@
 # Usage: bench/pointing-cpu.sh PROGRAM SIMULATED_CARD_DIR [SECONDS]
 set -euo pipefail
 program=$1
-simdir=$2
+simdir=$(cd "$2" && pwd)  # a relative search path is refused by the program
 seconds=${3:-30}
 
 work=$(mktemp -d)

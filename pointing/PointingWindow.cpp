@@ -108,7 +108,10 @@ PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, R
     resize(820, 640);
 
     connect(&monitor_, &ReceptionMonitor::readingTaken, this, [this](const Reading &r) { showReading(r); });
-    connect(&monitor_, &ReceptionMonitor::historyReset, this, [this] { showReading(monitor_.latest()); });
+    connect(&monitor_, &ReceptionMonitor::historyReset, this, [this] {
+        graphShownAtMs_ = 0;
+        showReading(monitor_.latest());
+    });
     connect(&sound_, &ReadoutSound::modeChanged, this, [this](ReadoutSound::Mode mode) {
         const QSignalBlocker block(soundBox);
         soundBox->setCurrentIndex(int(mode));
@@ -406,7 +409,12 @@ void PointingWindow::showReading(const Reading &reading)
             cnrItem->setEnabled(ext || pitchBox->currentIndex() == 1);
     }
 
-    graph->setHistory(monitor_.history(), monitor_.peak(), monitor_.now());
+    // Untuned, the graph stands still but for the peak's age: once a second is enough.
+    const qint64 now = monitor_.now();
+    if (reading.tuned || now - graphShownAtMs_ >= 1000 || now < graphShownAtMs_) {
+        graph->setHistory(monitor_.history(), monitor_.peak(), now);
+        graphShownAtMs_ = now;
+    }
 }
 
 void PointingWindow::showNetwork(const Reading &reading)

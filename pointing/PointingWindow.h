@@ -78,4 +78,5 @@ private:
     RemoteServer *remote_;
     QString chosenName_;
     std::optional<double> chosenPosition_;
+    qint64 graphShownAtMs_ = 0;
 };

@@ -8,7 +8,7 @@
 # Usage: tools/pointing-screens.sh PROGRAM SIMULATED_CARD_DIR OUT_DIR
 set -euo pipefail
 program=$1
-simdir=$2
+simdir=$(cd "$2" && pwd)  # a relative search path is refused by the program
 out=$3
 mkdir -p "$out"
 
