@@ -24,7 +24,7 @@ mkdir -p "$work/config"
 XDG_CONFIG_HOME="$work/config" LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
 app=$!
 pids+=($app)
-main=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orbelon V0.1' | head -1)
+main=$(find_window 15 --name '^Orbelon V0.1')
 xdotool windowmove "$main" 720 560
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -44,7 +44,7 @@ xdotool mousemove $((mx + 494)) $((my + 266)) click 1   # Tune
 sleep 2
 closed=$(measure)
 xdotool mousemove $((mx + 494)) $((my + 306)) click 1   # Window
-timeout 10 xdotool search --sync --onlyvisible --name '^Orbelon: Pointing$' >/dev/null
+find_window 10 --name '^Orbelon: Pointing$' >/dev/null
 sleep 2
 open=$(measure)
 echo "tuned, Pointing window closed: ${closed} % of one core"

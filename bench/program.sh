@@ -34,6 +34,7 @@ export DISPLAY=$ORBELON_TEST_DISPLAY QT_QPA_PLATFORM=xcb
 export HOME=$peers XDG_CONFIG_HOME=$peers/config
 export LD_LIBRARY_PATH=$simdir
 
+. "$root/tests/peers/desktop.sh"   # find_window
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN {print (v <= g) ? "ok" : "OVER"}'; }
@@ -67,7 +68,7 @@ cpu_percent() {
 start_program() {
   "$program" >"$peers/program.log" 2>&1 &
   app=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '^Orbelon V0.1' | head -1)
+  window=$(find_window 20 --pid "$app" --name '^Orbelon V0.1')
   sleep 3
 }
 stop_program() { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; app=; }

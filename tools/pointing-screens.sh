@@ -31,7 +31,7 @@ XDG_CONFIG_HOME="$work/config" LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=xcb "$p
 app=$!
 pids+=($app)
 
-main=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orbelon V0.1' | head -1) \
+main=$(find_window 15 --name '^Orbelon V0.1') \
   || fail "main window did not appear"
 xdotool windowmove "$main" 720 560
 sleep 1
@@ -41,7 +41,7 @@ mx=$X; my=$Y
 xdotool mousemove $((mx + 494)) $((my + 266)) click 1
 sleep 0.5
 xdotool mousemove $((mx + 494)) $((my + 306)) click 1
-pointing=$(timeout 10 xdotool search --sync --onlyvisible --name '^Orbelon: Pointing$' | head -1) \
+pointing=$(find_window 10 --name '^Orbelon: Pointing$') \
   || fail "the Pointing window did not open"
 # Its frame at the top left: the places below are the window's own (the
 # geometry xdotool reports for a moved window includes the frame's offsets).

@@ -30,7 +30,7 @@ LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>
 app=$!
 pids+=($app)
 
-main=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orbelon V0.1' | head -1) \
+main=$(find_window 15 --name '^Orbelon V0.1') \
   || fail "main window did not appear"
 sleep 1
 import -window root "$out/program-main.png"
@@ -72,7 +72,7 @@ import -window root "$out/program-tray-menu.png"
 
 # "Hakkında" (the first item) shows the About window.
 xdotool mousemove $((mx + mw / 2)) $((my + 12)) click 1
-about=$(timeout 5 xdotool search --sync --onlyvisible --name '^SkyStar2$' | head -1) \
+about=$(find_window 5 --name '^SkyStar2$') \
   || fail "the About window did not appear"
 sleep 0.5
 import -window root "$out/program-about.png"
@@ -84,7 +84,7 @@ xdotool search --onlyvisible --name '^SkyStar2$' >/dev/null && fail "About windo
 open_menu || fail "the tray menu did not open for Pointing..."
 sleep 0.3
 xdotool key Up Up Return
-pointing=$(timeout 5 xdotool search --sync --onlyvisible --name '^Orbelon: Pointing$' | head -1) \
+pointing=$(find_window 5 --name '^Orbelon: Pointing$') \
   || fail "the Pointing window did not appear"
 sleep 0.5
 import -window root "$out/program-pointing.png"
@@ -102,7 +102,7 @@ done
 xdotool search --onlyvisible --name '^Orbelon V0.1' >/dev/null && fail "minimising did not hide the window"
 kill -0 "$app" || fail "program ended on minimise"
 xdotool mousemove "$ix" "$iy" click 1
-timeout 5 xdotool search --sync --onlyvisible --name '^Orbelon V0.1' >/dev/null \
+find_window 5 --name '^Orbelon V0.1' >/dev/null \
   || fail "a left click on the tray icon did not bring the window back"
 
 # "Exit" (the last item) ends the program.

@@ -12,3 +12,18 @@ start_desktop() {
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
 }
+
+# find_window SECONDS XDOTOOL-SEARCH-ARGS...  prints the first visible window
+# that matches, waiting up to SECONDS. One `xdotool search --sync` is not enough:
+# it gives up with an X error when any window (a closing menu) goes away while
+# it looks, so search again until the deadline.
+find_window() {
+  local deadline=$((SECONDS + $1)) found
+  shift
+  while :; do
+    found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1) || true
+    if [ -n "$found" ]; then echo "$found"; return 0; fi
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
