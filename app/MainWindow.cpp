@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
@@ -67,7 +66,7 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     // with no maximise button.
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , sound_(sound ? std::move(sound) : std::make_shared<Sound>())
+    , sound_(sound ? std::move(sound) : std::make_shared<Sound>("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp))
 {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
@@ -84,10 +83,9 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     signalTimer->setInterval(1000);
     signalTimer->setTimerType(Qt::PreciseTimer);
 
-    masterVolume = new MasterVolume(this);
-    masterVolume->setMuted(false);
-    masterVolume->setVolume(22);
-    masterVolume->setBalance(0);
+    // The master volume (its start-up levels go to the mixer in their order)
+    // comes right after the first paint: opening the mixer connects to the
+    // sound server, which need not hold up the window. See finishStartup().
 
     trayIcon = new TrayIcon(this);
     trayIcon->setIcon(windowIcon());
@@ -116,6 +114,41 @@ MainWindow::~MainWindow()
 {
     if (scanLoader_ != nullptr)
         scanLoader_->wait();
+}
+
+void MainWindow::finishStartup()
+{
+    if (startupFinished_)
+        return;
+    startupFinished_ = true;
+    openMasterVolume();
+    sound_->warmUp();
+    if (initialised_)
+        loadScanTables();
+}
+
+MasterVolume &MainWindow::openMasterVolume()
+{
+    if (!masterVolume) {
+        masterVolume = new MasterVolume(this);
+        masterVolume->setMuted(false);
+        masterVolume->setVolume(22);
+        masterVolume->setBalance(0);
+    }
+    return *masterVolume;
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // Once the first frame is on its way to the screen.
+    if (!startupFinished_ && !startupQueued_) {
+        startupQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!startupFinished_)
+                ErrorReport::guard([this] { finishStartup(); });
+        });
+    }
 }
 
 void MainWindow::connectHandlers()
@@ -160,7 +193,11 @@ void MainWindow::initialise()
         if (!tuner_.bindError().empty())
             addMessage(QString::fromStdString(tuner_.bindError()));
     }
-    loadScanTables();
+    // The scan tables are read after the first paint (finishStartup): their
+    // reader would compete with the window's start for the processor.
+    initialised_ = true;
+    if (startupFinished_)
+        loadScanTables();
 }
 
 void MainWindow::loadScanTables()
@@ -408,12 +445,12 @@ void MainWindow::onCloseClicked()
 
 void MainWindow::onVolumeCheckClicked()
 {
-    masterVolume->setMuted(!ui.volumeCheck->isChecked());
+    openMasterVolume().setMuted(!ui.volumeCheck->isChecked());
 }
 
 void MainWindow::onVolumeBarChanged()
 {
-    masterVolume->setVolume(ui.volumeBar->value());
+    openMasterVolume().setVolume(ui.volumeBar->value());
 }
 
 void MainWindow::onExitTriggered()
@@ -423,8 +460,9 @@ void MainWindow::onExitTriggered()
 
 void MainWindow::onAboutTriggered()
 {
+    // Made on first use: its fonts and layout need not delay the main window.
     if (!aboutWindow_)
-        return;
+        aboutWindow_ = new AboutWindow(this);
     aboutWindow_->show();
     aboutWindow_->raise();
     aboutWindow_->activateWindow();
@@ -442,20 +480,68 @@ QString MainWindow::logStamp(const QDateTime &when)
     return logStamp(when, QLocale::system());
 }
 
+namespace {
+
+// Length of "t+", "(t+)" or "[t+]" (blanks allowed inside the brackets) at from, or 0.
+qsizetype zoneFieldLength(const QString &text, qsizetype from)
+{
+    const auto skipBlanks = [&text](qsizetype i) {
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        return i;
+    };
+    const auto skipZone = [&text](qsizetype i) {
+        while (i < text.size() && text[i] == QLatin1Char('t'))
+            ++i;
+        return i;
+    };
+    if (from >= text.size())
+        return 0;
+    const QChar first = text[from];
+    if (first == QLatin1Char('t'))
+        return skipZone(from) - from;
+    const QChar close = first == QLatin1Char('(') ? QLatin1Char(')') : first == QLatin1Char('[') ? QLatin1Char(']') : QChar();
+    if (close.isNull())
+        return 0;
+    const qsizetype zone = skipBlanks(from + 1);
+    const qsizetype afterZone = skipZone(zone);
+    if (afterZone == zone)
+        return 0;
+    const qsizetype end = skipBlanks(afterZone);
+    return end < text.size() && text[end] == close ? end + 1 - from : 0;
+}
+
+// Drops each zone field with the blanks before it.
+QString withoutZoneFields(const QString &text)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype field = i;
+        while (field < text.size() && text[field].isSpace())
+            ++field;
+        if (const qsizetype length = zoneFieldLength(text, field); length > 0) {
+            i = field + length;
+            continue;
+        }
+        result += text[i];
+        ++i;
+    }
+    return result;
+}
+
+} // namespace
+
 QString MainWindow::timeFormatWithoutZone(const QString &format)
 {
     // The zone field (t, tt, ...) goes with the brackets some locales put round
     // it ("(t)", "[t]"); letters inside quotes are literal text and stay.
-    static const QRegularExpression zone(QStringLiteral(R"(\s*(?:\(\s*t+\s*\)|\[\s*t+\s*\]|t+))"));
+    // (Scanned by hand: a regular expression here would load its engine at start-up.)
     QString result;
     const QStringList parts = format.split(QLatin1Char('\''));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0)
             result += QLatin1Char('\'');
-        QString part = parts[i];
-        if (i % 2 == 0)
-            part.remove(zone);
-        result += part;
+        result += i % 2 == 0 ? withoutZoneFields(parts[i]) : parts[i];
     }
     return result.trimmed();
 }

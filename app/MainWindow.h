@@ -43,7 +43,13 @@ public:
     QAction *pointingAction = nullptr;
     PointingSession *pointingSession = nullptr;
 
+    // The About window the tray menu shows; made on first use when none is set.
     void setAboutWindow(AboutWindow *about) { aboutWindow_ = about; }
+    // Opens the master volume (setting its start-up levels), readies the sound
+    // device and starts reading the scan tables. Runs by itself right after the
+    // first paint; the volume handlers open the mixer themselves if it has not
+    // run yet.
+    void finishStartup();
 
     // Handlers.
     void initialise();
@@ -97,6 +103,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -105,6 +112,7 @@ private:
     static std::string turkishNumberWords(const std::string &digits);
 
     void connectHandlers();
+    MasterVolume &openMasterVolume();
     void loadScanTables();
     void listScanTables(const ScanTables::Load &load);
     void speakRest();
@@ -127,5 +135,8 @@ private:
     bool tuned_ = false;
     bool closed_ = false;
     bool speaking_ = true;
+    bool startupQueued_ = false;
+    bool startupFinished_ = false;
+    bool initialised_ = false;
 };
 

@@ -1,4 +1,3 @@
-#include "app/AboutWindow.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/PointingSession.h"
@@ -6,6 +5,7 @@
 #include "platform/ErrorReport.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QTextStream>
 
 #include <cstdio>
@@ -29,7 +29,9 @@ int main(int argc, char **argv)
     Application::setApplicationName(QStringLiteral("Orbelon"));
     Application::setApplicationVersion(CommandLine::version());
     Application::setDesktopFileName(QStringLiteral("org.orbelon.Orbelon"));
-    Application::setWindowIcon(QIcon(QStringLiteral(":/icons/orbelon.png")));
+    // Named as PNG: an icon made from a bare file name has its format sniffed,
+    // which loads every image-format plugin.
+    Application::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icons/orbelon.png"), "PNG")));
     // The program ends when the main window closes, not when its last window hides
     // (the main window may sit in the tray while the About window is closed).
     Application::setQuitOnLastWindowClosed(false);
@@ -40,9 +42,6 @@ int main(int argc, char **argv)
     // An error while the window fills itself is reported; the window still comes up.
     ErrorReport::guard([&main] { main.initialise(); });
     main.pointingSession->startRemote();
-
-    AboutWindow about(&main);
-    main.setAboutWindow(&about);
 
     WindowCentring::centre(&main);
     main.show();

@@ -27,4 +27,6 @@ public:
     virtual void beep(BeepKind kind) { static_cast<void>(kind); }
     // Whether the tone drops to a low level while a clip plays.
     virtual void setDucking(bool duckUnderClips) { static_cast<void>(duckUnderClips); }
+    // Gets the device ready for the first sound, where that takes time.
+    virtual void warmUp() {}
 };

@@ -134,6 +134,7 @@ struct Requests
     std::optional<double> tone;
     std::optional<BeepKind> beep;
     std::optional<bool> ducking;
+    bool warmUp = false;
 };
 
 // A clip played as it is, without the tone.
@@ -149,9 +150,10 @@ struct PlainClip
 class Sound::Worker
 {
 public:
-    Worker(std::string device, QString clipFolder)
+    Worker(std::string device, QString clipFolder, bool openAhead)
         : device_(std::move(device))
         , clipFolder_(std::move(clipFolder))
+        , openAhead_(openAhead)
     {
         routeAlsaMessages();
         if (wake_.valid())
@@ -192,7 +194,8 @@ private:
     {
         raisePriority();
         // Opened ahead so that the first clip starts as quickly as the later ones.
-        open(Layout::Clip, DefaultChannels, DefaultRate);
+        if (openAhead_)
+            open(Layout::Clip, DefaultChannels, DefaultRate);
         for (;;) {
             Requests requests;
             {
@@ -232,6 +235,8 @@ private:
 
     void apply(const Requests &requests)
     {
+        if (requests.warmUp && !pcm_ && !synth_.active() && !clip_ && !playingOut_)
+            open(Layout::Clip, DefaultChannels, DefaultRate);
         if (requests.ducking)
             synth_.setDucking(*requests.ducking);
         if (requests.tone)
@@ -610,6 +615,7 @@ private:
 
     const std::string device_;
     const QString clipFolder_;
+    const bool openAhead_;
     EventFd wake_;
 
     std::mutex mutex_;
@@ -638,9 +644,14 @@ private:
     std::thread thread_;
 };
 
-Sound::Sound(std::string device, QString clipFolder)
-    : worker_(std::make_unique<Worker>(std::move(device), std::move(clipFolder)))
+Sound::Sound(std::string device, QString clipFolder, Opening opening)
+    : worker_(std::make_unique<Worker>(std::move(device), std::move(clipFolder), opening == Opening::AtOnce))
 {
+}
+
+void Sound::warmUp()
+{
+    worker_->request([](Requests &r) { r.warmUp = true; });
 }
 
 Sound::~Sound() = default;

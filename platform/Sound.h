@@ -22,7 +22,12 @@
 class Sound final : public ISound
 {
 public:
-    explicit Sound(std::string device = "default", QString clipFolder = QStringLiteral(":/voice"));
+    // AtOnce opens the device as the worker starts, so the first clip starts as
+    // quickly as the later ones; OnWarmUp leaves that to warmUp() (or the first sound).
+    enum class Opening { AtOnce, OnWarmUp };
+
+    explicit Sound(std::string device = "default", QString clipFolder = QStringLiteral(":/voice"),
+                   Opening opening = Opening::AtOnce);
     ~Sound() override;
     Sound(const Sound &) = delete;
     Sound &operator=(const Sound &) = delete;
@@ -31,6 +36,7 @@ public:
     void setTone(double hz) override;
     void beep(BeepKind kind) override;
     void setDucking(bool duckUnderClips) override;
+    void warmUp() override;
 
     // Times the tone's stream ran dry since construction, for the benchmark.
     std::uint64_t underruns() const;

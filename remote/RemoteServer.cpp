@@ -58,9 +58,19 @@ QHttpServerResponse closing(QHttpServerResponse &&response)
 
 RemoteServer::RemoteServer(QObject *parent)
     : QObject(parent)
-    , m_http(new QHttpServer(this))
-    , m_webSockets(new QWebSocketServer(QStringLiteral("Orbelon"), QWebSocketServer::NonSecureMode, this))
 {
+    m_pingTimer.setInterval(5000);
+    connect(&m_pingTimer, &QTimer::timeout, this, &RemoteServer::pingClients);
+}
+
+// Made on the first start only: building them loads the network stack and its
+// TLS backend (some megabytes), which a program with the readout off never needs.
+void RemoteServer::createServers()
+{
+    if (m_http)
+        return;
+    m_http = new QHttpServer(this);
+    m_webSockets = new QWebSocketServer(QStringLiteral("Orbelon"), QWebSocketServer::NonSecureMode, this);
     // The guard has checked the token already; the routes check it again so
     // that no path to content exists without it.
     const auto authorised = [this](const QHttpServerRequest &request) {
@@ -80,9 +90,6 @@ RemoteServer::RemoteServer(QObject *parent)
     m_webSockets->setMaxPendingConnections(MaxClients);
     m_webSockets->setHandshakeTimeout(10000);
     connect(m_webSockets, &QWebSocketServer::newConnection, this, &RemoteServer::acceptWebSockets);
-
-    m_pingTimer.setInterval(5000);
-    connect(&m_pingTimer, &QTimer::timeout, this, &RemoteServer::pingClients);
 }
 
 RemoteServer::~RemoteServer()
@@ -94,6 +101,7 @@ bool RemoteServer::start(quint16 port, const QHostAddress &address)
 {
     stop();
     token();
+    createServers();
     auto *guard = new RequestGuard(this);
     guard->setMaxConnections(MaxClients);
     guard->setToken(m_token);

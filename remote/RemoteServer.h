@@ -75,6 +75,7 @@ signals:
     void tokenChanged();
 
 private:
+    void createServers();
     void takeWebSocket(QTcpSocket *socket);
     void acceptWebSockets();
     void dropClient(QWebSocket *client);

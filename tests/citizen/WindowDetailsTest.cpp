@@ -42,6 +42,10 @@ TEST(LogStamp, ZoneFieldsGoWithTheirBracketsAndQuotedTextStays)
         {"HH 'h' mm 'min' ss 's' t", "HH 'h' mm 'min' ss 's'"},
         {"HH:mm:ss 'at' t", "HH:mm:ss 'at'"},
         {"HH:mm:ss", "HH:mm:ss"},
+        {"HH:mm:ss [ tt ]", "HH:mm:ss"},
+        {"t HH:mm:ss ( t", "HH:mm:ss ("},
+        {"HH:mm:ss (x)", "HH:mm:ss (x)"},
+        {"HH:mm:ss [t)", "HH:mm:ss [)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MainWindow::timeFormatWithoutZone(QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))

@@ -54,6 +54,7 @@ struct MainWindowHarness {
         if (!scanTableFolder.isEmpty())
             form->setScanTableFolder(scanTableFolder);
         form->initialise();
+        form->finishStartup();
         about = std::make_unique<AboutWindow>(form.get());
         form->setAboutWindow(about.get());
     }

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -448,6 +449,30 @@ TEST(MainWindow, LogStampLeavesOutTheTimeAtMidnightOnly)
     EXPECT_TRUE(afternoon.contains(QStringLiteral("14")) && afternoon.contains(QStringLiteral("05"))
                 && afternoon.contains(QStringLiteral("09")))
         << afternoon.toStdString();
+}
+
+TEST(MainWindow, StartUpLevelsAndScanTablesComeRightAfterTheFirstPaint)
+{
+    if (pulsesink::name().isEmpty())
+        GTEST_SKIP() << "no PulseAudio test sink (ORBELON_TEST_SINK unset; scripts/test starts one)";
+    pulsesink::set(QStringLiteral("65535"), QStringLiteral("0"), true);
+    qunsetenv("ORBELON_SIM_SIGNAL");
+    auto sound = std::make_shared<RecordingSound>();
+    MainWindow form(nullptr, sound);
+    form.setScanTableFolder(QStringLiteral(ORBELON_SCANTABLE_FIXTURES "/dvb-s"));
+    QSignalSpy loaded(&form, &MainWindow::scanTablesLoaded);
+    form.initialise();
+    // Built but not yet painted: the mixer has not been touched.
+    EXPECT_EQ(pulsesink::volume(), std::make_pair(65535u, 0u));
+    EXPECT_TRUE(pulsesink::muted());
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000)) << "the scan tables were never read";
+    EXPECT_EQ(pulsesink::volume(), std::make_pair(14417u, 14417u));
+    EXPECT_FALSE(pulsesink::muted());
+    EXPECT_GT(form.ui.satelliteBox->count(), 10);
+    form.close();
 }
 
 TEST(MainWindow, VolumeBarAndCheckBoxDriveTheSpeakers)

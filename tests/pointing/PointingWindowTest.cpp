@@ -75,6 +75,7 @@ struct PointingHarness
         sound = std::make_shared<RecordingSound>();
         main = std::make_unique<MainWindow>(nullptr, sound);
         main->initialise();
+        main->finishStartup();
     }
     ~PointingHarness()
     {
