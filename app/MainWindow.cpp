@@ -84,12 +84,14 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     signalTimer->setTimerType(Qt::PreciseTimer);
 
     // The master volume (its start-up levels go to the mixer in their order)
-    // comes right after the first paint: opening the mixer connects to the
-    // sound server, which need not hold up the window. See finishStartup().
+    // comes right after the first paint, before the tray icon shows: opening
+    // the mixer connects to the sound server, which need not hold up the
+    // window. See finishStartup().
 
     trayIcon = new TrayIcon(this);
     trayIcon->setIcon(windowIcon());
-    trayIcon->setVisible(true);
+    // Shown in finishStartup(): asking the desktop for its tray host takes a
+    // round trip on the session bus.
     trayIcon->setShowHint(true);
     trayIcon->setHint(QString());
     trayIcon->setHideTaskButton(true);
@@ -122,6 +124,7 @@ void MainWindow::finishStartup()
         return;
     startupFinished_ = true;
     openMasterVolume();
+    trayIcon->setVisible(true);
     sound_->warmUp();
     if (initialised_)
         loadScanTables();

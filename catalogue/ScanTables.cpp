@@ -69,8 +69,11 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
         problems << QStringLiteral("%1: cannot be read: %2").arg(fileName, file.errorString());
         return std::nullopt;
     }
-    // Read with a limit: a device or a pipe has no size to check first.
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // Read with a limit: a device or a pipe has no size to check first. A
+    // regular file is read at its size (a buffer of the whole limit would be
+    // allocated for every file).
+    const qint64 expected = file.isSequential() ? kMaxFileSize + 1 : std::min(file.size() + 1, kMaxFileSize + 1);
+    const QByteArray bytes = file.read(expected);
     if (bytes.size() > kMaxFileSize) {
         problems << QStringLiteral("%1: too large for a scan table (over %2 bytes)").arg(fileName).arg(kMaxFileSize);
         return std::nullopt;
