@@ -24,7 +24,7 @@ mkdir -p "$work/config"
 XDG_CONFIG_HOME="$work/config" LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
 app=$!
 pids+=($app)
-main=$(find_window 15 --name '^Orbelon V0.1')
+main=$(find_main_window 15)
 xdotool windowmove "$main" 720 560
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$main")"

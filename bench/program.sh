@@ -68,7 +68,7 @@ cpu_percent() {
 start_program() {
   "$program" >"$peers/program.log" 2>&1 &
   app=$!
-  window=$(find_window 20 --pid "$app" --name '^Orbelon V0.1')
+  window=$(find_main_window 20 --pid "$app")
   sleep 3
 }
 stop_program() { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; app=; }
@@ -86,11 +86,19 @@ start_program
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 495)) $((Y + 287)) click 1
 sleep 4
+if ! pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$app\""; then
+  echo "the click on Tune did not start the readout (no sound from the program); no figure" >&2
+  exit 1
+fi
 tuned=$(cpu_percent "$app" "$seconds")
 stop_program
 echo "tuned, two words every tick: ${tuned} % of one core (goal <= 0.5: $(verdict "$tuned" 0.5))"
 
 if [ -x "$build/bench/bench_reading_to_sound" ]; then
   echo "== reading to sound"
+  # The program set the speakers to its start-up level; the onset is found by
+  # amplitude, so measure at full level.
+  pactl set-sink-volume "$ORBELON_TEST_SINK" 100% >/dev/null 2>&1 || true
+  pactl set-sink-mute "$ORBELON_TEST_SINK" 0 >/dev/null 2>&1 || true
   "$build/bench/bench_reading_to_sound"
 fi

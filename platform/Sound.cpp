@@ -38,8 +38,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Clips alone: a new clip drops what is buffered, so the buffer's size only
-// guards against underruns on a busy system.
-constexpr unsigned ClipLatencyUs = 200000;
+// guards against underruns on a busy system. Long periods: the worker and the
+// sound library's thread are woken once a period while a clip plays.
+constexpr unsigned ClipLatencyUs = 300000;
+constexpr unsigned ClipPeriods = 3;
 // The tone: a new pitch is heard after at most this much buffered sound, and the
 // device is woken about once a period. Three periods is the least PulseAudio's
 // ALSA plugin takes; longer periods cost less CPU but delay the pitch.
@@ -542,10 +544,9 @@ private:
             return deviceFailed("snd_pcm_open", rc);
         PcmHandle pcm(raw);
         if (layout == Layout::Stream) {
-            rc = setStreamParams(raw, channels, rate);
+            rc = setParams(raw, channels, rate, StreamLatencyUs, StreamPeriods);
         } else {
-            rc = snd_pcm_set_params(raw, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
-                                    1, ClipLatencyUs);
+            rc = setParams(raw, channels, rate, ClipLatencyUs, ClipPeriods);
         }
         if (rc < 0)
             return deviceFailed("snd_pcm_set_params", rc);
@@ -579,14 +580,13 @@ private:
         return true;
     }
 
-    static int setStreamParams(snd_pcm_t *pcm, unsigned channels, unsigned rate)
+    static int setParams(snd_pcm_t *pcm, unsigned channels, unsigned rate, unsigned latencyUs, unsigned periods)
     {
-        unsigned periods = StreamPeriods;
         snd_pcm_hw_params_t *hw = nullptr;
         snd_pcm_hw_params_alloca(&hw);
         int rc = 0;
         unsigned actualRate = rate;
-        snd_pcm_uframes_t period = snd_pcm_uframes_t(std::uint64_t(rate) * StreamLatencyUs / 1000000 / periods);
+        snd_pcm_uframes_t period = snd_pcm_uframes_t(std::uint64_t(rate) * latencyUs / 1000000 / periods);
         int dir = 0;
         if ((rc = snd_pcm_hw_params_any(pcm, hw)) < 0
             || (rc = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1)) < 0

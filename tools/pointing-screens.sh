@@ -31,7 +31,7 @@ XDG_CONFIG_HOME="$work/config" LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=xcb "$p
 app=$!
 pids+=($app)
 
-main=$(find_window 15 --name '^Orbelon V0.1') \
+main=$(find_main_window 15) \
   || fail "main window did not appear"
 xdotool windowmove "$main" 720 560
 sleep 1

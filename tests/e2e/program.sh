@@ -30,7 +30,7 @@ LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>
 app=$!
 pids+=($app)
 
-main=$(find_window 15 --name '^Orbelon V0.1') \
+main=$(find_main_window 15) \
   || fail "main window did not appear"
 sleep 1
 import -window root "$out/program-main.png"

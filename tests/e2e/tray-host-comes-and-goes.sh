@@ -53,7 +53,7 @@ hidden() { ! shown; }
 LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
 app=$!
 pids+=($app)
-main=$(find_window 15 --name '^Orbelon V0.1') \
+main=$(find_main_window 15) \
   || fail "main window did not appear"
 
 # Centred by its frame, once the window manager has framed it.

@@ -27,3 +27,17 @@ find_window() {
     sleep 0.1
   done
 }
+
+# find_main_window SECONDS [XDOTOOL-SEARCH-ARGS...]  the program's main window:
+# the largest visible window titled "Orbelon V0.1" (the tray icon's own window
+# carries the same title and may be found first).
+find_main_window() {
+  local seconds=$1 best="" area=0 w
+  shift
+  find_window "$seconds" "$@" --name '^Orbelon V0.1' >/dev/null || return 1
+  for w in $(xdotool search --onlyvisible "$@" --name '^Orbelon V0.1' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+    if [ $((WIDTH * HEIGHT)) -gt "$area" ]; then area=$((WIDTH * HEIGHT)); best=$w; fi
+  done
+  [ -n "$best" ] && echo "$best"
+}
