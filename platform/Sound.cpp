@@ -37,11 +37,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Clips alone: a new clip drops what is buffered, so the buffer's size only
-// guards against underruns on a busy system. Long periods: the worker and the
-// sound library's thread are woken once a period while a clip plays.
-constexpr unsigned ClipLatencyUs = 300000;
-constexpr unsigned ClipPeriods = 3;
+// Clips alone: a new clip drops what is buffered, so the buffer's size costs
+// no delay. A buffer that takes a whole word (they last well under a second)
+// is filled by one write, and the worker and the sound library's thread sleep
+// until it has been heard instead of waking every period.
+constexpr unsigned ClipLatencyUs = 1000000;
+constexpr unsigned ClipPeriods = 4;
 // The tone: a new pitch is heard after at most this much buffered sound, and the
 // device is woken about once a period. Three periods is the least PulseAudio's
 // ALSA plugin takes; longer periods cost less CPU but delay the pitch.
@@ -411,7 +412,17 @@ private:
     {
         if (!pcm_)
             return false;
-        if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_PREPARED)
+        const snd_pcm_state_t state = snd_pcm_state(pcm_.get());
+        if (state == SND_PCM_STATE_PREPARED)
+            return true;
+        // A sound server's stream (an external plugin) still running after all
+        // it was given has been heard takes the next sound as it is: dropping and
+        // preparing it would make the server build a new stream for every word.
+        // Other devices are dropped as before (the file plugin writes out its
+        // last part only then).
+        snd_pcm_sframes_t delay = 0;
+        if (state == SND_PCM_STATE_RUNNING && snd_pcm_type(pcm_.get()) == SND_PCM_TYPE_IOPLUG
+            && snd_pcm_delay(pcm_.get(), &delay) == 0 && delay <= 0)
             return true;
         int rc = snd_pcm_drop(pcm_.get());
         if (rc >= 0)
