@@ -242,7 +242,7 @@ void MainWindow::onSatelliteChanged()
     if (const QVariant scan = ui.satelliteBox->itemData(i, kScanTableRole); scan.isValid()) {
         const qsizetype index = scan.toLongLong();
         if (index >= 0 && index < scanSatellites_.size())
-            ui.transponderBox->addItems(scanSatellites_[index].entries);
+            ui.transponderBox->addItems(scanSatellites_[index].entries());
         if (ui.transponderBox->count() > 0)
             ui.transponderBox->setCurrentIndex(0);
         onTransponderChanged();

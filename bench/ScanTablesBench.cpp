@@ -10,7 +10,7 @@ static void BM_LoadDebianScanTables(benchmark::State &state)
         const ScanTables::Load load = ScanTables::load();
         entries = 0;
         for (const ScanTableSatellite &s : load.satellites)
-            entries += static_cast<std::size_t>(s.entries.size());
+            entries += static_cast<std::size_t>(s.entries().size());
         benchmark::DoNotOptimize(entries);
     }
     state.counters["entries"] = static_cast<double>(entries);

@@ -15,10 +15,28 @@ namespace {
 
 // Bigger than any real scan table (the largest is about 100 kB).
 constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+// Enough for every real scan table; the buffer grows for a larger one.
+constexpr qint64 kReadBufferSize = 128 * 1024;
 // Below this the frequency cannot be a satellite downlink in kHz.
 constexpr std::uint32_t kLowestDownlinkKhz = 1000000;
 
 } // namespace
+
+QStringList ScanTableSatellite::entries() const
+{
+    if (entryLines.isEmpty())
+        return {};
+    QStringList list;
+    for (const QByteArray &line : entryLines.split('\n'))
+        list << QString::fromLatin1(line);
+    return list;
+}
+
+void ScanTableSatellite::setEntries(const QStringList &list)
+{
+    entryLines = list.join(QLatin1Char('\n')).toLatin1();
+    entryLines.squeeze();
+}
 
 QString ScanTables::defaultFolder()
 {
@@ -57,6 +75,13 @@ std::optional<QString> ScanTables::entry(const ScanTableChannel &channel)
 std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStringList &problems,
                                                      QStringList *skipped)
 {
+    QByteArray buffer;
+    return loadFile(path, problems, skipped, buffer);
+}
+
+std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStringList &problems,
+                                                     QStringList *skipped, QByteArray &buffer)
+{
     const QFileInfo info(path);
     const QString fileName = info.fileName();
     const std::optional<double> position = SatellitePositions::positionInName(fileName);
@@ -70,16 +95,21 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
         return std::nullopt;
     }
     // Read with a limit: a device or a pipe has no size to check first. A
-    // regular file is read at its size (a buffer of the whole limit would be
-    // allocated for every file).
+    // regular file is read at its size. The buffer is the caller's, kept from
+    // file to file: a new one for each file would leave the heap fragmented
+    // between the satellites kept.
     const qint64 expected = file.isSequential() ? kMaxFileSize + 1 : std::min(file.size() + 1, kMaxFileSize + 1);
-    const QByteArray bytes = file.read(expected);
-    if (bytes.size() > kMaxFileSize) {
+    if (buffer.size() < expected)
+        buffer.resize(std::max<qint64>(expected, kReadBufferSize));
+    qint64 length = 0;
+    for (qint64 n = 0; length < expected && (n = file.read(buffer.data() + length, expected - length)) > 0;)
+        length += n;
+    if (length > kMaxFileSize) {
         problems << QStringLiteral("%1: too large for a scan table (over %2 bytes)").arg(fileName).arg(kMaxFileSize);
         return std::nullopt;
     }
     const ScanTableParser::Result parsed =
-        ScanTableParser::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        ScanTableParser::parse(std::string_view(buffer.constData(), static_cast<std::size_t>(length)));
     if (!parsed.ok()) {
         problems << QStringLiteral("%1:%2: %3")
                         .arg(fileName)
@@ -92,7 +122,8 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
     satellite.fileName = fileName;
     satellite.name = QString(fileName).replace(QLatin1Char('-'), QLatin1Char(' '));
     satellite.position = *position;
-    satellite.entries.reserve(static_cast<qsizetype>(parsed.channels.size()));
+    QStringList entries;
+    entries.reserve(static_cast<qsizetype>(parsed.channels.size()));
     for (const ScanTableChannel &channel : parsed.channels) {
         const std::optional<QString> text = entry(channel);
         if (!text) {
@@ -103,9 +134,10 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
                                 .arg(channel.frequencyKhz);
             continue;
         }
-        if (!satellite.entries.contains(*text))
-            satellite.entries << *text;
+        if (!entries.contains(*text))
+            entries << *text;
     }
+    satellite.setEntries(entries);
     return satellite;
 }
 
@@ -117,8 +149,9 @@ ScanTables::Load ScanTables::load(const QString &folder)
         return result;
     const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     result.satellites.reserve(names.size());
+    QByteArray buffer;
     for (const QString &name : names) {
-        if (auto satellite = loadFile(dir.filePath(name), result.problems, &result.skipped))
+        if (auto satellite = loadFile(dir.filePath(name), result.problems, &result.skipped, buffer))
             result.satellites << std::move(*satellite);
     }
     std::stable_sort(result.satellites.begin(), result.satellites.end(),

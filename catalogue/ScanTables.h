@@ -2,6 +2,7 @@
 
 #include "catalogue/ScanTableParser.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,13 @@ struct ScanTableSatellite
     QString name;          // the file name with '-' as ' ': "Turksat 42.0E"
     QString fileName;      // "Turksat-42.0E"
     double position = 0;   // degrees east, west negative
-    QStringList entries;   // "10968,V,4557,34"; DVB-S2 ends in ",S2"
+    // Its transponders as catalogue entries, "10968,V,4557,34" (DVB-S2 ends in
+    // ",S2"), held as one line of Latin-1 text each: a tenth of the memory of
+    // a string list, for thousands of entries kept all the program's life.
+    QByteArray entryLines;
+
+    QStringList entries() const;
+    void setEntries(const QStringList &list);
 };
 
 // Reads the satellite scan tables of a folder (Debian's dtv-scan-tables by
@@ -42,6 +49,9 @@ public:
     // A transponder no card could tune is left out and named in skipped.
     static std::optional<ScanTableSatellite> loadFile(const QString &path, QStringList &problems,
                                                       QStringList *skipped = nullptr);
+    // The same, reading into buffer (kept from file to file by load()).
+    static std::optional<ScanTableSatellite> loadFile(const QString &path, QStringList &problems,
+                                                      QStringList *skipped, QByteArray &buffer);
 
     // A channel as a catalogue entry "FREQ,POL,SR,FEC[,S2]": MHz (kHz when the
     // frequency is not a whole MHz), polarity letter, kS/s, the code rate's

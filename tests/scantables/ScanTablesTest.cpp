@@ -31,14 +31,14 @@ TEST(ScanTables, LoadsAFolderEastToWestWithEntriesAndProblems)
     // Whole MHz, kS/s, the code rate's digits; kHz when not a whole MHz; ",S2"
     // for DVB-S2; a repeated transponder once; other systems and a frequency
     // below 1 GHz left out.
-    EXPECT_EQ(load.satellites[0].entries, QStringList{"3880,H,27690,12"});
-    EXPECT_EQ(load.satellites[1].entries,
+    EXPECT_EQ(load.satellites[0].entries(), QStringList{"3880,H,27690,12"});
+    EXPECT_EQ(load.satellites[1].entries(),
               (QStringList{"10968,V,4557,34", "11054,H,30000,,S2", "10714250,H,27500,56"}));
-    EXPECT_EQ(load.satellites[2].entries, QStringList{"12187500,L,2601,910,S2"});
-    EXPECT_EQ(load.satellites[3].entries, QStringList{"11012,V,30000,"});
-    EXPECT_EQ(load.satellites[5].entries, QStringList{"11591,R,20000,"});
-    EXPECT_EQ(load.satellites[6].entries, QStringList{"3760,H,30000,34"});
-    EXPECT_EQ(load.satellites[7].entries, QStringList{"4155,V,512,78"});
+    EXPECT_EQ(load.satellites[2].entries(), QStringList{"12187500,L,2601,910,S2"});
+    EXPECT_EQ(load.satellites[3].entries(), QStringList{"11012,V,30000,"});
+    EXPECT_EQ(load.satellites[5].entries(), QStringList{"11591,R,20000,"});
+    EXPECT_EQ(load.satellites[6].entries(), QStringList{"3760,H,30000,34"});
+    EXPECT_EQ(load.satellites[7].entries(), QStringList{"4155,V,512,78"});
 
     ASSERT_EQ(load.problems.size(), 2) << load.problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(load.problems.contains(
@@ -53,11 +53,11 @@ TEST(ScanTables, EntriesReadBackThroughTheCatalogueEntryParser)
     const ScanTables::Load load = ScanTables::load(kFixtures);
     ASSERT_FALSE(load.satellites.isEmpty());
     const ScanTableSatellite &turksat = load.satellites[1];
-    const Transponder a = parseTransponder(turksat.entries[0].toStdString());
+    const Transponder a = parseTransponder(turksat.entries()[0].toStdString());
     EXPECT_EQ(a.frequency, 10968000u);
     EXPECT_EQ(a.polarity, 1);
     EXPECT_EQ(a.symbolRate, 4557u);
-    const Transponder b = parseTransponder(turksat.entries[2].toStdString());
+    const Transponder b = parseTransponder(turksat.entries()[2].toStdString());
     EXPECT_EQ(b.frequency, 10714250u);
     EXPECT_EQ(b.polarity, 0);
     EXPECT_EQ(b.symbolRate, 27500u);
@@ -143,7 +143,7 @@ TEST(ScanTables, DebianScanTablesRoundTrip)
             if (!expected.contains(*text))
                 expected << *text;
         }
-        EXPECT_EQ(s.entries, expected) << s.fileName.toStdString();
+        EXPECT_EQ(s.entries(), expected) << s.fileName.toStdString();
     }
 }
 
