@@ -8,15 +8,8 @@ program=$1
 simdir=$(cd "$2" && pwd)  # a relative search path is refused by the program
 seconds=${3:-30}
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/../tests/peers/desktop.sh"
+use_scratch
 start_desktop 1280x1024
 sleep 1
 

@@ -12,16 +12,8 @@ simdir=$(cd "$2" && pwd)  # a relative search path is refused by the program
 out=$3
 mkdir -p "$out"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
-
 . "$(dirname "$0")/../tests/peers/desktop.sh"
+use_scratch
 start_desktop 1280x1024
 sleep 1
 

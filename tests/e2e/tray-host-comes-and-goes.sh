@@ -12,16 +12,8 @@ simdir=$2
 out=${3:-$(mktemp -d)}
 mkdir -p "$out"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
-
 . "$(dirname "$0")/../peers/desktop.sh"
+use_scratch
 start_desktop 1024x768
 sleep 1
 

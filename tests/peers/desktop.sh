@@ -1,4 +1,23 @@
 # Sourced by the whole-program scripts: a private X display with a window manager.
+
+# use_scratch  sets up the caller's scratch: $work (removed at exit), the pids
+# array (killed at exit), and fail MESSAGE, which saves the whole screen as
+# $out/failure.png (when the caller has set out) and ends the script.
+use_scratch() {
+  work=$(mktemp -d)
+  pids=()
+  trap end_scratch EXIT
+}
+end_scratch() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+fail() {
+  echo "FAIL: $*"
+  [ -n "${out:-}" ] && import -window root "$out/failure.png" 2>/dev/null || true
+  exit 1
+}
+
 # start_desktop SIZE  starts Xvfb (it picks a free display and writes its number
 # to the fd) and openbox, exports DISPLAY, and appends both pids to the caller's
 # pids array. Needs $work (a scratch folder) set by the caller.
