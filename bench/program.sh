@@ -3,7 +3,9 @@
 # Release builds, on Xvfb with a tray host and a PulseAudio null sink:
 #  - start-up to a mapped window and peak RSS (interleaved runs, medians, ratios);
 #  - CPU while idle (not tuned) and while tuned on a signal of 72 (two words
-#    every tick), each over BENCH_SECONDS (default 60), as % of one core;
+#    every tick), each over BENCH_SECONDS (default 60), as % of one core, the
+#    median of BENCH_CPU_RUNS (default 3) interleaved runs: figures on a shared
+#    or virtual machine vary severalfold from run to run;
 #  - reading-to-sound: from the tuner reading to the clip's first sample at the sink.
 # Usage: bench/program.sh BUILD_DIR   (scripts/bench builds it and calls this)
 # ORBELON_BENCH_PROGRAM / ORBELON_BENCH_SIMDIR measure another build of the program.
@@ -65,6 +67,24 @@ cpu_percent() {
   awk -v a="$a" -v b="$b" -v s="$span" 'BEGIN {printf "%.3f", 100 * (b - a) / 1e9 / s}'
 }
 
+# Run time per thread ("name=ns" words), and the difference between two such lists in ms.
+thread_times() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    printf '%s=%s ' "$(tr ' ' _ <"$t/comm")/${t##*/}" "$(cut -d' ' -f1 "$t/schedstat")"
+  done 2>/dev/null
+}
+thread_delta() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    n = split(a, x, " "); for (i = 1; i <= n; i++) { split(x[i], kv, "="); was[kv[1]] = kv[2] }
+    n = split(b, y, " ")
+    for (i = 1; i <= n; i++) {
+      split(y[i], kv, "="); name = kv[1]; sub(/\/[0-9]+$/, "", name)
+      printf "%s%s %.0f", (i > 1 ? ", " : ""), name, (kv[2] - was[kv[1]]) / 1e6
+    }
+  }'
+}
+
 start_program() {
   "$program" >"$peers/program.log" 2>&1 &
   app=$!
@@ -73,26 +93,33 @@ start_program() {
 }
 stop_program() { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; app=; }
 
-echo "== CPU, ${seconds} s each"
-unset ORBELON_SIM_SIGNAL
-start_program
-idle=$(cpu_percent "$app" "$seconds")
-stop_program
-echo "idle (not tuned): ${idle} % of one core (goal <= 0.05: $(verdict "$idle" 0.05))"
+cpu_runs=${BENCH_CPU_RUNS:-3}
+echo "== CPU, ${seconds} s each, ${cpu_runs} interleaved runs each, medians"
+: >"$peers/idle"; : >"$peers/tuned"
+for run in $(seq "$cpu_runs"); do
+  unset ORBELON_SIM_SIGNAL
+  start_program
+  cpu_percent "$app" "$seconds" >>"$peers/idle"; echo >>"$peers/idle"
+  stop_program
 
-export ORBELON_SIM_SIGNAL="72,0"
-start_program
-# A real click on "Tune" (synthetic key events are ignored by Qt).
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + 495)) $((Y + 287)) click 1
-sleep 4
-if ! pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$app\""; then
-  echo "the click on Tune did not start the readout (no sound from the program); no figure" >&2
-  exit 1
-fi
-tuned=$(cpu_percent "$app" "$seconds")
-stop_program
-echo "tuned, two words every tick: ${tuned} % of one core (goal <= 0.5: $(verdict "$tuned" 0.5))"
+  export ORBELON_SIM_SIGNAL="72,0"
+  start_program
+  # A real click on "Tune" (synthetic key events are ignored by Qt).
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 495)) $((Y + 287)) click 1
+  sleep 4
+  if ! pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$app\""; then
+    echo "the click on Tune did not start the readout (no sound from the program); no figure" >&2
+    exit 1
+  fi
+  before=$(thread_times "$app")
+  cpu_percent "$app" "$seconds" >>"$peers/tuned"; echo >>"$peers/tuned"
+  echo "  tuned run $run: $(tail -1 "$peers/tuned") %; by thread (ms): $(thread_delta "$before" "$(thread_times "$app")")"
+  stop_program
+done
+idle=$(median <"$peers/idle"); tuned=$(median <"$peers/tuned")
+echo "idle (not tuned): ${idle} % of one core (runs: $(tr '\n' ' ' <"$peers/idle"); goal <= 0.05: $(verdict "$idle" 0.05))"
+echo "tuned, two words every tick: ${tuned} % of one core (runs: $(tr '\n' ' ' <"$peers/tuned"); goal <= 0.5: $(verdict "$tuned" 0.5))"
 
 if [ -x "$build/bench/bench_reading_to_sound" ]; then
   echo "== reading to sound"
