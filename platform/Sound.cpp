@@ -196,6 +196,7 @@ private:
     void run()
     {
         raisePriority();
+        stayOnOneCpu();
         // Opened ahead so that the first clip starts as quickly as the later ones.
         if (openAhead_)
             open(Layout::Clip, DefaultChannels, DefaultRate);
@@ -234,6 +235,23 @@ private:
         param.sched_priority = std::min(WorkerPriority, sched_get_priority_max(SCHED_FIFO));
         if (const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param); rc != 0)
             qCDebug(lcSound, "no real-time priority for the sound worker: %s", std::strerror(rc));
+    }
+
+    // The worker and the sound library's own thread (started when the device
+    // opens, it inherits this) hand every period to each other; kept on one CPU
+    // the hand-over is a plain switch instead of an interrupt to another CPU,
+    // which costs several times more, above all in a virtual machine. Both are
+    // real-time where allowed, so the CPU's other work does not delay them.
+    static void stayOnOneCpu()
+    {
+        const int cpu = sched_getcpu();
+        if (cpu < 0)
+            return;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        if (const int rc = pthread_setaffinity_np(pthread_self(), sizeof set, &set); rc != 0)
+            qCDebug(lcSound, "the sound worker stays free to move between CPUs: %s", std::strerror(rc));
     }
 
     void apply(const Requests &requests)
