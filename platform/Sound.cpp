@@ -44,10 +44,11 @@ using namespace std::chrono_literals;
 constexpr unsigned ClipLatencyUs = 1000000;
 constexpr unsigned ClipPeriods = 4;
 // The tone: a new pitch is heard after at most this much buffered sound, and the
-// device is woken about once a period. Three periods is the least PulseAudio's
-// ALSA plugin takes; longer periods cost less CPU but delay the pitch.
-constexpr unsigned StreamLatencyUs = 30000;
-constexpr unsigned StreamPeriods = 3;
+// device is woken about once a period. Longer periods cost less CPU but delay
+// the pitch; the fourth period is headroom for a sound server held up by a busy
+// machine (with three, a 10-minute run beside the test suites ran dry a few times).
+constexpr unsigned StreamLatencyUs = 40000;
+constexpr unsigned StreamPeriods = 4;
 constexpr unsigned DefaultChannels = 1;
 constexpr unsigned DefaultRate = 44100;
 static_assert(DefaultRate == ToneSynth::Rate);
@@ -225,7 +226,7 @@ private:
         pcm_.reset();
     }
 
-    // The tone's 30 ms buffer must be refilled on time on a busy machine too, as
+    // The tone's 40 ms buffer must be refilled on time on a busy machine too, as
     // a sound server's own threads are. Allowed where the user may (as with
     // RLIMIT_RTPRIO); otherwise the worker runs as it is. The sound library's
     // own thread, started when the device opens, inherits the priority.

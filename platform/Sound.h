@@ -13,8 +13,8 @@
 // the clip folder (the program's resources unless told otherwise); the default
 // alert is always the program's own.
 //
-// Clips alone play through a 200 ms buffer; while the tone or a beep sounds, the
-// worker renders a stream through a 30 ms buffer and mixes clips into it. With
+// Clips alone play through a 1 s buffer; while the tone or a beep sounds, the
+// worker renders a stream through a 40 ms buffer and mixes clips into it. With
 // nothing to play the worker sleeps without a timer. Without a usable device
 // everything is silent; the device is tried again after 1 s, then after twice
 // as long each time up to 30 s. alsa-lib's own messages go to the
