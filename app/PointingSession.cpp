@@ -7,7 +7,7 @@
 #include "pointing/ReceptionMonitor.h"
 #include "pointing/SatellitePositions.h"
 #include "pointing/TunerReading.h"
-#include "remote/RemoteServer.h"
+#include "remote/RemoteReadout.h"
 
 #include <QAction>
 #include <QUrl>
@@ -20,14 +20,14 @@ PointingSession::PointingSession(MainWindow &main, std::shared_ptr<ISound> sound
     monitor_ = new ReceptionMonitor([this] { return readTuner(main_.tuner()); },
                                     [this] { return readNetwork(main_.tuner()); }, {}, this);
     readoutSound_ = new ReadoutSound(*monitor_, *sound_, [this](bool on) { main_.setSpeaking(on); }, this);
-    remote_ = new RemoteServer(this);
+    remote_ = new RemoteReadout(this);
 
     connect(monitor_, &ReceptionMonitor::readingTaken, this,
             [this](const Reading &r) { remote_->publish(r, monitor_->network(), monitor_->peak()); });
-    connect(remote_, &RemoteServer::fastReadingsWantedChanged, this,
+    connect(remote_, &RemoteReadout::fastReadingsWantedChanged, this,
             [this](bool wanted) { monitor_->setNeeded(ReceptionMonitor::Need::Remote, wanted); });
-    connect(remote_, &RemoteServer::runningChanged, this, [this](bool running) { onRemoteRunning(running); });
-    connect(remote_, &RemoteServer::errorOccurred, this,
+    connect(remote_, &RemoteReadout::runningChanged, this, [this](bool running) { onRemoteRunning(running); });
+    connect(remote_, &RemoteReadout::errorOccurred, this,
             [this](const QString &message) { main_.addMessage(QStringLiteral("Remote readout: ") + message); });
 
     connect(&main_, &MainWindow::tuneChanged, this, [this](bool tuned) {

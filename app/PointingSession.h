@@ -10,7 +10,7 @@ class MainWindow;
 class PointingWindow;
 class ReadoutSound;
 class ReceptionMonitor;
-class RemoteServer;
+class RemoteReadout;
 
 // What the main window gains beyond its own readout: the Pointing window
 // ("Window" and the tray's "Pointing..."), the reception monitor behind it,
@@ -26,7 +26,7 @@ public:
 
     ReceptionMonitor &monitor() { return *monitor_; }
     ReadoutSound &readoutSound() { return *readoutSound_; }
-    RemoteServer &remote() { return *remote_; }
+    RemoteReadout &remote() { return *remote_; }
     // Null until first opened.
     PointingWindow *window() const;
 
@@ -44,7 +44,7 @@ private:
     std::shared_ptr<ISound> sound_;
     ReceptionMonitor *monitor_;
     ReadoutSound *readoutSound_;
-    RemoteServer *remote_;
+    RemoteReadout *remote_;
     QPointer<PointingWindow> window_;
     bool soundLoaded_ = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/ErrorReport.h"
 
 #include <QIcon>
+#include <QImageReader>
 #include <QPixmap>
 #include <QTextStream>
 
@@ -29,9 +30,13 @@ int main(int argc, char **argv)
     Application::setApplicationName(QStringLiteral("Orbelon"));
     Application::setApplicationVersion(CommandLine::version());
     Application::setDesktopFileName(QStringLiteral("org.orbelon.Orbelon"));
-    // Named as PNG: an icon made from a bare file name has its format sniffed,
-    // which loads every image-format plugin.
-    Application::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icons/orbelon.png"), "PNG")));
+    // Read as PNG without asking the image-format plugins: Qt otherwise loads
+    // every one of them (and their libraries) to see whether it claims the file.
+    {
+        QImageReader icon(QStringLiteral(":/icons/orbelon.png"), "png");
+        icon.setAutoDetectImageFormat(false);
+        Application::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+    }
     // The program ends when the main window closes, not when its last window hides
     // (the main window may sit in the tray while the About window is closed).
     Application::setQuitOnLastWindowClosed(false);

@@ -7,7 +7,7 @@
 #include "pointing/ReadoutSound.h"
 #include "pointing/ReceptionMonitor.h"
 #include "pointing/TunerReading.h"
-#include "remote/RemoteServer.h"
+#include "remote/RemoteReadout.h"
 #include "tuner/TunerLibrary.h"
 
 #include <QImage>
@@ -90,7 +90,7 @@ static void PointingWindowRefresh(benchmark::State &state)
         {}, [&now] { return now; });
     SilentSound sound;
     ReadoutSound readout(monitor, sound, {});
-    RemoteServer remote;
+    RemoteReadout remote;
     PointingWindow window(monitor, readout, &remote);
     window.resize(820, 640);
     monitor.setTuned(true);

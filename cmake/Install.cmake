@@ -5,6 +5,7 @@ set(ORBELON_DESKTOP ${CMAKE_SOURCE_DIR}/resources/desktop)
 
 install(TARGETS orbelon_installable RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS skydll_dvb LIBRARY DESTINATION ${ORBELON_PRIVATE_LIBDIR} NAMELINK_SKIP)
+install(TARGETS orbelon_remote LIBRARY DESTINATION ${ORBELON_PRIVATE_LIBDIR})
 if(TARGET skydll_sim)
   install(TARGETS skydll_sim LIBRARY DESTINATION ${ORBELON_PRIVATE_LIBDIR}/sim NAMELINK_SKIP)
   set(ORBELON_SIM_FROM_BIN ${ORBELON_LIBDIR_FROM_BIN}/sim)
@@ -38,8 +39,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# The private tuner libraries are found through the program's RUNPATH, not the
-# system's library search; dpkg-shlibdeps looks for them there too.
+# The private tuner libraries and the readout's module are found through the
+# program's RUNPATH, not the system's library search; dpkg-shlibdeps looks there too.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ORBELON_PRIVATE_LIBDIR} ${ORBELON_PRIVATE_LIBDIR}/sim)
 # Debian's scan tables are listed after the built-in satellites; the voice plays through ALSA.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dtv-scan-tables, libasound2-plugins")

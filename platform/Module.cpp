@@ -82,9 +82,9 @@ std::vector<std::string> Module::absoluteSearchFolders()
     return folders;
 }
 
-bool Module::open(const std::string &file)
+bool Module::open(const std::string &file, Residence residence)
 {
-    m_handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | (residence == Residence::UntilExit ? RTLD_NODELETE : 0));
     if (m_handle != nullptr)
         return true;
     const char *error = dlerror();
@@ -92,7 +92,7 @@ bool Module::open(const std::string &file)
     return false;
 }
 
-bool Module::load(const std::string &bareName)
+bool Module::load(const std::string &bareName, Residence residence)
 {
     unload();
     m_error.clear();
@@ -103,7 +103,7 @@ bool Module::load(const std::string &bareName)
     }
     const std::string unsafe = unsafeSearchPath();
     if (unsafe.empty()) {
-        if (open(bareName))
+        if (open(bareName, residence))
             return true;
         qCWarning(lcModule, "Cannot load %s: %s", bareName.c_str(), m_error.c_str());
         return false;
@@ -118,7 +118,7 @@ bool Module::load(const std::string &bareName)
         const std::filesystem::path file = std::filesystem::path(folder) / bareName;
         if (!std::filesystem::is_regular_file(file, ec))
             continue;
-        if (open(file.string()))
+        if (open(file.string(), residence))
             return true;
         qCWarning(lcModule, "Cannot load %s: %s", file.c_str(), m_error.c_str());
     }

@@ -21,10 +21,14 @@ public:
     Module(const Module &) = delete;
     Module &operator=(const Module &) = delete;
 
+    // Whether unload() may take the library out of the process. A library that
+    // brings Qt libraries of its own must stay: Qt keeps pointers into them.
+    enum class Residence { Unloadable, UntilExit };
+
     // Loads the library with immediate binding and local symbols, releasing any
     // library held before. False (and nothing held, error() says why) when it
     // cannot be loaded.
-    bool load(const std::string &bareName);
+    bool load(const std::string &bareName, Residence residence = Residence::Unloadable);
     // The file the loader opened; empty when nothing is loaded.
     std::string path() const;
     // Why the last load failed, in plain words; empty after a successful load.
@@ -51,7 +55,7 @@ public:
     static std::vector<std::string> absoluteSearchFolders();
 
 private:
-    bool open(const std::string &file);
+    bool open(const std::string &file, Residence residence);
 
     void *m_handle = nullptr;
     std::string m_error;

@@ -80,7 +80,7 @@ QString PointingWindow::notReportedText()
     return QStringLiteral("not reported by this card's library");
 }
 
-PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteServer *remote,
+PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote,
                                QWidget *parent)
     : QWidget(parent, Qt::Window)
     , monitor_(monitor)

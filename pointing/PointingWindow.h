@@ -16,7 +16,7 @@ class QTabWidget;
 class ReadoutSound;
 class ReceptionMonitor;
 class RemotePanel;
-class RemoteServer;
+class RemoteReadout;
 
 // "Orbelon: Pointing": the reception in big figures with its last two minutes,
 // where to point the dish from here, the readout sound, and the phone readout.
@@ -28,7 +28,7 @@ class PointingWindow : public QWidget
 public:
     static QString notReportedText();
 
-    PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteServer *remote,
+    PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote,
                    QWidget *parent = nullptr);
     ~PointingWindow() override;
 
@@ -75,7 +75,7 @@ private:
 
     ReceptionMonitor &monitor_;
     ReadoutSound &sound_;
-    RemoteServer *remote_;
+    RemoteReadout *remote_;
     QString chosenName_;
     std::optional<double> chosenPosition_;
     qint64 graphShownAtMs_ = 0;

@@ -1,7 +1,7 @@
 #include "remote/RemotePanel.h"
 
 #include "remote/QrCode.h"
-#include "remote/RemoteServer.h"
+#include "remote/RemoteReadout.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -22,7 +22,7 @@ QSettings orbelonSettings()
 
 } // namespace
 
-RemotePanel::RemotePanel(RemoteServer *server, QWidget *parent)
+RemotePanel::RemotePanel(RemoteReadout *server, QWidget *parent)
     : QWidget(parent)
     , m_server(server)
     , m_enableCheck(new QCheckBox(tr("Show the readout on a phone (web page on this network)"), this))
@@ -60,15 +60,15 @@ RemotePanel::RemotePanel(RemoteServer *server, QWidget *parent)
 
     const QSettings settings = orbelonSettings();
     m_enableCheck->setChecked(settings.value(QStringLiteral("remote/enabled"), false).toBool());
-    m_portBox->setValue(settings.value(QStringLiteral("remote/port"), RemoteServer::DefaultPort).toInt());
+    m_portBox->setValue(settings.value(QStringLiteral("remote/port"), RemoteReadout::DefaultPort).toInt());
 
     connect(m_enableCheck, &QCheckBox::toggled, this, &RemotePanel::onEnableToggled);
     connect(m_portBox, &QSpinBox::editingFinished, this, &RemotePanel::onPortEdited);
     connect(m_newTokenButton, &QPushButton::clicked, this, &RemotePanel::onNewTokenClicked);
-    connect(m_server, &RemoteServer::runningChanged, this, &RemotePanel::refresh);
-    connect(m_server, &RemoteServer::errorOccurred, this, &RemotePanel::refresh);
-    connect(m_server, &RemoteServer::clientCountChanged, this, &RemotePanel::refresh);
-    connect(m_server, &RemoteServer::tokenChanged, this, &RemotePanel::refresh);
+    connect(m_server, &RemoteReadout::runningChanged, this, &RemotePanel::refresh);
+    connect(m_server, &RemoteReadout::errorOccurred, this, &RemotePanel::refresh);
+    connect(m_server, &RemoteReadout::clientCountChanged, this, &RemotePanel::refresh);
+    connect(m_server, &RemoteReadout::tokenChanged, this, &RemotePanel::refresh);
     refresh();
 }
 

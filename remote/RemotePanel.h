@@ -6,7 +6,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class RemoteServer;
+class RemoteReadout;
 
 // The remote readout's settings and state, for the Pointing window: switch
 // it on or off, choose the port, see the links and a QR code of the first,
@@ -16,7 +16,7 @@ class RemotePanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit RemotePanel(RemoteServer *server, QWidget *parent = nullptr);
+    explicit RemotePanel(RemoteReadout *server, QWidget *parent = nullptr);
 
 private:
     void onEnableToggled(bool on);
@@ -24,7 +24,7 @@ private:
     void onNewTokenClicked();
     void refresh();
 
-    RemoteServer *m_server;
+    RemoteReadout *m_server;
     QCheckBox *m_enableCheck;
     QSpinBox *m_portBox;
     QLabel *m_statusLabel;

@@ -16,6 +16,7 @@ libdir=$(cd "$root/usr/lib" && ls -d */orbelon | head -1)
 expected="usr/bin/orbelon
 usr/bin/orbelon-sim
 usr/lib/$libdir/libSkyDll.so
+usr/lib/$libdir/liborbelon_remote.so
 usr/lib/$libdir/sim/libSkyDll.so
 usr/share/applications/org.orbelon.Orbelon.desktop
 usr/share/icons/hicolor/256x256/apps/org.orbelon.Orbelon.png
@@ -35,6 +36,9 @@ done
 runpath=$(readelf -d "$root/usr/bin/orbelon" | sed -n 's/.*Library runpath: \[\(.*\)\]/\1/p')
 [ "$runpath" = "\$ORIGIN/../lib/$libdir" ] || fail "RUNPATH is '$runpath'"
 readelf -d "$root/usr/bin/orbelon" | grep -q 'RPATH)' && fail "an old-style RPATH is set"
+for lib in libSkyDll.so liborbelon_remote.so sim/libSkyDll.so; do
+  readelf -d "$root/usr/lib/$libdir/$lib" | grep -qE 'R(UN)?PATH\)' && fail "$lib has a search path of its own"
+done
 
 # Found through RUNPATH alone, whatever the working directory holds.
 cd "$work"

@@ -39,6 +39,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "$(basename "$deb"): Depends: $depends"
 grep -q 'libqt6widgets6' <<<"$depends" || fail "computed dependencies lack Qt: $depends"
 grep -q 'libdvbv5-0' <<<"$depends" || fail "computed dependencies lack libdvbv5 (real-card library): $depends"
+grep -q 'libqt6websockets6' <<<"$depends" || fail "computed dependencies lack the web readout's: $depends"
 
 echo "== clean Debian 12 root"
 mkdir -p "$cache"
@@ -80,6 +81,7 @@ echo "$out"
 grep -qx 'Azimuth: 160.6° (true north)' <<<"$out" || fail "look angles"
 in_root ldd /usr/bin/orbelon | grep -q 'not found' && fail "unresolved libraries: $(in_root ldd /usr/bin/orbelon | grep 'not found')"
 in_root ldd "/usr/lib/$arch/orbelon/libSkyDll.so" | grep -q 'not found' && fail "the tuner library lacks a dependency"
+in_root ldd "/usr/lib/$arch/orbelon/liborbelon_remote.so" | grep -q 'not found' && fail "the web readout's module lacks a dependency"
 
 # The menu entry's command comes up and keeps running (off screen; no display here).
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.orbelon.Orbelon.desktop" | head -1)

@@ -6,7 +6,7 @@
 #include "pointing/PointingWindow.h"
 #include "pointing/ReadoutSound.h"
 #include "pointing/ReceptionMonitor.h"
-#include "remote/RemoteServer.h"
+#include "remote/RemoteReadout.h"
 
 #include "TunerTestSupport.h"
 
@@ -402,8 +402,8 @@ TEST(WithExtension, APhoneFollowingGetsTenReadingsASecondWithTheWindowClosed)
 {
     PointingHarness h;
     h.tune();
-    RemoteServer &remote = h.session().remote();
-    ASSERT_TRUE(remote.start(0, QHostAddress::LocalHost)) << remote.errorString().toStdString();
+    RemoteReadout &remote = h.session().remote();
+    ASSERT_TRUE(remote.start(0, QStringLiteral("127.0.0.1"))) << remote.errorString().toStdString();
     EXPECT_FALSE(h.session().monitor().isPolling());
 
     QWebSocket phone;

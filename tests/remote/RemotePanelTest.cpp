@@ -1,7 +1,7 @@
 #include "RemoteTestSupport.h"
 
 #include "remote/RemotePanel.h"
-#include "remote/RemoteServer.h"
+#include "remote/RemoteReadout.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -36,7 +36,7 @@ protected:
         return QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value(QLatin1String(key));
     }
 
-    RemoteServer server;
+    RemoteReadout server;
 };
 
 TEST_F(RemotePanelTest, StartsOffWithTheDefaultPort)
@@ -69,7 +69,7 @@ TEST_F(RemotePanelTest, EnablingServesOnTheChosenPortAndIsRemembered)
 
     // The next start of the program serves on the same port.
     server.stop();
-    RemoteServer later;
+    RemoteReadout later;
     EXPECT_TRUE(later.startFromSettings());
     EXPECT_EQ(later.port(), port);
     later.stop();
@@ -77,7 +77,7 @@ TEST_F(RemotePanelTest, EnablingServesOnTheChosenPortAndIsRemembered)
     child<QCheckBox>(panel, "enableCheck")->click();
     EXPECT_FALSE(server.isRunning());
     EXPECT_EQ(setting("remote/enabled").toBool(), false);
-    EXPECT_FALSE(RemoteServer().startFromSettings());
+    EXPECT_FALSE(RemoteReadout().startFromSettings());
 }
 
 TEST_F(RemotePanelTest, PortInUseShowsTheErrorAndChangingThePortRecovers)

@@ -1,0 +1,191 @@
+#include "remote/RemoteReadout.h"
+
+#include "platform/Module.h"
+#include "remote/AccessToken.h"
+
+#include <QLoggingCategory>
+#include <QSettings>
+
+Q_LOGGING_CATEGORY(lcRemoteReadout, "orbelon.remote")
+
+namespace {
+
+QSettings orbelonSettings()
+{
+    return QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+}
+
+// Loaded once and kept: it brings Qt's network libraries into the process.
+Module &remoteModule()
+{
+    static Module module;
+    return module;
+}
+
+} // namespace
+
+class RemoteReadout::Relay final : public RemoteBackend::Listener
+{
+public:
+    explicit Relay(RemoteReadout &owner)
+        : owner_(owner)
+    {
+    }
+
+    void runningChanged(bool running) override
+    {
+        if (live)
+            emit owner_.runningChanged(running);
+    }
+    void errorOccurred(const QString &message) override
+    {
+        if (live)
+            emit owner_.errorOccurred(message);
+    }
+    void fastReadingsWantedChanged(bool wanted) override
+    {
+        if (live)
+            emit owner_.fastReadingsWantedChanged(wanted);
+    }
+    void clientCountChanged(int count) override
+    {
+        if (live)
+            emit owner_.clientCountChanged(count);
+    }
+    void tokenChanged() override
+    {
+        if (live)
+            emit owner_.tokenChanged();
+    }
+
+    // Off while the owner is being destroyed: the server's last words reach no one.
+    bool live = true;
+
+private:
+    RemoteReadout &owner_;
+};
+
+RemoteReadout::RemoteReadout(QObject *parent)
+    : QObject(parent)
+    , relay_(std::make_unique<Relay>(*this))
+{
+}
+
+RemoteReadout::~RemoteReadout()
+{
+    relay_->live = false;
+    backend_.reset();
+}
+
+bool RemoteReadout::loadBackend()
+{
+    if (backend_)
+        return true;
+    Module &module = remoteModule();
+    if (!module.isLoaded() && !module.load(RemoteModule::FileName, Module::Residence::UntilExit)) {
+        loadError_ = tr("the readout's module cannot be loaded (%1)").arg(QString::fromStdString(module.error()));
+        return false;
+    }
+    const auto make = module.function<RemoteModule::MakeFunction>(RemoteModule::MakeSymbol);
+    if (make == nullptr) {
+        loadError_ = tr("%1 is not the readout's module (no %2)")
+                         .arg(QString::fromStdString(module.path()), QLatin1String(RemoteModule::MakeSymbol));
+        return false;
+    }
+    backend_.reset(make(relay_.get()));
+    loadError_.clear();
+    qCDebug(lcRemoteReadout, "loaded %s", module.path().c_str());
+    if (haveReading_)
+        backend_->publish(reading_, network_, peak_);
+    return true;
+}
+
+bool RemoteReadout::start(quint16 port, const QString &address)
+{
+    if (!loadBackend()) {
+        qCWarning(lcRemoteReadout, "Cannot start the web readout: %s", qPrintable(loadError_));
+        emit errorOccurred(loadError_);
+        return false;
+    }
+    return backend_->start(port, address);
+}
+
+void RemoteReadout::stop()
+{
+    if (backend_)
+        backend_->stop();
+}
+
+bool RemoteReadout::startFromSettings()
+{
+    const QSettings settings = orbelonSettings();
+    if (!settings.value(QStringLiteral("remote/enabled"), false).toBool())
+        return false;
+    const uint port = settings.value(QStringLiteral("remote/port"), DefaultPort).toUInt();
+    return start(quint16(port > 0 && port <= 65535 ? port : DefaultPort));
+}
+
+bool RemoteReadout::isRunning() const
+{
+    return backend_ && backend_->isRunning();
+}
+
+quint16 RemoteReadout::port() const
+{
+    return backend_ ? backend_->port() : 0;
+}
+
+QString RemoteReadout::errorString() const
+{
+    return backend_ ? backend_->errorString() : loadError_;
+}
+
+QByteArray RemoteReadout::token()
+{
+    if (backend_)
+        return backend_->token();
+    // The one the server will take from the settings when it starts.
+    QSettings settings = orbelonSettings();
+    QByteArray stored = settings.value(QStringLiteral("remote/token")).toString().toLatin1();
+    if (!AccessToken::isWellFormed(stored)) {
+        stored = AccessToken::generate();
+        settings.setValue(QStringLiteral("remote/token"), QString::fromLatin1(stored));
+    }
+    return stored;
+}
+
+void RemoteReadout::regenerateToken()
+{
+    if (backend_) {
+        backend_->regenerateToken();
+        return;
+    }
+    // Nothing is served: the new token waits in the settings for the next start.
+    orbelonSettings().setValue(QStringLiteral("remote/token"), QString::fromLatin1(AccessToken::generate()));
+    emit tokenChanged();
+}
+
+QStringList RemoteReadout::urls()
+{
+    return backend_ ? backend_->urls() : QStringList();
+}
+
+void RemoteReadout::publish(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak)
+{
+    haveReading_ = true;
+    reading_ = reading;
+    network_ = network;
+    peak_ = peak;
+    if (backend_)
+        backend_->publish(reading, network, peak);
+}
+
+bool RemoteReadout::wantsFastReadings() const
+{
+    return backend_ && backend_->wantsFastReadings();
+}
+
+int RemoteReadout::clientCount() const
+{
+    return backend_ ? backend_->clientCount() : 0;
+}

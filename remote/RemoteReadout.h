@@ -1,0 +1,68 @@
+#pragma once
+
+#include "pointing/Reading.h"
+#include "remote/RemoteBackend.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The read-only web readout as the program holds it: the server itself lives in
+// a module loaded on the first start, so that the network libraries cost
+// nothing until the user switches the readout on. Off until start().
+// Without the module, start() fails with errorString() and errorOccurred().
+class RemoteReadout : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 DefaultPort = 8731;
+
+    explicit RemoteReadout(QObject *parent = nullptr);
+    ~RemoteReadout() override;
+
+    // Listens on address (as text: "127.0.0.1", "::1"; empty for every
+    // address, IPv4 and IPv6) at port (0: any free port). A running server is
+    // stopped first.
+    bool start(quint16 port, const QString &address = QString());
+    void stop();
+    // Starts with remote/port when remote/enabled is set.
+    bool startFromSettings();
+    bool isRunning() const;
+    quint16 port() const;
+    QString errorString() const;
+
+    // The token every link carries (QSettings "remote/token", made on first use).
+    QByteArray token();
+    // A new token: old links stop working and every connected client is dropped.
+    void regenerateToken();
+    // One link with the token per network address of this machine; empty when not running.
+    QStringList urls();
+
+    // The latest reading; a server started later begins with it.
+    void publish(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak);
+    // True while any WebSocket client follows: the owner then publishes every 100 ms.
+    bool wantsFastReadings() const;
+    int clientCount() const;
+
+signals:
+    void runningChanged(bool running);
+    void errorOccurred(const QString &message);
+    void fastReadingsWantedChanged(bool wanted);
+    void clientCountChanged(int count);
+    void tokenChanged();
+
+private:
+    class Relay;
+    bool loadBackend();
+
+    std::unique_ptr<Relay> relay_;
+    std::unique_ptr<RemoteBackend> backend_;
+    QString loadError_;
+    bool haveReading_ = false;
+    Reading reading_;
+    NetworkIdentity network_;
+    PeakHold peak_;
+};
