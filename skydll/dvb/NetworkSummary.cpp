@@ -45,6 +45,14 @@ void putTwelveBits(Bytes& out, size_t at, size_t value)
     out[at + 1] = uint8_t(value);
 }
 
+// A text libdvbv5's string parser can take: one that opens with the
+// three-byte character-table code 0x10 but is shorter than that makes it
+// read past the text and then allocate and read without end.
+bool parsableText(const uint8_t* text, size_t length)
+{
+    return length == 0 || text[0] != 0x10 || length >= 3;
+}
+
 // Only the descriptors read here, and only in the shape libdvbv5's parsers
 // can take: its satellite parser copies the descriptor into a fixed block
 // whatever its length, its service parser trusts the inner lengths, and other
@@ -53,7 +61,7 @@ bool keepDescriptor(uint8_t tag, const uint8_t* body, size_t length)
 {
     switch (tag) {
     case network_name_descriptor:
-        return true;
+        return parsableText(body, length);
     case satellite_delivery_system_descriptor:
         return length == 11;
     case service_descriptor: {
@@ -62,7 +70,9 @@ bool keepDescriptor(uint8_t tag, const uint8_t* body, size_t length)
         const size_t provider = body[1];
         if (2 + provider + 1 > length)
             return false;
-        return 2 + provider + 1 + body[2 + provider] <= length;
+        const size_t name = body[2 + provider];
+        return 2 + provider + 1 + name <= length && parsableText(body + 2, provider)
+            && parsableText(body + 3 + provider, name);
     }
     default:
         return false;

@@ -186,6 +186,25 @@ TEST_F(NetworkSummaryTest, DescriptorsLibdvbv5CannotTakeAreLeftOut)
     EXPECT_STREQ(summary.block(1).service_names[0], "");
 }
 
+TEST_F(NetworkSummaryTest, TextsCutShortInTheirCharacterTableCodeAreLeftOut)
+{
+    // 0x10 0x00 0xNN names an ISO/IEC 8859 part; cut after one or two bytes,
+    // libdvbv5 1.22 reads on without end. Three bytes are a (empty) text.
+    for (const Bytes &name : {Bytes{0x10}, Bytes{0x10, 0x00}}) {
+        skydll::NetworkSummary fresh;
+        const Bytes network = nit(1, descriptor(0x40, name), 1, 1, {});
+        ASSERT_TRUE(fresh.takeSection(parms.get(), network.data(), network.size())) << name.size();
+        EXPECT_STREQ(fresh.block(1).network_name, "") << name.size();
+        const Bytes services = sdt(1, 1, {service(1, name), service(2, text("Next"))});
+        ASSERT_TRUE(fresh.takeSection(parms.get(), services.data(), services.size())) << name.size();
+        EXPECT_EQ(fresh.block(1).services, 2);
+        EXPECT_STREQ(fresh.block(1).service_names[0], "") << name.size();
+        EXPECT_STREQ(fresh.block(1).service_names[1], "Next");
+    }
+    ASSERT_TRUE(take(nit(1, descriptor(0x40, Bytes{0x10, 0x00, 0x09} + text("T\xfcrk")), 1, 1, {})));
+    EXPECT_STREQ(summary.block(1).network_name, "T\u00fcrk");
+}
+
 TEST_F(NetworkSummaryTest, BrokenSectionsAreRefused)
 {
     Bytes network = nit(1, descriptor(0x40, text("Name")), 1, 1, {});
