@@ -34,14 +34,6 @@ void type(QComboBox *box, const QString &text)
     QTest::keyClicks(box->lineEdit(), text);
 }
 
-QStringList items(const QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 } // namespace
 
 TEST(MainWindow, StartsOnTheNinthSatelliteWithTheTunerBound)
@@ -131,8 +123,9 @@ TEST(MainWindow, ChoosingASatelliteFillsItsTransponders)
     pick(ui.fecBox, 2);
     for (const auto &c : cases) {
         pickText(ui.satelliteBox, QString::fromLatin1(c.satellite));
-        if (c.count >= 0)
+        if (c.count >= 0) {
             EXPECT_EQ(ui.transponderBox->count(), c.count);
+        }
         EXPECT_EQ(ui.transponderBox->currentIndex(), 0);
         EXPECT_EQ(ui.transponderBox->currentText(), QString::fromLatin1(c.entry));
         EXPECT_EQ(ui.frequencyEdit->text(), QString::fromLatin1(c.frequency));
