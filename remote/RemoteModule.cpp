@@ -1,8 +1,11 @@
 // The web readout's module: the server behind the RemoteBackend interface.
 #include "remote/RemoteBackend.h"
+#include "remote/RemoteReadout.h"
 #include "remote/RemoteServer.h"
 
 #include <QHostAddress>
+
+static_assert(RemoteReadout::DefaultPort == RemoteServer::DefaultPort);
 
 namespace {
 
