@@ -143,15 +143,6 @@ void RemoteServer::stop()
     emit runningChanged(false);
 }
 
-bool RemoteServer::startFromSettings()
-{
-    const QSettings settings = orbelonSettings();
-    if (!settings.value(QStringLiteral("remote/enabled"), false).toBool())
-        return false;
-    const uint port = settings.value(QStringLiteral("remote/port"), DefaultPort).toUInt();
-    return start(quint16(port > 0 && port <= 65535 ? port : DefaultPort));
-}
-
 bool RemoteServer::isRunning() const
 {
     return m_guard != nullptr;

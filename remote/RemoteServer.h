@@ -41,8 +41,6 @@ public:
     // had; a running server is stopped first.
     bool start(quint16 port, const QHostAddress &address = QHostAddress::Any);
     void stop();
-    // Starts with remote/port when remote/enabled is set.
-    bool startFromSettings();
     bool isRunning() const;
     quint16 port() const;
     QString errorString() const { return m_errorString; }
