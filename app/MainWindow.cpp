@@ -125,7 +125,6 @@ void MainWindow::finishStartup()
     startupFinished_ = true;
     openMasterVolume();
     trayIcon->setVisible(true);
-    sound_->warmUp();
     if (initialised_)
         loadScanTables();
 }
@@ -349,6 +348,7 @@ void MainWindow::onTuneClicked()
         ui.qualityGauge->setPosition(0);
         ui.closeButton->setEnabled(true);
         exitAction->setEnabled(true);
+        sound_->release();
         emit tuneChanged(false);
         return;
     }
@@ -394,6 +394,9 @@ void MainWindow::onTuneClicked()
         tuned_ = true;
         ui.tuneButton->setText(QStringLiteral("Stop"));
         addMessage(QStringLiteral("SetChannel is successful."));
+        // The sound device is opened for the readout only: the first word comes
+        // with the first reading, a second from now.
+        sound_->warmUp();
         signalTimer->start();
         emit tuneChanged(true);
     }

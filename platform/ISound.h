@@ -27,6 +27,11 @@ public:
     virtual void beep(BeepKind kind) { static_cast<void>(kind); }
     // Whether the tone drops to a low level while a clip plays.
     virtual void setDucking(bool duckUnderClips) { static_cast<void>(duckUnderClips); }
-    // Gets the device ready for the first sound, where that takes time.
+    // Gets the device ready for the first sound, where that takes time, and keeps
+    // it open between sounds.
     virtual void warmUp() {}
+    // Lets the device go once nothing is left to play: an open device keeps a
+    // sound server's stream (and its timing traffic) alive. The next sound opens
+    // it again, and lets it go when it has been heard, until warmUp().
+    virtual void release() {}
 };

@@ -138,7 +138,7 @@ struct Requests
     std::optional<double> tone;
     std::optional<BeepKind> beep;
     std::optional<bool> ducking;
-    bool warmUp = false;
+    std::optional<bool> keepOpen; // warmUp() or release()
 };
 
 // A clip played as it is, without the tone.
@@ -158,6 +158,7 @@ public:
         : device_(std::move(device))
         , clipFolder_(std::move(clipFolder))
         , openAhead_(openAhead)
+        , keepOpen_(openAhead)
     {
         routeAlsaMessages();
         if (wake_.valid())
@@ -257,8 +258,11 @@ private:
 
     void apply(const Requests &requests)
     {
-        if (requests.warmUp && !pcm_ && !synth_.active() && !clip_ && !playingOut_)
-            open(Layout::Clip, DefaultChannels, DefaultRate);
+        if (requests.keepOpen) {
+            keepOpen_ = *requests.keepOpen;
+            if (keepOpen_ && !pcm_ && !synth_.active() && !clip_ && !playingOut_)
+                open(Layout::Clip, DefaultChannels, DefaultRate);
+        }
         if (requests.ducking)
             synth_.setDucking(*requests.ducking);
         if (requests.tone)
@@ -279,6 +283,10 @@ private:
         if (playingOut_)
             return stepPlayout();
         // Nothing to play: sleep until a request comes.
+        if (pcm_ && !keepOpen_) {
+            qCDebug(lcSound, "closing sound device \"%s\": nothing to play", device_.c_str());
+            pcm_.reset();
+        }
         return wait(false, -1) != Wake::Failed;
     }
 
@@ -394,7 +402,9 @@ private:
             return woke != Wake::Failed;
         }
         playingOut_ = false;
-        if (layout_ == Layout::Stream)
+        if (!keepOpen_)
+            pcm_.reset();
+        else if (layout_ == Layout::Stream)
             open(Layout::Clip, DefaultChannels, DefaultRate);
         else
             readyForNewSound();
@@ -647,6 +657,7 @@ private:
     const QString clipFolder_;
     const bool openAhead_;
     EventFd wake_;
+    bool keepOpen_; // used by the worker thread only
 
     std::mutex mutex_;
     Requests pending_;      // guarded by mutex_
@@ -681,7 +692,12 @@ Sound::Sound(std::string device, QString clipFolder, Opening opening)
 
 void Sound::warmUp()
 {
-    worker_->request([](Requests &r) { r.warmUp = true; });
+    worker_->request([](Requests &r) { r.keepOpen = true; });
+}
+
+void Sound::release()
+{
+    worker_->request([](Requests &r) { r.keepOpen = false; });
 }
 
 Sound::~Sound() = default;

@@ -22,8 +22,9 @@
 class Sound final : public ISound
 {
 public:
-    // AtOnce opens the device as the worker starts, so the first clip starts as
-    // quickly as the later ones; OnWarmUp leaves that to warmUp() (or the first sound).
+    // AtOnce opens the device as the worker starts and keeps it open, so the first
+    // clip starts as quickly as the later ones; OnWarmUp leaves that to warmUp()
+    // and, until then, opens the device for each sound and closes it after.
     enum class Opening { AtOnce, OnWarmUp };
 
     explicit Sound(std::string device = "default", QString clipFolder = QStringLiteral(":/voice"),
@@ -37,6 +38,7 @@ public:
     void beep(BeepKind kind) override;
     void setDucking(bool duckUnderClips) override;
     void warmUp() override;
+    void release() override;
 
     // Times the tone's stream ran dry since construction, for the benchmark.
     std::uint64_t underruns() const;

@@ -27,6 +27,8 @@ public:
         }
         played.emplace_back(name, clock.elapsed());
     }
+    void warmUp() override { deviceHeld = true; }
+    void release() override { deviceHeld = false; }
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
@@ -36,6 +38,7 @@ public:
     }
     std::vector<std::pair<std::string, qint64>> played;
     bool failNext = false;
+    bool deviceHeld = false; // between warmUp() and release()
     QElapsedTimer clock;
 };
 

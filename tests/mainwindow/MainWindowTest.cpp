@@ -277,7 +277,9 @@ TEST(MainWindow, TuneAndStopSwitchTheWindowBetweenIdleAndTuned)
 {
     MainWindowHarness h("40,0");
     auto &ui = h.ui();
+    EXPECT_FALSE(h.sound->deviceHeld) << "the sound device is held before anything is read";
     h.form->onTuneClicked();
+    EXPECT_TRUE(h.sound->deviceHeld) << "the sound device is not ready for the first word";
     EXPECT_EQ(ui.statusBar->simpleText(), QStringLiteral("Turksat 1C(10953000,H,3600)"));
     EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Stop"));
     EXPECT_EQ(h.logMessages().first(), QStringLiteral("SetChannel is successful."));
@@ -300,6 +302,7 @@ TEST(MainWindow, TuneAndStopSwitchTheWindowBetweenIdleAndTuned)
     EXPECT_TRUE(ui.closeButton->isEnabled());
     EXPECT_TRUE(h.form->exitAction->isEnabled());
     EXPECT_EQ(ui.logView->topLevelItemCount(), rows) << "Stop logs nothing";
+    EXPECT_FALSE(h.sound->deviceHeld) << "Stop keeps the sound device";
 }
 
 TEST(MainWindow, ARefusedRequestIsLoggedAndLeavesTheWindowIdle)
@@ -311,6 +314,7 @@ TEST(MainWindow, ARefusedRequestIsLoggedAndLeavesTheWindowIdle)
     EXPECT_EQ(h.logMessages().first(), QStringLiteral("SetChannel failed."));
     EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
     EXPECT_FALSE(h.form->signalTimer->isActive());
+    EXPECT_FALSE(h.sound->deviceHeld);
     EXPECT_TRUE(ui.closeButton->isEnabled());
     EXPECT_TRUE(h.form->exitAction->isEnabled());
 }

@@ -417,6 +417,59 @@ TEST_F(SoundOnSink, DestroyingStopsTheClip)
     EXPECT_LT(millis(*last - *first), 1500.0) << "the clip played on after its owner was gone";
 }
 
+// Whether the sound server holds a stream of this process, waiting up to 3 s for it to be so.
+bool ownStreamBecomes(bool present)
+{
+    const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(getpid());
+    for (int i = 0; i < 60; ++i) {
+        QProcess p;
+        p.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+        if (p.waitForFinished(10000) && p.exitCode() == 0
+            && QString::fromUtf8(p.readAllStandardOutput()).contains(mine) == present)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// An open device keeps a stream at the sound server, and with it the server's
+// and the sound library's timing traffic: a program that is not reading a signal
+// holds none.
+TEST_F(SoundOnSink, HoldsTheDeviceOnlyWhileWanted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("BLIP.wav")), tone(1000, 300ms, 16000)));
+    Sound sound("default", dir.path(), Sound::Opening::OnWarmUp);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(ownStreamBecomes(false)) << "the device was opened before it was wanted";
+
+    // A sound before warmUp() is heard, and the device let go after it.
+    Samples heard = record(sound, "BLIP", 300ms);
+    EXPECT_TRUE(firstAbove(heard, 0, 8000)) << "the clip was not heard";
+    EXPECT_TRUE(ownStreamBecomes(false)) << "the device stayed open after the clip";
+
+    sound.warmUp();
+    EXPECT_TRUE(ownStreamBecomes(true)) << "warmUp() did not open the device";
+    heard = record(sound, "BLIP", 300ms);
+    EXPECT_TRUE(firstAbove(heard, 0, 8000)) << "the clip was not heard";
+    EXPECT_TRUE(ownStreamBecomes(true)) << "the device was closed between sounds after warmUp()";
+
+    // Let go while a clip plays: it is heard to its end first.
+    ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("LONG.wav")), tone(440, 1500ms, 16000)));
+    Recording recording;
+    ASSERT_TRUE(recording.start());
+    sound.play("LONG");
+    std::this_thread::sleep_for(300ms);
+    sound.release();
+    std::this_thread::sleep_for(1700ms);
+    heard = recording.stop();
+    const auto first = firstAbove(heard, 0, 8000);
+    const auto last = lastAbove(heard, 8000);
+    ASSERT_TRUE(first && last) << "the long clip was not heard";
+    EXPECT_GT(millis(*last - *first), 1400.0) << "release() cut the clip short";
+    EXPECT_TRUE(ownStreamBecomes(false)) << "release() did not let the device go";
+}
+
 // True when some thread of this process sleeps in that kernel function.
 bool threadWaitsIn(const QByteArray &kernelFunction)
 {
