@@ -56,15 +56,23 @@ r_ms=$(ratio "$prog_ms" "$bare_ms"); r_kb=$(ratio "$prog_kb" "$bare_kb")
 echo "start-up to mapped window: orbelon ${prog_ms} ms, bare ${bare_ms} ms, ratio ${r_ms} (goal <= 1.2: $(verdict "$r_ms" 1.2))"
 echo "peak RSS: orbelon ${prog_kb} kB, bare ${bare_kb} kB, ratio ${r_kb} (goal <= 1.2: $(verdict "$r_kb" 1.2))"
 
-# CPU of a running process over a span: the scheduler's run time of all its
-# threads (nanoseconds, /proc/PID/task/*/schedstat), not the 10 ms-tick counters.
-runtime_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
+# CPU of a running process over a span: the scheduler's run time of its threads
+# (nanoseconds, /proc/PID/task/*/schedstat), not the 10 ms-tick counters. Summed
+# per thread: a thread that ends within the span (Qt's pooled threads do after
+# 30 s idle) takes its whole run time out of a plain sum.
+task_runtimes() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    printf '%s %s\n' "${t##*/}" "$(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)"
+  done 2>/dev/null
+}
 cpu_percent() {
   local pid=$1 span=$2 a b
-  a=$(runtime_ns "$pid")
+  a=$(task_runtimes "$pid")
   sleep "$span"
-  b=$(runtime_ns "$pid")
-  awk -v a="$a" -v b="$b" -v s="$span" 'BEGIN {printf "%.3f", 100 * (b - a) / 1e9 / s}'
+  b=$(task_runtimes "$pid")
+  awk -v s="$span" 'NR == FNR {was[$1] = $2; next} $2 != "" {sum += $2 - was[$1]}
+    END {printf "%.3f", 100 * sum / 1e9 / s}' <(echo "$a") <(echo "$b")
 }
 
 # Run time per thread ("name=ns" words), and the difference between two such lists in ms.
