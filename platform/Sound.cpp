@@ -197,8 +197,8 @@ private:
 
     void run()
     {
-        raisePriority();
-        stayOnOneCpu();
+        if (const int rc = pthread_getaffinity_np(pthread_self(), sizeof freeCpus_, &freeCpus_); rc != 0)
+            CPU_ZERO(&freeCpus_);
         // Opened ahead so that the first clip starts as quickly as the later ones.
         if (openAhead_)
             open(Layout::Clip, DefaultChannels, DefaultRate);
@@ -228,32 +228,44 @@ private:
     }
 
     // The tone's 40 ms buffer must be refilled on time on a busy machine too, as
-    // a sound server's own threads are. Allowed where the user may (as with
-    // RLIMIT_RTPRIO); otherwise the worker runs as it is. The sound library's
-    // own thread, started when the device opens, inherits the priority.
-    static void raisePriority()
+    // a sound server's own threads are: while the tone's stream is open the
+    // worker runs real-time where the user may (as with RLIMIT_RTPRIO), and stays
+    // on one CPU. The sound library's own thread, started as the device opens,
+    // inherits both; the two hand every period to each other, and on one CPU the
+    // hand-over is a plain switch instead of an interrupt to another CPU, which
+    // costs several times more, above all in a virtual machine.
+    // Clips need neither: a whole word goes into their 1 s buffer at once, and
+    // the library's thread then only talks with the sound server, which real-time
+    // wake-ups and a fixed CPU make dearer (in a virtual machine about three times
+    // the CPU for the same words). So the worker drops both before opening the
+    // device for clips.
+    void suitThreadTo(Layout layout)
     {
-        sched_param param{};
-        param.sched_priority = std::min(WorkerPriority, sched_get_priority_max(SCHED_FIFO));
-        if (const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param); rc != 0)
-            qCDebug(lcSound, "no real-time priority for the sound worker: %s", std::strerror(rc));
-    }
-
-    // The worker and the sound library's own thread (started when the device
-    // opens, it inherits this) hand every period to each other; kept on one CPU
-    // the hand-over is a plain switch instead of an interrupt to another CPU,
-    // which costs several times more, above all in a virtual machine. Both are
-    // real-time where allowed, so the CPU's other work does not delay them.
-    static void stayOnOneCpu()
-    {
-        const int cpu = sched_getcpu();
-        if (cpu < 0)
+        const bool stream = layout == Layout::Stream;
+        if (stream == realTime_)
             return;
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
+        realTime_ = stream;
+        sched_param param{};
+        int policy = SCHED_OTHER;
+        if (stream) {
+            policy = SCHED_FIFO;
+            param.sched_priority = std::min(WorkerPriority, sched_get_priority_max(SCHED_FIFO));
+        }
+        if (const int rc = pthread_setschedparam(pthread_self(), policy, &param); rc != 0)
+            qCDebug(lcSound, "the sound worker's priority stays as it is: %s", std::strerror(rc));
+
+        cpu_set_t set = freeCpus_;
+        if (stream) {
+            const int cpu = sched_getcpu();
+            if (cpu < 0)
+                return;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+        } else if (CPU_COUNT(&set) == 0) {
+            return;
+        }
         if (const int rc = pthread_setaffinity_np(pthread_self(), sizeof set, &set); rc != 0)
-            qCDebug(lcSound, "the sound worker stays free to move between CPUs: %s", std::strerror(rc));
+            qCDebug(lcSound, "the sound worker's CPUs stay as they are: %s", std::strerror(rc));
     }
 
     void apply(const Requests &requests)
@@ -578,6 +590,7 @@ private:
         if (untilRetry() > 0ms)
             return false;
         qCDebug(lcSound, "opening sound device \"%s\"", device_.c_str());
+        suitThreadTo(layout);
         snd_pcm_t *raw = nullptr;
         int rc = snd_pcm_open(&raw, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         if (rc < 0)
@@ -665,6 +678,8 @@ private:
     std::atomic<std::uint64_t> underruns_{0};
 
     // Used by the worker thread only.
+    cpu_set_t freeCpus_{}; // the worker's CPUs as it started
+    bool realTime_ = false;
     PcmHandle pcm_;
     Layout layout_ = Layout::Clip;
     unsigned channels_ = 0;

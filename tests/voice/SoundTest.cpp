@@ -15,6 +15,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -468,6 +470,56 @@ TEST_F(SoundOnSink, HoldsTheDeviceOnlyWhileWanted)
     ASSERT_TRUE(first && last) << "the long clip was not heard";
     EXPECT_GT(millis(*last - *first), 1400.0) << "release() cut the clip short";
     EXPECT_TRUE(ownStreamBecomes(false)) << "release() did not let the device go";
+}
+
+// The threads of this process that run under SCHED_FIFO.
+int realTimeThreads()
+{
+    int count = 0;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // After the name in parentheses: state is field 3, the policy field 41.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 38 && fields[38].toInt() == SCHED_FIFO)
+            ++count;
+    }
+    return count;
+}
+
+bool mayRunRealTime()
+{
+    bool allowed = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    return allowed;
+}
+
+// The tone's stream is refilled every 10 ms and runs real-time where allowed;
+// clips go into their buffer a word at a time, and real-time wake-ups of the
+// sound library's thread would only make them dearer.
+TEST_F(SoundOnSink, OnlyTheToneRunsRealTime)
+{
+    Sound sound;
+    sound.play("IKI");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(realTimeThreads(), 0) << "a clip plays with real-time threads";
+    if (!mayRunRealTime())
+        GTEST_SKIP() << "this process may not run threads real-time";
+    sound.setTone(600);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GE(realTimeThreads(), 2) << "the tone's worker and the sound library's thread are not real-time";
+    sound.setTone(0);
+    std::this_thread::sleep_for(500ms);
+    sound.play("IKI");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(realTimeThreads(), 0) << "clips after the tone play with real-time threads";
 }
 
 // True when some thread of this process sleeps in that kernel function.
