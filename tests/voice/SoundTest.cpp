@@ -515,8 +515,11 @@ TEST_F(SoundOnSink, OnlyTheToneRunsRealTime)
     sound.setTone(600);
     std::this_thread::sleep_for(300ms);
     EXPECT_GE(realTimeThreads(), 2) << "the tone's worker and the sound library's thread are not real-time";
+    // The tone ends once its buffer has been heard, a moment later on a busy machine.
     sound.setTone(0);
-    std::this_thread::sleep_for(500ms);
+    for (int i = 0; i < 60 && realTimeThreads() > 0; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(realTimeThreads(), 0) << "the threads stay real-time after the tone";
     sound.play("IKI");
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(realTimeThreads(), 0) << "clips after the tone play with real-time threads";
