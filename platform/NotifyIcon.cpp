@@ -9,10 +9,18 @@ Q_LOGGING_CATEGORY(lcNotifyIcon, "orbelon.notifyicon")
 
 NotifyIcon::NotifyIcon(QObject *parent)
     : QObject(parent)
-    , tray_(new QSystemTrayIcon(this))
 {
-    connect(tray_, &QSystemTrayIcon::activated, this, &NotifyIcon::activated,
-            Qt::QueuedConnection);
+}
+
+// Made when the icon is first shown: Qt's tray icon registers with the desktop
+// as it is made (2 ms before a window that owns one could map).
+QSystemTrayIcon &NotifyIcon::tray()
+{
+    if (tray_ == nullptr) {
+        tray_ = new QSystemTrayIcon(this);
+        connect(tray_, &QSystemTrayIcon::activated, this, &NotifyIcon::activated, Qt::QueuedConnection);
+    }
+    return *tray_;
 }
 
 NotifyIcon::~NotifyIcon() = default;
@@ -22,20 +30,21 @@ void NotifyIcon::add(const QIcon &icon, const QString &tip)
     // Shown even with no host yet: at login the panel often starts after the program.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCInfo(lcNotifyIcon, "no notification area on this desktop yet");
-    tray_->setIcon(icon);
-    tray_->setToolTip(tip);
-    tray_->show();
+    tray().setIcon(icon);
+    tray().setToolTip(tip);
+    tray().show();
 }
 
 void NotifyIcon::modify(const QIcon &icon, const QString &tip)
 {
-    tray_->setIcon(icon);
-    tray_->setToolTip(tip);
+    tray().setIcon(icon);
+    tray().setToolTip(tip);
 }
 
 void NotifyIcon::remove()
 {
-    tray_->hide();
+    if (tray_ != nullptr)
+        tray_->hide();
 }
 
 void NotifyIcon::setMessageHandler(MessageHandler handler)
@@ -45,12 +54,12 @@ void NotifyIcon::setMessageHandler(MessageHandler handler)
 
 QRect NotifyIcon::geometry() const
 {
-    return tray_->geometry();
+    return tray_ != nullptr ? tray_->geometry() : QRect();
 }
 
 bool NotifyIcon::isShown() const
 {
-    return tray_->isVisible();
+    return tray_ != nullptr && tray_->isVisible();
 }
 
 bool NotifyIcon::hostAvailable() const
@@ -60,7 +69,7 @@ bool NotifyIcon::hostAvailable() const
 
 bool NotifyIcon::isDocked() const
 {
-    return tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return isShown() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void NotifyIcon::activated(QSystemTrayIcon::ActivationReason reason)

@@ -33,7 +33,8 @@ public:
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
+    QSystemTrayIcon &tray();
 
-    QSystemTrayIcon *tray_;
+    QSystemTrayIcon *tray_ = nullptr;
     MessageHandler handler_;
 };

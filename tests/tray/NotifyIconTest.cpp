@@ -4,14 +4,17 @@
 #include "platform/NotifyIcon.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QSystemTrayIcon *trayOf(NotifyIcon &icon)
+// Qt's tray icon behind a shown notification icon (activations come only then).
+QSystemTrayIcon *shownTrayOf(NotifyIcon &icon)
 {
+    icon.add(QIcon(QStringLiteral(":/icons/orbelon.png")), QStringLiteral("Orbelon"));
     return icon.findChild<QSystemTrayIcon *>();
 }
 
@@ -37,7 +40,7 @@ TEST_P(NotifyIconReasons, ActivationBecomesMouseMessagesFromTheEventLoop)
     NotifyIcon icon;
     std::vector<int> messages;
     icon.setMessageHandler([&messages](int m) { messages.push_back(m); });
-    QSystemTrayIcon *tray = trayOf(icon);
+    QSystemTrayIcon *tray = shownTrayOf(icon);
     ASSERT_NE(tray, nullptr);
     emit tray->activated(c.reason);
     EXPECT_TRUE(messages.empty()) << "delivered inside Qt's own handling";
@@ -62,10 +65,25 @@ TEST(NotifyIcon, HandlerMayDestroyTheIcon)
         messages.push_back(m);
         icon.reset();
     });
-    emit trayOf(*icon)->activated(QSystemTrayIcon::Context);
+    emit shownTrayOf(*icon)->activated(QSystemTrayIcon::Context);
     QCoreApplication::processEvents();
     EXPECT_EQ(messages, (std::vector<int>{516}));
     EXPECT_EQ(icon, nullptr);
+}
+
+// Qt's tray icon registers with the desktop as it is made, which would hold up
+// the window: it is made when the icon is first shown.
+TEST(NotifyIcon, NothingIsAskedOfTheDesktopBeforeTheIconShows)
+{
+    NotifyIcon icon;
+    icon.remove();
+    EXPECT_EQ(icon.findChild<QSystemTrayIcon *>(), nullptr);
+    EXPECT_FALSE(icon.isShown());
+    EXPECT_FALSE(icon.isDocked());
+    EXPECT_FALSE(icon.geometry().isValid());
+    icon.add(QIcon(QStringLiteral(":/icons/orbelon.png")), QStringLiteral("Orbelon"));
+    EXPECT_NE(icon.findChild<QSystemTrayIcon *>(), nullptr);
+    EXPECT_TRUE(icon.isShown());
 }
 
 TEST(NotifyIcon, WithoutATrayHostRequestsDoNothing)
