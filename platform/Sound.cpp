@@ -157,7 +157,6 @@ public:
     Worker(std::string device, QString clipFolder, bool openAhead)
         : device_(std::move(device))
         , clipFolder_(std::move(clipFolder))
-        , openAhead_(openAhead)
         , keepOpen_(openAhead)
     {
         routeAlsaMessages();
@@ -200,7 +199,7 @@ private:
         if (const int rc = pthread_getaffinity_np(pthread_self(), sizeof freeCpus_, &freeCpus_); rc != 0)
             CPU_ZERO(&freeCpus_);
         // Opened ahead so that the first clip starts as quickly as the later ones.
-        if (openAhead_)
+        if (keepOpen_)
             open(Layout::Clip, DefaultChannels, DefaultRate);
         for (;;) {
             Requests requests;
@@ -415,8 +414,8 @@ private:
         }
         playingOut_ = false;
         if (!keepOpen_)
-            pcm_.reset();
-        else if (layout_ == Layout::Stream)
+            return true; // let go by the next step, with nothing left to play
+        if (layout_ == Layout::Stream)
             open(Layout::Clip, DefaultChannels, DefaultRate);
         else
             readyForNewSound();
@@ -668,9 +667,7 @@ private:
 
     const std::string device_;
     const QString clipFolder_;
-    const bool openAhead_;
     EventFd wake_;
-    bool keepOpen_; // used by the worker thread only
 
     std::mutex mutex_;
     Requests pending_;      // guarded by mutex_
@@ -678,6 +675,7 @@ private:
     std::atomic<std::uint64_t> underruns_{0};
 
     // Used by the worker thread only.
+    bool keepOpen_;        // between sounds: from warmUp() (or AtOnce) to release()
     cpu_set_t freeCpus_{}; // the worker's CPUs as it started
     bool realTime_ = false;
     PcmHandle pcm_;
