@@ -9,13 +9,17 @@
 #include <QPixmap>
 #include <QTextStream>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
+#include <thread>
 
 int main(int argc, char **argv)
 {
-    // Read before QApplication, so the printing commands need no display.
+    // Read before QApplication, so the printing commands need no display; a bare
+    // start has nothing to read.
     CommandLine commandLine;
-    {
+    if (argc > 1) {
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
@@ -25,6 +29,11 @@ int main(int argc, char **argv)
         if (status != CommandLine::RunWindow)
             return status;
     }
+
+    // fontconfig reads its configuration and the font caches when Qt first
+    // measures text, halfway through building the window. Have that done on
+    // another processor while the application connects to the display.
+    std::jthread fontConfiguration([] { FcInit(); });
 
     Application app(argc, argv);
     Application::setApplicationName(QStringLiteral("Orbelon"));

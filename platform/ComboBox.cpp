@@ -33,7 +33,13 @@ void selectTypedItem(QComboBox *box, const QString &typed)
 
 void makeTypingComboBox(QComboBox *box, std::function<void()> onChange)
 {
-    box->setEditable(true);
+    if (!box->isEditable()) {
+        // Given its line edit directly: setEditable() would also build the drop-down
+        // list's popup now, which can wait until the list first opens.
+        auto *edit = new QLineEdit(box);
+        edit->setPalette(box->palette());
+        box->setLineEdit(edit);
+    }
     box->setCompleter(nullptr);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setDuplicatesEnabled(true);

@@ -21,9 +21,11 @@ void RadioGroup::setItems(const QStringList &items)
     for (int i = 0; i < items_.size(); ++i) {
         auto *b = new QRadioButton(items_.at(i), this);
         group_->addButton(b, i);
-        b->show();
     }
+    // Placed before they show: a button shown without a size first measures its text for one.
     layoutButtons();
+    for (QAbstractButton *b : group_->buttons())
+        b->show();
     setItemIndex(keep);
 }
 
