@@ -50,6 +50,9 @@ int main(int argc, char **argv)
     // (the main window may sit in the tray while the About window is closed).
     Application::setQuitOnLastWindowClosed(false);
 
+    // The window's first text needs it; waiting here also keeps Qt from
+    // reading a second configuration alongside.
+    fontConfiguration.join();
     MainWindow main;
     main.tuner().setAdapter(commandLine.adapter());
     QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
