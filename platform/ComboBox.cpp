@@ -1,6 +1,7 @@
 #include "platform/ComboBox.h"
 
-#include <QComboBox>
+#include <QAbstractItemView>
+#include <QEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -30,6 +31,31 @@ void selectTypedItem(QComboBox *box, const QString &typed)
 }
 
 } // namespace
+
+QSize LazyListComboBox::sizeHint() const
+{
+    measured_ = true;
+    return QComboBox::sizeHint();
+}
+
+QSize LazyListComboBox::minimumSizeHint() const
+{
+    measured_ = true;
+    return QComboBox::minimumSizeHint();
+}
+
+void LazyListComboBox::changeEvent(QEvent *event)
+{
+    // QComboBox builds its drop-down list here, if it has none, to hand it the
+    // font, and forgets the sizes it has measured. A list built later takes the
+    // box's font as it is made, so with none built and nothing measured there is
+    // nothing to do.
+    if (event->type() == QEvent::FontChange && !measured_ && findChildren<QAbstractItemView *>().isEmpty()) {
+        QWidget::changeEvent(event);
+        return;
+    }
+    QComboBox::changeEvent(event);
+}
 
 void makeTypingComboBox(QComboBox *box, std::function<void()> onChange)
 {

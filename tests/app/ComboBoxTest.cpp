@@ -1,5 +1,6 @@
 #include "platform/ComboBox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -46,4 +47,47 @@ TEST(VclComboBox, PickingAnItemRaisesTheEvent)
     Fixture f;
     emit f.box.activated(1);
     EXPECT_EQ(f.changes, 1);
+}
+
+namespace {
+QFont arial(int pixels)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+bool hasList(const QComboBox &box)
+{
+    return !box.findChildren<QAbstractItemView *>().isEmpty();
+}
+} // namespace
+
+TEST(LazyListComboBox, TheListTakesTheFontWhenItFirstOpens)
+{
+    LazyListComboBox box;
+    box.addItems({"Ku-Band", "C-Band"});
+    box.setFont(arial(12));
+    EXPECT_FALSE(hasList(box)); // a plain QComboBox has built its list by now
+
+    box.show();
+    box.showPopup();
+    ASSERT_TRUE(hasList(box));
+    EXPECT_EQ(box.view()->font().pixelSize(), 12);
+    box.hidePopup();
+
+    box.setFont(arial(15)); // once built, the list follows every change
+    EXPECT_EQ(box.view()->font().pixelSize(), 15);
+}
+
+TEST(LazyListComboBox, AFontChangeAfterMeasuringStillResizes)
+{
+    LazyListComboBox box;
+    box.addItems({"Ku-Band (universal)", "C-Band"});
+    box.setFont(arial(10));
+    const QSize small = box.sizeHint();
+    box.setFont(arial(24));
+    const QSize large = box.sizeHint();
+    EXPECT_GT(large.width(), small.width());
+    EXPECT_GT(large.height(), small.height());
 }

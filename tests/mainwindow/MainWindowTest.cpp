@@ -6,6 +6,7 @@
 #include "controls/ShadowPanel.h"
 #include "tuner/TunerLibrary.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -82,6 +83,23 @@ TEST(MainWindow, StartsOnTheNinthSatelliteWithTheTunerBound)
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(menu, (QStringList{QStringLiteral("Hakkında"), QStringLiteral("-"), QStringLiteral("Pointing..."),
                                  QStringLiteral("Exit")}));
+}
+
+TEST(MainWindow, EachDropDownListOpensInItsBoxsFont)
+{
+    MainWindowHarness h;
+    auto &ui = h.ui();
+    h.form->show();
+    for (QComboBox *box : {ui.satelliteBox, ui.transponderBox, ui.diseqcBox, ui.lnbBox, ui.polarityBox, ui.fecBox}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        // Built when first opened, not with the window.
+        EXPECT_TRUE(box->findChildren<QAbstractItemView *>().isEmpty());
+        box->showPopup();
+        EXPECT_EQ(box->view()->font(), box->font());
+        box->hidePopup();
+    }
+    EXPECT_EQ(ui.fecBox->view()->font().pixelSize(), 12);
+    EXPECT_EQ(ui.fecBox->view()->font().family(), QStringLiteral("Arial"));
 }
 
 TEST(MainWindow, TuneHasTheFocusWhenShown)
