@@ -5,6 +5,7 @@
 #include "platform/ErrorReport.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QTextStream>
@@ -30,29 +31,32 @@ int main(int argc, char **argv)
             return status;
     }
 
-    // fontconfig reads its configuration and the font caches when Qt first
-    // measures text, halfway through building the window. Have that done on
-    // another processor while the application connects to the display.
-    std::jthread fontConfiguration([] { FcInit(); });
+    // Work that needs no display, done on another processor while the
+    // application connects to it: fontconfig's reading of its configuration and
+    // font caches (which Qt would do when it first measures text, halfway through
+    // building the window), and the icon. The icon is read as PNG without asking
+    // the image-format plugins: Qt otherwise loads every one of them (and their
+    // libraries) to see whether it claims the file.
+    QImage icon;
+    std::jthread preparation([&icon] {
+        FcInit();
+        QImageReader reader(QStringLiteral(":/icons/orbelon.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon = reader.read();
+    });
 
     Application app(argc, argv);
     Application::setApplicationName(QStringLiteral("Orbelon"));
     Application::setApplicationVersion(CommandLine::version());
     Application::setDesktopFileName(QStringLiteral("org.orbelon.Orbelon"));
-    // Read as PNG without asking the image-format plugins: Qt otherwise loads
-    // every one of them (and their libraries) to see whether it claims the file.
-    {
-        QImageReader icon(QStringLiteral(":/icons/orbelon.png"), "png");
-        icon.setAutoDetectImageFormat(false);
-        Application::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
-    }
     // The program ends when the main window closes, not when its last window hides
     // (the main window may sit in the tray while the About window is closed).
     Application::setQuitOnLastWindowClosed(false);
 
-    // The window's first text needs it; waiting here also keeps Qt from
-    // reading a second configuration alongside.
-    fontConfiguration.join();
+    // Waited for before the window's first text, which also keeps Qt from
+    // reading a second font configuration alongside.
+    preparation.join();
+    Application::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     MainWindow main;
     main.tuner().setAdapter(commandLine.adapter());
     QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
