@@ -50,7 +50,7 @@ void LazyListComboBox::changeEvent(QEvent *event)
     // font, and forgets the sizes it has measured. A list built later takes the
     // box's font as it is made, so with none built and nothing measured there is
     // nothing to do.
-    if (event->type() == QEvent::FontChange && !measured_ && findChildren<QAbstractItemView *>().isEmpty()) {
+    if (event->type() == QEvent::FontChange && !measured_ && findChild<QAbstractItemView *>() == nullptr) {
         QWidget::changeEvent(event);
         return;
     }

@@ -30,15 +30,17 @@ void NotifyIcon::add(const QIcon &icon, const QString &tip)
     // Shown even with no host yet: at login the panel often starts after the program.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCInfo(lcNotifyIcon, "no notification area on this desktop yet");
-    tray().setIcon(icon);
-    tray().setToolTip(tip);
-    tray().show();
+    QSystemTrayIcon &shown = tray();
+    shown.setIcon(icon);
+    shown.setToolTip(tip);
+    shown.show();
 }
 
 void NotifyIcon::modify(const QIcon &icon, const QString &tip)
 {
-    tray().setIcon(icon);
-    tray().setToolTip(tip);
+    QSystemTrayIcon &shown = tray();
+    shown.setIcon(icon);
+    shown.setToolTip(tip);
 }
 
 void NotifyIcon::remove()
