@@ -6,8 +6,7 @@
 
 AboutWindow::AboutWindow(QWidget *parent)
     // A separate top-level window kept above all others; its close box only hides it.
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
@@ -23,8 +22,7 @@ void AboutWindow::showEvent(QShowEvent *event)
     if (!placed_) {
         placed_ = true;
         const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-        const QRect over = owner && owner->isVisible() ? owner->frameGeometry()
-                                                       : screen()->availableGeometry();
+        const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : screen()->availableGeometry();
         move(over.center() - rect().center());
     }
     QWidget::showEvent(event);

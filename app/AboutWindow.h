@@ -18,4 +18,3 @@ protected:
 private:
     bool placed_ = false;
 };
-

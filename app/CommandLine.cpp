@@ -19,9 +19,9 @@ constexpr int kBadUsage = 2;
 constexpr int kMaxAdapter = 255;
 
 // QApplication's own options; the parser would reject them as unknown.
-constexpr std::array kQtValueOptions = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                        "display", "geometry", "qwindowgeometry", "qwindowicon",
-                                        "qwindowtitle", "style", "stylesheet", "session"};
+constexpr std::array kQtValueOptions = {
+    "platform",        "platformpluginpath", "platformtheme", "plugin", "display",    "geometry",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "style",  "stylesheet", "session"};
 constexpr std::array kQtFlagOptions = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 QStringList withoutQtOptions(const QStringList &arguments)
@@ -68,16 +68,16 @@ QString CommandLine::version()
 int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Points a satellite dish with a DVB-S card: tune a transponder and turn the dish while "
-        "the signal is shown and spoken."));
+    parser.setApplicationDescription(
+        QStringLiteral("Points a satellite dish with a DVB-S card: tune a transponder and turn the dish while "
+                       "the signal is shown and spoken."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
                                            QStringLiteral("Show the version and the tuner library in use, and exit."));
-    const QCommandLineOption adapterOption(
-        QStringLiteral("adapter"), QStringLiteral("Use DVB adapter N (/dev/dvb/adapterN); 0 by default."),
-        QStringLiteral("N"));
+    const QCommandLineOption adapterOption(QStringLiteral("adapter"),
+                                           QStringLiteral("Use DVB adapter N (/dev/dvb/adapterN); 0 by default."),
+                                           QStringLiteral("N"));
     const QCommandLineOption lookAngles(
         QStringLiteral("look-angles"),
         QStringLiteral("Print the dish's azimuth, elevation and LNB skew for SATELLITE (an orbital "

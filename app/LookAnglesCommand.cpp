@@ -63,8 +63,8 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
             return 2;
         }
         if (location.isApproximate()) {
-            err << "orbelon: no location set; using the reference city of the time zone "
-                << location.zoneId() << " (" << place(location.latitude(), location.longitude())
+            err << "orbelon: no location set; using the reference city of the time zone " << location.zoneId() << " ("
+                << place(location.latitude(), location.longitude())
                 << "), so the angles are approximate; give --at LAT,LON for exact ones\n";
             err.flush();
         }
@@ -82,8 +82,7 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
         << "Elevation: " << degrees(a.elevation);
     if (a.belowHorizon)
         out << " (below the horizon)";
-    out << '\n' << "LNB skew: " << degrees(a.skew)
-        << " (positive: clockwise seen from behind the dish)\n";
+    out << '\n' << "LNB skew: " << degrees(a.skew) << " (positive: clockwise seen from behind the dish)\n";
     out.flush();
     return 0;
 }

@@ -35,7 +35,9 @@ class LogRowDelegate : public QStyledItemDelegate
 {
 public:
     LogRowDelegate(const MainWindow *form, QObject *parent)
-        : QStyledItemDelegate(parent), form_(form) {}
+        : QStyledItemDelegate(parent)
+        , form_(form)
+    { }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -64,9 +66,10 @@ std::string trimControls(const std::string &s)
 MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     // A normal top-level window (a tool window could not be minimised to the tray),
     // with no maximise button.
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , sound_(sound ? std::move(sound) : std::make_shared<Sound>("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp))
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+    , sound_(sound ? std::move(sound)
+                   : std::make_shared<Sound>("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp))
 {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
@@ -166,8 +169,7 @@ void MainWindow::connectHandlers()
     connect(ui.tuneButton, &QPushButton::clicked, this, [this] { guard([this] { onTuneClicked(); }); });
     connect(ui.closeButton, &QPushButton::clicked, this, [this] { guard([this] { onCloseClicked(); }); });
     connect(ui.volumeCheck, &QCheckBox::clicked, this, [this] { guard([this] { onVolumeCheckClicked(); }); });
-    connect(ui.volumeBar, &QScrollBar::valueChanged, this,
-            [this] { guard([this] { onVolumeBarChanged(); }); });
+    connect(ui.volumeBar, &QScrollBar::valueChanged, this, [this] { guard([this] { onVolumeBarChanged(); }); });
     connect(aboutAction, &QAction::triggered, this, [this] { guard([this] { onAboutTriggered(); }); });
     connect(exitAction, &QAction::triggered, this, [this] { guard([this] { onExitTriggered(); }); });
     trayIcon->setOnClick([this](QObject *) { guard([this] { onTrayIconClicked(); }); });
@@ -265,8 +267,8 @@ void MainWindow::onTransponderChanged()
     ui.symbolRateEdit->setText(QString::number(entrySymbolRate_));
 }
 
-void MainWindow::parseTransponder(const std::string &entry, std::uint32_t &frequency,
-                                std::uint32_t &symbolRate, std::int32_t &polarity)
+void MainWindow::parseTransponder(const std::string &entry, std::uint32_t &frequency, std::uint32_t &symbolRate,
+                                  std::int32_t &polarity)
 {
     const Transponder f = ::parseTransponder(entry);
     frequency = f.frequency;
@@ -336,10 +338,9 @@ void MainWindow::endTick()
 
 void MainWindow::onTuneClicked()
 {
-    ui.statusBar->setSimpleText(ui.satelliteBox->currentText() + QLatin1Char('(')
-                                     + ui.frequencyEdit->text() + QLatin1Char(',')
-                                     + ui.polarityBox->currentText() + QLatin1Char(',')
-                                     + ui.symbolRateEdit->text() + QLatin1Char(')'));
+    ui.statusBar->setSimpleText(ui.satelliteBox->currentText() + QLatin1Char('(') + ui.frequencyEdit->text()
+                                + QLatin1Char(',') + ui.polarityBox->currentText() + QLatin1Char(',')
+                                + ui.symbolRateEdit->text() + QLatin1Char(')'));
     if (tuned_) {
         tuned_ = false;
         signalTimer->stop();
@@ -372,9 +373,8 @@ void MainWindow::onTuneClicked()
         if (diseqc >= 0 && diseqc <= 6)
             request.DiSEqC = diseqc;
         // Only scan-table entries carry the hint; the catalogue's leave it unspecified.
-        request.DeliverySystem = ui.transponderBox->currentText().endsWith(QLatin1String(",S2"))
-                                     ? SKY_DELSYS_DVBS2
-                                     : SKY_DELSYS_UNSPECIFIED;
+        request.DeliverySystem =
+            ui.transponderBox->currentText().endsWith(QLatin1String(",S2")) ? SKY_DELSYS_DVBS2 : SKY_DELSYS_UNSPECIFIED;
     } catch (const ConvertError &) {
         ui.tuneButton->setText(QStringLiteral("Tune"));
         ui.closeButton->setEnabled(true);
@@ -506,7 +506,9 @@ qsizetype zoneFieldLength(const QString &text, qsizetype from)
     const QChar first = text[from];
     if (first == QLatin1Char('t'))
         return skipZone(from) - from;
-    const QChar close = first == QLatin1Char('(') ? QLatin1Char(')') : first == QLatin1Char('[') ? QLatin1Char(']') : QChar();
+    const QChar close = first == QLatin1Char('(')   ? QLatin1Char(')')
+                        : first == QLatin1Char('[') ? QLatin1Char(']')
+                                                    : QChar();
     if (close.isNull())
         return 0;
     const qsizetype zone = skipBlanks(from + 1);
@@ -590,6 +592,5 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     ui.statusBar->setGeometry(0, height() - statusHeight, width(), statusHeight);
     ui.Panel1->setGeometry(0, 0, width(), height() - statusHeight);
     const int border = ui.Panel1->borderWidth();
-    ui.shadowPanel->setGeometry(border, border, ui.Panel1->width() - 2 * border,
-                               ui.Panel1->height() - 2 * border);
+    ui.shadowPanel->setGeometry(border, border, ui.Panel1->width() - 2 * border, ui.Panel1->height() - 2 * border);
 }

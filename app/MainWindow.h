@@ -107,8 +107,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static void parseTransponder(const std::string &entry, std::uint32_t &frequency,
-                                 std::uint32_t &symbolRate, std::int32_t &polarity);
+    static void parseTransponder(const std::string &entry, std::uint32_t &frequency, std::uint32_t &symbolRate,
+                                 std::int32_t &polarity);
     static std::string turkishNumberWords(const std::string &digits);
 
     void connectHandlers();
@@ -139,4 +139,3 @@ private:
     bool startupFinished_ = false;
     bool initialised_ = false;
 };
-

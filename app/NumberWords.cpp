@@ -6,17 +6,19 @@
 namespace {
 
 // Indexed by the digit; there is no word for 0.
-constexpr const char *UnitWords[10] = {"",      "BIR ",   "IKI ",  "UC ",    "DORT ",
-                                       "BES ",  "ALTI ",  "YEDI ", "SEKIZ ", "DOKUZ "};
-constexpr const char *TensWords[10] = {"",       "ON ",     "YIRMI ", "OTUZ ",   "KIRK ",
-                                       "ELLI ",  "ATMIS ",  "YETMIS ", "SEKSEN ", "DOKSAN "};
+constexpr const char *UnitWords[10] = {"",     "BIR ",  "IKI ",  "UC ",    "DORT ",
+                                       "BES ", "ALTI ", "YEDI ", "SEKIZ ", "DOKUZ "};
+constexpr const char *TensWords[10] = {"",      "ON ",    "YIRMI ",  "OTUZ ",   "KIRK ",
+                                       "ELLI ", "ATMIS ", "YETMIS ", "SEKSEN ", "DOKSAN "};
 
 constexpr const char *Hundred = "YUZ ";
 constexpr const char *Thousand = "BIN ";
 constexpr const char *Million = "MILYON ";
 constexpr const char *Milliard = "MILYAR ";
 constexpr const char *Trillion = "Trilyon ";
-constexpr const char Zero[] = "S\xFD" "f\xFD" "r ";
+constexpr const char Zero[] = "S\xFD"
+                              "f\xFD"
+                              "r ";
 
 constexpr std::size_t LastSpokenPosition = 15;
 
@@ -46,9 +48,7 @@ std::string turkishNumberWords(const std::string &digits)
 
     const std::size_t length = digits.size();
     // Positions count from the right; one beyond the left end is a zero digit.
-    const auto digitAt = [&](std::size_t position) {
-        return position > length ? 0 : digits[length - position] - '0';
-    };
+    const auto digitAt = [&](std::size_t position) { return position > length ? 0 : digits[length - position] - '0'; };
 
     std::string words;
     for (std::size_t position = std::min(length, LastSpokenPosition); position >= 1; --position) {

@@ -19,7 +19,8 @@ PointingSession::PointingSession(MainWindow &main, std::shared_ptr<ISound> sound
 {
     monitor_ = new ReceptionMonitor([this] { return readTuner(main_.tuner()); },
                                     [this] { return readNetwork(main_.tuner()); }, {}, this);
-    readoutSound_ = new ReadoutSound(*monitor_, *sound_, [this](bool on) { main_.setSpeaking(on); }, this);
+    readoutSound_ = new ReadoutSound(
+        *monitor_, *sound_, [this](bool on) { main_.setSpeaking(on); }, this);
     remote_ = new RemoteReadout(this);
 
     connect(monitor_, &ReceptionMonitor::readingTaken, this,

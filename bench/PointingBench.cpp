@@ -31,7 +31,7 @@ TTunerParams turksatRequest()
 class SilentSound : public ISound
 {
 public:
-    void play(const std::string &) override {}
+    void play(const std::string &) override { }
 };
 
 } // namespace

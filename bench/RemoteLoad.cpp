@@ -36,7 +36,7 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void waitMs(int ms)
@@ -54,7 +54,8 @@ int follow(quint16 port, const QString &token, int count)
     for (int i = 0; i < count; ++i) {
         auto socket = std::make_unique<QWebSocket>();
         QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [&ages](const QString &message) {
-            const qint64 taken = qint64(QJsonDocument::fromJson(message.toUtf8()).object().value("taken_at_ms").toDouble());
+            const qint64 taken =
+                qint64(QJsonDocument::fromJson(message.toUtf8()).object().value("taken_at_ms").toDouble());
             ages.push_back(QDateTime::currentMSecsSinceEpoch() - taken);
         });
         socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?token=%2").arg(port).arg(token)));
@@ -64,7 +65,9 @@ int follow(quint16 port, const QString &token, int count)
     QObject::connect(&notifier, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     std::sort(ages.begin(), ages.end());
-    const auto at = [&](double q) { return ages.empty() ? -1 : ages[std::min(ages.size() - 1, std::size_t(q * double(ages.size())))]; };
+    const auto at = [&](double q) {
+        return ages.empty() ? -1 : ages[std::min(ages.size() - 1, std::size_t(q * double(ages.size())))];
+    };
     std::printf("%zu %lld %lld %lld\n", ages.size(), (long long)at(0.5), (long long)at(0.99),
                 (long long)(ages.empty() ? -1 : ages.back()));
     return 0;
@@ -96,7 +99,8 @@ int measureBrowser(const QString &url, int seconds)
     waitMs(seconds * 1000);
 
     QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply> list(network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(match.captured(1))))));
+    std::unique_ptr<QNetworkReply> list(
+        network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(match.captured(1))))));
     while (!list->isFinished())
         waitMs(20);
     QString pageSocket;
@@ -117,8 +121,14 @@ int measureBrowser(const QString &url, int seconds)
         waitMs(20);
     browser.kill();
     browser.waitForFinished(10000);
-    const QString value = QJsonDocument::fromJson(answer.toUtf8()).object().value("result").toObject()
-                              .value("result").toObject().value("value").toString();
+    const QString value = QJsonDocument::fromJson(answer.toUtf8())
+                              .object()
+                              .value("result")
+                              .toObject()
+                              .value("result")
+                              .toObject()
+                              .value("value")
+                              .toString();
     const QJsonObject dataset = QJsonDocument::fromJson(value.toUtf8()).object();
     if (dataset.isEmpty()) {
         std::fprintf(stderr, "no answer from the page: %s\n", qPrintable(answer));
@@ -126,7 +136,8 @@ int measureBrowser(const QString &url, int seconds)
     }
     std::printf("publish to browser page (%s messages in %d s): last %s ms, max %s ms (goal: at most 150 ms)\n",
                 qPrintable(dataset.value("updates").toString()), seconds,
-                qPrintable(dataset.value("latencyMs").toString()), qPrintable(dataset.value("latencyMaxMs").toString()));
+                qPrintable(dataset.value("latencyMs").toString()),
+                qPrintable(dataset.value("latencyMaxMs").toString()));
     return 0;
 }
 
@@ -179,8 +190,9 @@ int main(int argc, char **argv)
     });
     feeder.start(100);
     if (parser.isSet("browser"))
-        return measureBrowser(QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token())),
-                              parser.value("seconds").toInt());
+        return measureBrowser(
+            QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token())),
+            parser.value("seconds").toInt());
     if (parser.isSet("serve")) {
         std::printf("http://127.0.0.1:%u/?token=%s\n", server.port(), server.token().constData());
         std::fflush(stdout);
@@ -223,7 +235,8 @@ int main(int argc, char **argv)
     std::printf("server CPU, %d followers:      %.3f %% of one core\n", clients, loaded);
     std::printf("added by the followers:        %.3f %% of one core (goal: at most 1 %%)\n", loaded - idle);
     if (ages.size() == 4)
-        std::printf("publish to follower (%s messages): median %s ms, 99th percentile %s ms, max %s ms (goal: at most 150 ms)\n",
+        std::printf("publish to follower (%s messages): median %s ms, 99th percentile %s ms, max %s ms (goal: at most "
+                    "150 ms)\n",
                     ages[0].constData(), ages[1].constData(), ages[2].constData(), ages[3].constData());
     return 0;
 }

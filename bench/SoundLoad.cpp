@@ -65,8 +65,7 @@ double cpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
-           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -118,18 +117,16 @@ int main(int argc, char **argv)
     const double cpu = cpuSeconds() - cpuBefore;
     const QList<ThreadStats> after = threadStats();
 
-    std::printf("mode %s, %.1f s: process CPU %.3f s = %.2f %% of one core, tone underruns %llu\n",
-                mode.c_str(), elapsed, cpu, 100.0 * cpu / elapsed,
-                static_cast<unsigned long long>(sound.underruns()));
+    std::printf("mode %s, %.1f s: process CPU %.3f s = %.2f %% of one core, tone underruns %llu\n", mode.c_str(),
+                elapsed, cpu, 100.0 * cpu / elapsed, static_cast<unsigned long long>(sound.underruns()));
     const double tick_ = double(sysconf(_SC_CLK_TCK));
     for (const ThreadStats &a : after) {
         ThreadStats b;
         for (const ThreadStats &x : before)
             if (x.tid == a.tid)
                 b = x;
-        std::printf("  thread %s %-16s CPU %6.2f %%  wakeups %lld (%.1f/s), preempted %lld\n",
-                    qPrintable(a.tid), qPrintable(a.name),
-                    100.0 * double(a.ticks - b.ticks) / tick_ / elapsed, a.voluntary - b.voluntary,
+        std::printf("  thread %s %-16s CPU %6.2f %%  wakeups %lld (%.1f/s), preempted %lld\n", qPrintable(a.tid),
+                    qPrintable(a.name), 100.0 * double(a.ticks - b.ticks) / tick_ / elapsed, a.voluntary - b.voluntary,
                     double(a.voluntary - b.voluntary) / elapsed, a.involuntary - b.involuntary);
     }
     return 0;

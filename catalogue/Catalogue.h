@@ -23,8 +23,7 @@ public:
 
     // The string at id base + index (index 0 the name, 1 the count, 2 + i
     // entry i), or the empty string when that id holds none.
-    static QString entry(std::int32_t base, std::int32_t index,
-                            const StringTable &table = StringTable::program());
+    static QString entry(std::int32_t base, std::int32_t index, const StringTable &table = StringTable::program());
 
     static constexpr int BufferSize = 256;
 };

@@ -69,13 +69,12 @@ bool oneOf(std::string_view s, const std::array<std::string_view, N> &names)
     return std::find(names.begin(), names.end(), s) != names.end();
 }
 
-constexpr std::array<std::string_view, 15> kCodeRates = {
-    "NONE", "AUTO", "1/2", "2/3", "3/4", "4/5", "5/6", "6/7", "7/8", "8/9", "9/10",
-    "3/5", "2/5", "1/4", "1/3"};
+constexpr std::array<std::string_view, 15> kCodeRates = {"NONE", "AUTO", "1/2",  "2/3", "3/4", "4/5", "5/6", "6/7",
+                                                         "7/8",  "8/9",  "9/10", "3/5", "2/5", "1/4", "1/3"};
 // libdvbv5's modulation names.
 constexpr std::array<std::string_view, 18> kModulations = {
-    "QPSK", "QAM/16", "QAM/32", "QAM/64", "QAM/128", "QAM/256", "QAM/AUTO", "VSB/8", "VSB/16",
-    "PSK/8", "APSK/16", "APSK/32", "DQPSK", "QAM/4_NR", "APSK/64", "APSK/128", "APSK/256", "AUTO"};
+    "QPSK",  "QAM/16",  "QAM/32",  "QAM/64", "QAM/128",  "QAM/256", "QAM/AUTO", "VSB/8",    "VSB/16",
+    "PSK/8", "APSK/16", "APSK/32", "DQPSK",  "QAM/4_NR", "APSK/64", "APSK/128", "APSK/256", "AUTO"};
 constexpr std::array<std::string_view, 7> kRolloffs = {"35", "25", "20", "15", "10", "5", "AUTO"};
 
 struct KnownKey
@@ -157,10 +156,14 @@ bool ScanTableParser::keyValue(std::string_view text)
         return fail(m_lineNumber, concat({key, " has no value"}));
 
     static constexpr KnownKey known[] = {
-        {"DELIVERY_SYSTEM", DeliverySystemKey}, {"FREQUENCY", FrequencyKey},
-        {"POLARIZATION", PolarizationKey},      {"SYMBOL_RATE", SymbolRateKey},
-        {"INNER_FEC", InnerFecKey},             {"MODULATION", ModulationKey},
-        {"ROLLOFF", RolloffKey},                {"STREAM_ID", StreamIdKey},
+        {"DELIVERY_SYSTEM", DeliverySystemKey},
+        {"FREQUENCY", FrequencyKey},
+        {"POLARIZATION", PolarizationKey},
+        {"SYMBOL_RATE", SymbolRateKey},
+        {"INNER_FEC", InnerFecKey},
+        {"MODULATION", ModulationKey},
+        {"ROLLOFF", RolloffKey},
+        {"STREAM_ID", StreamIdKey},
     };
     for (const KnownKey &k : known) {
         if (k.name != key)
@@ -229,8 +232,10 @@ bool ScanTableParser::value(unsigned key, std::string_view name, std::string_vie
 bool ScanTableParser::finishSection()
 {
     static constexpr KnownKey required[] = {
-        {"DELIVERY_SYSTEM", DeliverySystemKey}, {"FREQUENCY", FrequencyKey},
-        {"POLARIZATION", PolarizationKey},      {"SYMBOL_RATE", SymbolRateKey},
+        {"DELIVERY_SYSTEM", DeliverySystemKey},
+        {"FREQUENCY", FrequencyKey},
+        {"POLARIZATION", PolarizationKey},
+        {"SYMBOL_RATE", SymbolRateKey},
     };
     for (const KnownKey &k : required) {
         if (!(m_keysSeen & k.bit))

@@ -11,12 +11,12 @@ struct ScanTableChannel
 {
     enum class DeliverySystem { DvbS, DvbS2, OtherSatellite };
 
-    int line = 0;                       // of the "[name]" line, from 1
+    int line = 0; // of the "[name]" line, from 1
     DeliverySystem deliverySystem = DeliverySystem::DvbS;
     std::uint32_t frequencyKhz = 0;
-    char polarization = 'H';            // 'H', 'V', 'L' or 'R'
-    std::uint32_t symbolRate = 0;       // symbols per second
-    std::string innerFec;               // "3/4", "AUTO", "NONE"; empty when not given
+    char polarization = 'H';      // 'H', 'V', 'L' or 'R'
+    std::uint32_t symbolRate = 0; // symbols per second
+    std::string innerFec;         // "3/4", "AUTO", "NONE"; empty when not given
 };
 
 // Reads a whole file line by line, a small state machine: outside any section,
@@ -28,8 +28,8 @@ public:
     struct Result
     {
         std::vector<ScanTableChannel> channels;
-        int errorLine = 0;              // 0: no error
-        std::string error;              // why, without file or line
+        int errorLine = 0; // 0: no error
+        std::string error; // why, without file or line
 
         bool ok() const { return errorLine == 0; }
     };
@@ -49,7 +49,9 @@ private:
         StreamIdKey = 1u << 7,
     };
 
-    explicit ScanTableParser(std::string_view text) : m_text(text) {}
+    explicit ScanTableParser(std::string_view text)
+        : m_text(text)
+    { }
     void run();
     bool line(std::string_view text);
     bool sectionHeader(std::string_view text);

@@ -72,15 +72,14 @@ std::optional<QString> ScanTables::entry(const ScanTableChannel &channel)
     return text;
 }
 
-std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStringList &problems,
-                                                     QStringList *skipped)
+std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStringList &problems, QStringList *skipped)
 {
     QByteArray buffer;
     return loadFile(path, problems, skipped, buffer);
 }
 
-std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStringList &problems,
-                                                     QStringList *skipped, QByteArray &buffer)
+std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStringList &problems, QStringList *skipped,
+                                                       QByteArray &buffer)
 {
     const QFileInfo info(path);
     const QString fileName = info.fileName();
@@ -111,10 +110,8 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
     const ScanTableParser::Result parsed =
         ScanTableParser::parse(std::string_view(buffer.constData(), static_cast<std::size_t>(length)));
     if (!parsed.ok()) {
-        problems << QStringLiteral("%1:%2: %3")
-                        .arg(fileName)
-                        .arg(parsed.errorLine)
-                        .arg(QString::fromStdString(parsed.error));
+        problems
+            << QStringLiteral("%1:%2: %3").arg(fileName).arg(parsed.errorLine).arg(QString::fromStdString(parsed.error));
         return std::nullopt;
     }
 
@@ -155,9 +152,7 @@ ScanTables::Load ScanTables::load(const QString &folder)
             result.satellites << std::move(*satellite);
     }
     std::stable_sort(result.satellites.begin(), result.satellites.end(),
-                     [](const ScanTableSatellite &a, const ScanTableSatellite &b) {
-                         return a.position > b.position;
-                     });
+                     [](const ScanTableSatellite &a, const ScanTableSatellite &b) { return a.position > b.position; });
     for (const QString &problem : std::as_const(result.problems))
         qCDebug(lcScanTables).noquote() << problem;
     for (const QString &note : std::as_const(result.skipped))

@@ -13,9 +13,9 @@
 // catalogue entries.
 struct ScanTableSatellite
 {
-    QString name;          // the file name with '-' as ' ': "Turksat 42.0E"
-    QString fileName;      // "Turksat-42.0E"
-    double position = 0;   // degrees east, west negative
+    QString name;        // the file name with '-' as ' ': "Turksat 42.0E"
+    QString fileName;    // "Turksat-42.0E"
+    double position = 0; // degrees east, west negative
     // Its transponders as catalogue entries, "10968,V,4557,34" (DVB-S2 ends in
     // ",S2"), held as one line of Latin-1 text each: a tenth of the memory of
     // a string list, for thousands of entries kept all the program's life.
@@ -32,9 +32,9 @@ class ScanTables
 public:
     struct Load
     {
-        QList<ScanTableSatellite> satellites;  // east to west: 180E ... 0 ... 180W
-        QStringList problems;                  // refused files, "FILE:LINE: why", for the log
-        QStringList skipped;                   // transponders left out of files that were read
+        QList<ScanTableSatellite> satellites; // east to west: 180E ... 0 ... 180W
+        QStringList problems;                 // refused files, "FILE:LINE: why", for the log
+        QStringList skipped;                  // transponders left out of files that were read
     };
 
     ScanTables() = delete;
@@ -50,8 +50,8 @@ public:
     static std::optional<ScanTableSatellite> loadFile(const QString &path, QStringList &problems,
                                                       QStringList *skipped = nullptr);
     // The same, reading into buffer (kept from file to file by load()).
-    static std::optional<ScanTableSatellite> loadFile(const QString &path, QStringList &problems,
-                                                      QStringList *skipped, QByteArray &buffer);
+    static std::optional<ScanTableSatellite> loadFile(const QString &path, QStringList &problems, QStringList *skipped,
+                                                      QByteArray &buffer);
 
     // A channel as a catalogue entry "FREQ,POL,SR,FEC[,S2]": MHz (kHz when the
     // frequency is not a whole MHz), polarity letter, kS/s, the code rate's

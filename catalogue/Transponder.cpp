@@ -72,8 +72,8 @@ Transponder parseTransponder(std::string_view t)
     rest = Trim(Copy(rest, p2 + 1, 100));
 
     const std::size_t p3 = Pos(',', rest);
-    const std::int32_t symbolRate = p3 > 0 ? Number(Trim(Copy(rest, 1, static_cast<std::ptrdiff_t>(p3) - 1)))
-                                           : Number(Trim(Copy(rest, 1, 100)));
+    const std::int32_t symbolRate =
+        p3 > 0 ? Number(Trim(Copy(rest, 1, static_cast<std::ptrdiff_t>(p3) - 1))) : Number(Trim(Copy(rest, 1, 100)));
 
     Transponder result;
     result.frequency = static_cast<std::uint32_t>(frequency);

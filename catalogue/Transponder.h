@@ -6,9 +6,9 @@
 // One transponder as a catalogue entry or a typed text gives it.
 struct Transponder
 {
-    std::uint32_t frequency = 0;   // kHz
-    std::uint32_t symbolRate = 0;  // as written: thousands in the MHz form, units in the kHz form
-    std::int32_t polarity = 0;     // 1 vertical, 0 anything else
+    std::uint32_t frequency = 0;  // kHz
+    std::uint32_t symbolRate = 0; // as written: thousands in the MHz form, units in the kHz form
+    std::int32_t polarity = 0;    // 1 vertical, 0 anything else
 };
 
 // Splits "frequency,polarity,symbol rate[,code rate]". The text is 8-bit, one

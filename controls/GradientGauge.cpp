@@ -5,7 +5,8 @@
 #include <QFont>
 #include <QImage>
 
-GradientGauge::GradientGauge(QWidget *parent) : QWidget(parent)
+GradientGauge::GradientGauge(QWidget *parent)
+    : QWidget(parent)
 {
     resize(150, 16);
     // Size 10 in points is 13 pixels at the 96 dpi the layouts were made for.
@@ -166,9 +167,9 @@ void GradientGauge::paint(Canvas &canvas)
         if (a >= 1) {
             for (int x = 0; x <= a; ++x) {
                 const int t = mulDiv(255, x, a);
-                off.pen.color = colorFromRgb(startRed_ + mulDiv(t, deltaRed_, 255),
-                                             startGreen_ + mulDiv(t, deltaGreen_, 255),
-                                             startBlue_ + mulDiv(t, deltaBlue_, 255));
+                off.pen.color =
+                    colorFromRgb(startRed_ + mulDiv(t, deltaRed_, 255), startGreen_ + mulDiv(t, deltaGreen_, 255),
+                                 startBlue_ + mulDiv(t, deltaBlue_, 255));
                 off.moveTo(x, inner.top);
                 off.lineTo(x, inner.bottom);
             }

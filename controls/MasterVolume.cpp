@@ -11,8 +11,7 @@ constexpr std::int64_t FullScale = 65535;
 
 MasterVolume::MasterVolume(QObject *owner)
     : MasterVolume(std::make_unique<Mixer>(), owner)
-{
-}
+{ }
 
 MasterVolume::MasterVolume(std::unique_ptr<IMixer> mixer, QObject *owner)
     : QObject(owner)

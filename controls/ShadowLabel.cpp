@@ -5,9 +5,9 @@
 #include <QEvent>
 #include <QFontMetrics>
 
-ShadowLabel::ShadowLabel(QWidget *parent) : QWidget(parent)
-{
-}
+ShadowLabel::ShadowLabel(QWidget *parent)
+    : QWidget(parent)
+{ }
 
 void ShadowLabel::setHighlightColor(ColorRef value)
 {

@@ -2,7 +2,8 @@
 
 #include <QKeyEvent>
 
-ShadowPanel::ShadowPanel(QWidget *parent) : Panel(parent)
+ShadowPanel::ShadowPanel(QWidget *parent)
+    : Panel(parent)
 {
     setBevelInner(NoBevel);
     setBorderWidth(10);
@@ -57,7 +58,7 @@ void ShadowPanel::paint(Canvas &canvas)
         const qint64 x = xOffset_;
         const qint64 y = yOffset_;
         const Rect shadow{saturatedInt(client.left + x), saturatedInt(client.top + y),
-                           saturatedInt(client.left + x + width()), saturatedInt(client.top + y + height())};
+                          saturatedInt(client.left + x + width()), saturatedInt(client.top + y + height())};
         canvas.brush.color = shadowColor_;
         canvas.fillRect(shadow);
         if (x >= 0)

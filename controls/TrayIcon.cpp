@@ -10,8 +10,7 @@
 
 TrayIconBase::TrayIconBase(QObject *owner)
     : TrayIconBase(std::make_unique<NotifyIcon>(), owner)
-{
-}
+{ }
 
 TrayIconBase::TrayIconBase(std::unique_ptr<INotifyIcon> shell, QObject *owner)
     : QObject(owner)
@@ -77,8 +76,7 @@ void TrayIconBase::setPopupMenu(QMenu *menu)
     popupMenu_ = menu;
     QObject::disconnect(menuGone_);
     if (menu)
-        menuGone_ = connect(menu, &QObject::destroyed, this,
-                            [this](QObject *gone) { notification(gone, Removed); });
+        menuGone_ = connect(menu, &QObject::destroyed, this, [this](QObject *gone) { notification(gone, Removed); });
 }
 
 void TrayIconBase::notification(QObject *component, Operation operation)
@@ -290,8 +288,7 @@ QPoint TrayIconBase::cursorPos() const
 
 bool TrayIconBase::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window_ && event->type() == QEvent::WindowStateChange && hideTaskButton_
-        && window_->isMinimized()) {
+    if (watched == window_ && event->type() == QEvent::WindowStateChange && hideTaskButton_ && window_->isMinimized()) {
         // Hiding inside the state change would be undone by showMinimized(),
         // which shows the window after announcing the new state.
         QMetaObject::invokeMethod(this, &TrayIconBase::hideToTray, Qt::QueuedConnection);

@@ -29,8 +29,7 @@ inline constexpr ShiftState MiddleButtonDown = 32;
 enum Operation { Inserted, Removed };
 
 using NotifyHandler = std::function<void(QObject *sender)>;
-using MouseHandler =
-    std::function<void(QObject *sender, MouseButton button, ShiftState shift, int x, int y)>;
+using MouseHandler = std::function<void(QObject *sender, MouseButton button, ShiftState shift, int x, int y)>;
 using MouseMoveHandler = std::function<void(QObject *sender, ShiftState shift, int x, int y)>;
 
 // A message as the icon's hidden window would receive it.
@@ -159,30 +158,30 @@ class TrayIcon : public TrayIconBase
 public:
     using TrayIconBase::TrayIconBase;
 
-    using TrayIconBase::icon;
-    using TrayIconBase::setIcon;
-    using TrayIconBase::visible;
-    using TrayIconBase::setVisible;
     using TrayIconBase::enabled;
-    using TrayIconBase::setEnabled;
-    using TrayIconBase::hint;
-    using TrayIconBase::setHint;
-    using TrayIconBase::showHint;
-    using TrayIconBase::setShowHint;
-    using TrayIconBase::popupMenu;
-    using TrayIconBase::setPopupMenu;
     using TrayIconBase::hideTaskButton;
-    using TrayIconBase::setHideTaskButton;
+    using TrayIconBase::hint;
+    using TrayIconBase::icon;
     using TrayIconBase::leftButtonPopup;
-    using TrayIconBase::setLeftButtonPopup;
     using TrayIconBase::onClick;
-    using TrayIconBase::setOnClick;
     using TrayIconBase::onDoubleClick;
-    using TrayIconBase::setOnDoubleClick;
     using TrayIconBase::onMouseDown;
-    using TrayIconBase::setOnMouseDown;
-    using TrayIconBase::onMouseUp;
-    using TrayIconBase::setOnMouseUp;
     using TrayIconBase::onMouseMove;
+    using TrayIconBase::onMouseUp;
+    using TrayIconBase::popupMenu;
+    using TrayIconBase::setEnabled;
+    using TrayIconBase::setHideTaskButton;
+    using TrayIconBase::setHint;
+    using TrayIconBase::setIcon;
+    using TrayIconBase::setLeftButtonPopup;
+    using TrayIconBase::setOnClick;
+    using TrayIconBase::setOnDoubleClick;
+    using TrayIconBase::setOnMouseDown;
     using TrayIconBase::setOnMouseMove;
+    using TrayIconBase::setOnMouseUp;
+    using TrayIconBase::setPopupMenu;
+    using TrayIconBase::setShowHint;
+    using TrayIconBase::setVisible;
+    using TrayIconBase::showHint;
+    using TrayIconBase::visible;
 };

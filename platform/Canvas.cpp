@@ -11,7 +11,8 @@
 #include <utility>
 
 Canvas::Canvas(QPaintDevice *device, const QPalette &palette)
-    : painter_(device), palette_(palette)
+    : painter_(device)
+    , palette_(palette)
 {
     painter_.setRenderHint(QPainter::Antialiasing, false);
 }

@@ -2,14 +2,11 @@
 
 ConvertError::ConvertError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{ }
 
 std::int32_t strToInt(const QString &text)
 {
-    const auto fail = [&text]() {
-        return ConvertError(QStringLiteral("'%1' is not a valid integer value.").arg(text));
-    };
+    const auto fail = [&text]() { return ConvertError(QStringLiteral("'%1' is not a valid integer value.").arg(text)); };
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && text.at(i) == QLatin1Char(' '))

@@ -18,7 +18,7 @@ void report(const std::exception &error);
 void setReporter(std::function<void(const QString &)> reporter);
 
 // Runs a handler; an exception leaving it is reported, never passed on to Qt.
-template <typename F>
+template<typename F>
 void guard(F &&handler)
 {
     try {

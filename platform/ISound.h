@@ -3,8 +3,7 @@
 #include <string>
 
 // The two signals of the tone readout besides its pitch.
-enum class BeepKind
-{
+enum class BeepKind {
     LockGained, // two short high blips
     LockLost,   // one low beep
 };
@@ -29,9 +28,9 @@ public:
     virtual void setDucking(bool duckUnderClips) { static_cast<void>(duckUnderClips); }
     // Gets the device ready for the first sound, where that takes time, and keeps
     // it open between sounds.
-    virtual void warmUp() {}
+    virtual void warmUp() { }
     // Lets the device go once nothing is left to play: an open device keeps a
     // sound server's stream (and its timing traffic) alive. The next sound opens
     // it again, and lets it go when it has been heard, until warmUp().
-    virtual void release() {}
+    virtual void release() { }
 };

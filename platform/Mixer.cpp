@@ -30,8 +30,7 @@ void Mixer::Close::operator()(snd_mixer_t *handle) const
 
 Mixer::Mixer(std::string device)
     : device_(std::move(device))
-{
-}
+{ }
 
 Mixer::~Mixer() = default;
 
@@ -46,8 +45,7 @@ bool Mixer::open()
         return false;
     std::unique_ptr<snd_mixer_t, Close> handle(raw);
     if (failed(snd_mixer_attach(raw, device_.c_str()), "snd_mixer_attach", device_)
-        || failed(snd_mixer_selem_register(raw, nullptr, nullptr), "snd_mixer_selem_register",
-                  device_)
+        || failed(snd_mixer_selem_register(raw, nullptr, nullptr), "snd_mixer_selem_register", device_)
         || failed(snd_mixer_load(raw), "snd_mixer_load", device_))
         return false;
 
@@ -58,15 +56,13 @@ bool Mixer::open()
         snd_mixer_selem_id_set_name(id, name);
         snd_mixer_selem_id_set_index(id, 0);
         snd_mixer_elem_t *elem = snd_mixer_find_selem(raw, id);
-        if (elem && (snd_mixer_selem_has_playback_volume(elem)
-                     || snd_mixer_selem_has_playback_switch(elem))) {
+        if (elem && (snd_mixer_selem_has_playback_volume(elem) || snd_mixer_selem_has_playback_switch(elem))) {
             found = elem;
             break;
         }
     }
     if (!found) {
-        qCWarning(lcMixer, "no Master, Speaker or PCM playback control on \"%s\"",
-                  device_.c_str());
+        qCWarning(lcMixer, "no Master, Speaker or PCM playback control on \"%s\"", device_.c_str());
         return false;
     }
 
@@ -87,8 +83,7 @@ void Mixer::setChannels(Channels channels)
     const long right = std::min<long>(channels.right, MaxChannel);
     if (snd_mixer_selem_is_playback_mono(elem_)) {
         // One channel carries no balance: it takes the louder side.
-        failed(snd_mixer_selem_set_playback_volume(elem_, SND_MIXER_SCHN_MONO,
-                                                   std::max(left, right)),
+        failed(snd_mixer_selem_set_playback_volume(elem_, SND_MIXER_SCHN_MONO, std::max(left, right)),
                "snd_mixer_selem_set_playback_volume", device_);
         return;
     }
@@ -108,14 +103,12 @@ IMixer::Channels Mixer::channels()
     const bool mono = snd_mixer_selem_is_playback_mono(elem_);
     long left = 0;
     long right = 0;
-    if (failed(snd_mixer_selem_get_playback_volume(
-                   elem_, mono ? SND_MIXER_SCHN_MONO : SND_MIXER_SCHN_FRONT_LEFT, &left),
+    if (failed(snd_mixer_selem_get_playback_volume(elem_, mono ? SND_MIXER_SCHN_MONO : SND_MIXER_SCHN_FRONT_LEFT, &left),
                "snd_mixer_selem_get_playback_volume", device_))
         left = 0;
     if (mono || !snd_mixer_selem_has_playback_channel(elem_, SND_MIXER_SCHN_FRONT_RIGHT))
         right = left;
-    else if (failed(snd_mixer_selem_get_playback_volume(elem_, SND_MIXER_SCHN_FRONT_RIGHT,
-                                                        &right),
+    else if (failed(snd_mixer_selem_get_playback_volume(elem_, SND_MIXER_SCHN_FRONT_RIGHT, &right),
                     "snd_mixer_selem_get_playback_volume", device_))
         right = 0;
     return {static_cast<std::uint32_t>(std::clamp<long>(left, 0, MaxChannel)),
@@ -126,8 +119,8 @@ void Mixer::setMuted(bool muted)
 {
     if (!hasSwitch_)
         return;
-    failed(snd_mixer_selem_set_playback_switch_all(elem_, muted ? 0 : 1),
-           "snd_mixer_selem_set_playback_switch_all", device_);
+    failed(snd_mixer_selem_set_playback_switch_all(elem_, muted ? 0 : 1), "snd_mixer_selem_set_playback_switch_all",
+           device_);
 }
 
 std::string Mixer::elementName() const

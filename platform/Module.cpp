@@ -21,8 +21,7 @@ Module::~Module()
 
 Module::Module(Module &&other) noexcept
     : m_handle(std::exchange(other.m_handle, nullptr))
-{
-}
+{ }
 
 Module &Module::operator=(Module &&other) noexcept
 {
@@ -49,7 +48,7 @@ std::string Module::unsafeSearchPath()
             end = path.size();
         const std::string_view entry = path.substr(start, end - start);
         const bool absolute = entry.starts_with('/') || entry == "$ORIGIN" || entry == "${ORIGIN}"
-            || entry.starts_with("$ORIGIN/") || entry.starts_with("${ORIGIN}/");
+                              || entry.starts_with("$ORIGIN/") || entry.starts_with("${ORIGIN}/");
         if (!absolute)
             return '"' + std::string(entry) + '"';
         start = end + 1;
@@ -111,8 +110,10 @@ bool Module::load(const std::string &bareName, Residence residence)
 
     // The loader would try the working directory for that entry: try its
     // absolute folders by full path instead, in the loader's order.
-    qCInfo(lcModule, "LD_LIBRARY_PATH entry %s would search the working directory; "
-                     "looking for %s in the absolute folders only.", unsafe.c_str(), bareName.c_str());
+    qCInfo(lcModule,
+           "LD_LIBRARY_PATH entry %s would search the working directory; "
+           "looking for %s in the absolute folders only.",
+           unsafe.c_str(), bareName.c_str());
     std::error_code ec;
     for (const std::string &folder : absoluteSearchFolders()) {
         const std::filesystem::path file = std::filesystem::path(folder) / bareName;
@@ -124,7 +125,7 @@ bool Module::load(const std::string &bareName, Residence residence)
     }
     if (m_error.empty())
         m_error = bareName + " is in none of the library folders; the LD_LIBRARY_PATH entry " + unsafe
-            + " is relative or empty, and the working directory is never searched";
+                  + " is relative or empty, and the working directory is never searched";
     qCWarning(lcModule, "Cannot load %s: %s", bareName.c_str(), m_error.c_str());
     return false;
 }
@@ -132,8 +133,7 @@ bool Module::load(const std::string &bareName, Residence residence)
 std::string Module::path() const
 {
     link_map *map = nullptr;
-    if (m_handle == nullptr || dlinfo(m_handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr
-        || map->l_name == nullptr)
+    if (m_handle == nullptr || dlinfo(m_handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
         return {};
     return map->l_name;
 }

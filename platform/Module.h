@@ -37,7 +37,7 @@ public:
 
     // The address of an exported symbol, or nullptr when absent or nothing is loaded.
     void *symbol(const char *name) const;
-    template <typename Function>
+    template<typename Function>
     Function function(const char *name) const
     {
         return reinterpret_cast<Function>(symbol(name));

@@ -9,8 +9,7 @@ Q_LOGGING_CATEGORY(lcNotifyIcon, "orbelon.notifyicon")
 
 NotifyIcon::NotifyIcon(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 // Made when the icon is first shown: Qt's tray icon registers with the desktop
 // as it is made (2 ms before a window that owns one could map).

@@ -13,7 +13,9 @@
 // never from inside Qt's own mouse handling, so a handler may open a modal
 // menu or destroy the icon. With no tray host on the desktop, add still asks for
 // the icon: Qt docks it when a host appears later.
-class NotifyIcon final : public QObject, public INotifyIcon
+class NotifyIcon final
+    : public QObject
+    , public INotifyIcon
 {
     Q_OBJECT
 public:

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-Panel::Panel(QWidget *parent) : QWidget(parent)
+Panel::Panel(QWidget *parent)
+    : QWidget(parent)
 {
     resize(185, 41);
     realign();

@@ -176,7 +176,7 @@ public:
         thread_.join();
     }
 
-    template <typename Change>
+    template<typename Change>
     void request(Change change)
     {
         if (!thread_.joinable())
@@ -407,8 +407,8 @@ private:
     bool stepPlayout()
     {
         snd_pcm_sframes_t delay = 0;
-        if (pcm_ && snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING
-            && snd_pcm_delay(pcm_.get(), &delay) == 0 && delay > 0) {
+        if (pcm_ && snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING && snd_pcm_delay(pcm_.get(), &delay) == 0
+            && delay > 0) {
             const Wake woke = wait(false, int(delay * 1000 / rate_) + 5);
             return woke != Wake::Failed;
         }
@@ -498,8 +498,7 @@ private:
         // takes nothing, sleep a period instead of asking it again at once.
         if (emptyWakes_ >= 2) {
             emptyWakes_ = 0;
-            return wait(false, int(std::max<snd_pcm_uframes_t>(1, periodFrames_ * 1000 / rate_)))
-                   != Wake::Failed;
+            return wait(false, int(std::max<snd_pcm_uframes_t>(1, periodFrames_ * 1000 / rate_))) != Wake::Failed;
         }
         const Wake woke = wait(true, -1);
         if (woke == Wake::Writable)
@@ -560,8 +559,7 @@ private:
                     clip = *parsed;
                     return bytes;
                 }
-                qCWarning(lcSound, "%s is not a 16-bit PCM WAVE file; playing the alert",
-                          qPrintable(file.fileName()));
+                qCWarning(lcSound, "%s is not a 16-bit PCM WAVE file; playing the alert", qPrintable(file.fileName()));
             }
         }
         QFile alert(Sound::defaultAlertPath());
@@ -611,12 +609,11 @@ private:
         snd_pcm_sw_params_alloca(&sw);
         if ((rc = snd_pcm_sw_params_current(raw, sw)) < 0
             || (rc = snd_pcm_sw_params_set_start_threshold(raw, sw, 1)) < 0
-            || (rc = snd_pcm_sw_params_set_avail_min(raw, sw, period)) < 0
-            || (rc = snd_pcm_sw_params(raw, sw)) < 0)
+            || (rc = snd_pcm_sw_params_set_avail_min(raw, sw, period)) < 0 || (rc = snd_pcm_sw_params(raw, sw)) < 0)
             return deviceFailed("snd_pcm_sw_params", rc);
 
-        qCDebug(lcSound, "sound device \"%s\": %u ch, %u Hz, buffer %lu, period %lu frames",
-                device_.c_str(), channels, rate, buffer, period);
+        qCDebug(lcSound, "sound device \"%s\": %u ch, %u Hz, buffer %lu, period %lu frames", device_.c_str(), channels,
+                rate, buffer, period);
         if (deviceMissing_)
             qCInfo(lcSound, "sound device \"%s\" is back", device_.c_str());
         deviceMissing_ = false;
@@ -640,8 +637,7 @@ private:
         unsigned actualRate = rate;
         snd_pcm_uframes_t period = snd_pcm_uframes_t(std::uint64_t(rate) * latencyUs / 1000000 / periods);
         int dir = 0;
-        if ((rc = snd_pcm_hw_params_any(pcm, hw)) < 0
-            || (rc = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1)) < 0
+        if ((rc = snd_pcm_hw_params_any(pcm, hw)) < 0 || (rc = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1)) < 0
             || (rc = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0
             || (rc = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE)) < 0
             || (rc = snd_pcm_hw_params_set_channels(pcm, hw, channels)) < 0
@@ -700,8 +696,7 @@ private:
 
 Sound::Sound(std::string device, QString clipFolder, Opening opening)
     : worker_(std::make_unique<Worker>(std::move(device), std::move(clipFolder), opening == Opening::AtOnce))
-{
-}
+{ }
 
 void Sound::warmUp()
 {

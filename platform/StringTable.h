@@ -18,7 +18,9 @@ public:
 
     // entries must be sorted by id without duplicates (the table compiler,
     // tools/catalogue/MakeStringTable.cpp, writes them so).
-    constexpr explicit StringTable(std::span<const Entry> entries) : m_entries(entries) {}
+    constexpr explicit StringTable(std::span<const Entry> entries)
+        : m_entries(entries)
+    { }
 
     // The table built from resources/catalogue.txt.
     static const StringTable &program();

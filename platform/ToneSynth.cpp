@@ -79,8 +79,7 @@ double ToneSynth::beepSample() const
         double envelope = 1.0;
         if (std::min(t, fromEnd) < edge)
             envelope = 0.5 - 0.5 * std::cos(std::numbers::pi * double(std::min(t, fromEnd)) / double(edge));
-        return BeepLevel * FullScale * envelope
-               * std::sin(2 * std::numbers::pi * blip.hz * double(t) / Rate);
+        return BeepLevel * FullScale * envelope * std::sin(2 * std::numbers::pi * blip.hz * double(t) / Rate);
     }
     return 0.0;
 }
@@ -111,8 +110,8 @@ void ToneSynth::render(std::int16_t *out, std::size_t frames)
     }
 }
 
-std::vector<std::int16_t> ToneSynth::toMono(const std::int16_t *samples, std::size_t frames,
-                                            unsigned channels, unsigned rate)
+std::vector<std::int16_t> ToneSynth::toMono(const std::int16_t *samples, std::size_t frames, unsigned channels,
+                                            unsigned rate)
 {
     if (frames == 0 || channels == 0 || rate == 0)
         return {};

@@ -41,8 +41,8 @@ public:
 
     // 16-bit interleaved frames of any channel count and rate as mono at Rate:
     // channels averaged, linear interpolation between frames.
-    static std::vector<std::int16_t> toMono(const std::int16_t *samples, std::size_t frames,
-                                            unsigned channels, unsigned rate);
+    static std::vector<std::int16_t> toMono(const std::int16_t *samples, std::size_t frames, unsigned channels,
+                                            unsigned rate);
 
 private:
     struct Blip

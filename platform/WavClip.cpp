@@ -47,8 +47,8 @@ std::optional<WavClip> WavClip::parse(std::string_view file)
             const std::uint32_t byteRate = le32(file, body + 8);
             const std::uint32_t blockAlign = le16(file, body + 12);
             const std::uint32_t bits = le16(file, body + 14);
-            if (tag != FormatPcm || bits != 16 || channels < 1 || channels > 2 || rate < MinRate
-                || rate > MaxRate || blockAlign != channels * 2 || byteRate != rate * blockAlign)
+            if (tag != FormatPcm || bits != 16 || channels < 1 || channels > 2 || rate < MinRate || rate > MaxRate
+                || blockAlign != channels * 2 || byteRate != rate * blockAlign)
                 return std::nullopt;
             clip = WavClip{channels, rate, 0, 0};
         } else if (id == "data") {

@@ -51,7 +51,7 @@ LookAngles DishAngles::compute(double latitude, double longitude, double satelli
 {
     const GeographicLib::Geocentric &earth = GeographicLib::Geocentric::WGS84();
     Vec dish{};
-    std::vector<double> m(9);  // columns: east, north, up in geocentric axes
+    std::vector<double> m(9); // columns: east, north, up in geocentric axes
     earth.Forward(latitude, longitude, 0.0, dish[0], dish[1], dish[2], m);
 
     const double r = geostationaryRadiusKm * 1000.0;

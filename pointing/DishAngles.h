@@ -5,10 +5,10 @@
 // Where to point a dish at a geostationary satellite, on the WGS84 ellipsoid.
 struct LookAngles
 {
-    double azimuth = 0;       // degrees from true north, clockwise, 0..360
-    double elevation = 0;     // degrees above the local horizontal plane
-    double skew = 0;          // LNB rotation in degrees, -90..90, see DishAngles::compute
-    double rangeKm = 0;       // distance dish to satellite
+    double azimuth = 0;   // degrees from true north, clockwise, 0..360
+    double elevation = 0; // degrees above the local horizontal plane
+    double skew = 0;      // LNB rotation in degrees, -90..90, see DishAngles::compute
+    double rangeKm = 0;   // distance dish to satellite
     bool belowHorizon = false;
 };
 

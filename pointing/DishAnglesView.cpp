@@ -30,7 +30,8 @@ double acrossView(double azimuth, double latitude)
 } // namespace
 
 DishAnglesView::DishAnglesView(QWidget *parent)
-    : QWidget(parent), m_known(SatellitePositions::builtIn())
+    : QWidget(parent)
+    , m_known(SatellitePositions::builtIn())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -200,10 +201,10 @@ void DishAnglesView::paintFigures(QPainter &p, const QRectF &r) const
         lines << tr("No location known.") << tr("Enter your latitude and longitude to see where to point the dish.");
     } else {
         if (m_satellitePosition)
-            lines << (m_satelliteName.isEmpty() ? SatellitePositions::format(*m_satellitePosition)
-                                                : m_satelliteName + QLatin1String(" (")
-                                                      + SatellitePositions::format(*m_satellitePosition)
-                                                      + QLatin1Char(')'));
+            lines << (m_satelliteName.isEmpty()
+                          ? SatellitePositions::format(*m_satellitePosition)
+                          : m_satelliteName + QLatin1String(" (") + SatellitePositions::format(*m_satellitePosition)
+                                + QLatin1Char(')'));
         else
             lines << tr("Choose a satellite.");
         if (m_angles) {
@@ -212,8 +213,8 @@ void DishAnglesView::paintFigures(QPainter &p, const QRectF &r) const
             lines << tr("Elevation %1").arg(degreesText(m_angles->elevation))
                          + (m_angles->belowHorizon ? tr(", below the horizon") : QString());
             const QString turn = std::abs(m_angles->skew) < 0.05 ? QString()
-                                 : m_angles->skew > 0 ? tr(" (clockwise seen from behind)")
-                                                      : tr(" (anticlockwise seen from behind)");
+                                 : m_angles->skew > 0            ? tr(" (clockwise seen from behind)")
+                                                                 : tr(" (anticlockwise seen from behind)");
             lines << tr("LNB skew %1").arg(degreesText(m_angles->skew)) + turn;
         }
         if (m_location.isApproximate())

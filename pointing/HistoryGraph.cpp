@@ -14,8 +14,7 @@ HistoryGraph::HistoryGraph(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void HistoryGraph::setHistory(const std::deque<ReceptionMonitor::Sample> &history, const PeakHold &peak,
-                              qint64 nowMs)
+void HistoryGraph::setHistory(const std::deque<ReceptionMonitor::Sample> &history, const PeakHold &peak, qint64 nowMs)
 {
     history_ = history;
     peak_ = peak;
@@ -23,12 +22,27 @@ void HistoryGraph::setHistory(const std::deque<ReceptionMonitor::Sample> &histor
     update();
 }
 
-QColor HistoryGraph::strengthColor() { return QColor(80, 220, 100); }
-QColor HistoryGraph::cnrColor() { return QColor(90, 180, 255); }
-QColor HistoryGraph::peakColor() { return QColor(255, 200, 40); }
+QColor HistoryGraph::strengthColor()
+{
+    return QColor(80, 220, 100);
+}
+QColor HistoryGraph::cnrColor()
+{
+    return QColor(90, 180, 255);
+}
+QColor HistoryGraph::peakColor()
+{
+    return QColor(255, 200, 40);
+}
 
-QSize HistoryGraph::minimumSizeHint() const { return {320, 150}; }
-QSize HistoryGraph::sizeHint() const { return {640, 240}; }
+QSize HistoryGraph::minimumSizeHint() const
+{
+    return {320, 150};
+}
+QSize HistoryGraph::sizeHint() const
+{
+    return {640, 240};
+}
 
 QString HistoryGraph::peakText() const
 {
@@ -80,8 +94,8 @@ void HistoryGraph::paintBackground(QPainter &p, const QRectF &plot) const
         const double y = plot.bottom() - plot.height() * i / 4.0;
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(strengthColor());
-        p.drawText(QRectF(0, y - fm.height() / 2.0, plot.left() - 5, fm.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 %").arg(i * 25));
+        p.drawText(QRectF(0, y - fm.height() / 2.0, plot.left() - 5, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("%1 %").arg(i * 25));
         p.setPen(cnrColor());
         p.drawText(QRectF(plot.right() + 5, y - fm.height() / 2.0, width() - plot.right() - 5, fm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1 dB").arg(CnrScaleDb * i / 4.0, 0, 'f', 0));
@@ -101,8 +115,8 @@ void HistoryGraph::paintBackground(QPainter &p, const QRectF &plot) const
                QStringLiteral("— strength"));
     const double legendWidth = fm.horizontalAdvance(QStringLiteral("— strength")) + 16;
     p.setPen(cnrColor());
-    p.drawText(QRectF(plot.left() + legendWidth, 2, plot.width(), fm.height() + 4),
-               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("— C/N"));
+    p.drawText(QRectF(plot.left() + legendWidth, 2, plot.width(), fm.height() + 4), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("— C/N"));
 }
 
 void HistoryGraph::paintEvent(QPaintEvent *)
@@ -125,9 +139,7 @@ void HistoryGraph::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics fm(font());
 
-    const auto xFor = [&](qint64 atMs) {
-        return plot.right() - plot.width() * double(nowMs_ - atMs) / double(SpanMs);
-    };
+    const auto xFor = [&](qint64 atMs) { return plot.right() - plot.width() * double(nowMs_ - atMs) / double(SpanMs); };
     const auto yForPercent = [&](double percent) {
         return plot.bottom() - plot.height() * std::clamp(percent, 0.0, 100.0) / 100.0;
     };
@@ -166,7 +178,8 @@ void HistoryGraph::paintEvent(QPaintEvent *)
         }
         lastAt = s.atMs;
     }
-    const auto drawRuns = [&p](const QList<QPolygonF> &runs, const QColor &colour, std::initializer_list<double> offsets) {
+    const auto drawRuns = [&p](const QList<QPolygonF> &runs, const QColor &colour,
+                               std::initializer_list<double> offsets) {
         p.setPen(QPen(colour, 0));
         for (double dy : offsets) {
             p.save();
@@ -192,6 +205,5 @@ void HistoryGraph::paintEvent(QPaintEvent *)
 
     // The peak along the top.
     p.setPen(peakColor());
-    p.drawText(QRectF(plot.left(), 2, plot.width(), fm.height() + 4), Qt::AlignRight | Qt::AlignVCenter,
-               peakText());
+    p.drawText(QRectF(plot.left(), 2, plot.width(), fm.height() + 4), Qt::AlignRight | Qt::AlignVCenter, peakText());
 }

@@ -99,7 +99,7 @@ std::optional<double> coordinate(QStringView text, QChar positive, QChar negativ
             if (!t.isEmpty() && t.back() == u'\u00B0')
                 t.chop(1);
             if (!t.isEmpty() && (t.front() == u'+' || t.front() == u'-'))
-                return std::nullopt;  // a sign and a side letter contradict or repeat
+                return std::nullopt; // a sign and a side letter contradict or repeat
         }
     }
     for (const QChar c : t) {
@@ -116,9 +116,11 @@ std::optional<double> coordinate(QStringView text, QChar positive, QChar negativ
 } // namespace
 
 Location::Location(double latitude, double longitude, Source source, QString zoneId)
-    : m_latitude(latitude), m_longitude(longitude), m_source(source), m_zoneId(std::move(zoneId))
-{
-}
+    : m_latitude(latitude)
+    , m_longitude(longitude)
+    , m_source(source)
+    , m_zoneId(std::move(zoneId))
+{ }
 
 QString Location::zoneInfoFolder()
 {

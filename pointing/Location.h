@@ -14,9 +14,9 @@ class Location
 {
 public:
     enum class Source {
-        None,       // nothing known: ask the user
-        Settings,   // location/latitude and location/longitude
-        TimeZone,   // the zone's reference city from tzdata; approximate
+        None,     // nothing known: ask the user
+        Settings, // location/latitude and location/longitude
+        TimeZone, // the zone's reference city from tzdata; approximate
     };
 
     Location() = default;
@@ -25,9 +25,9 @@ public:
     bool isValid() const { return m_source != Source::None; }
     bool isApproximate() const { return m_source == Source::TimeZone; }
     Source source() const { return m_source; }
-    double latitude() const { return m_latitude; }    // degrees, north positive
-    double longitude() const { return m_longitude; }  // degrees, east positive
-    QString zoneId() const { return m_zoneId; }       // the zone guessed from, if any
+    double latitude() const { return m_latitude; }   // degrees, north positive
+    double longitude() const { return m_longitude; } // degrees, east positive
+    QString zoneId() const { return m_zoneId; }      // the zone guessed from, if any
 
     // The stored place if there is one, else the time zone's reference city,
     // else an invalid location.

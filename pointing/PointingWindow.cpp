@@ -80,8 +80,7 @@ QString PointingWindow::notReportedText()
     return QStringLiteral("not reported by this card's library");
 }
 
-PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote,
-                               QWidget *parent)
+PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , monitor_(monitor)
     , sound_(sound)
@@ -204,8 +203,8 @@ QWidget *PointingWindow::makeSignalTab()
     auto *soundRow = new QHBoxLayout;
     soundRow->addWidget(new QLabel(QStringLiteral("Readout sound:"), page));
     soundBox = new QComboBox(page);
-    soundBox->addItems({QStringLiteral("Voice"), QStringLiteral("Tone"), QStringLiteral("Tone and voice"),
-                        QStringLiteral("Off")});
+    soundBox->addItems(
+        {QStringLiteral("Voice"), QStringLiteral("Tone"), QStringLiteral("Tone and voice"), QStringLiteral("Off")});
     soundBox->setCurrentIndex(int(sound_.mode()));
     soundRow->addWidget(soundBox);
     soundRow->addSpacing(20);
@@ -311,8 +310,8 @@ void PointingWindow::showAngles()
 
 void PointingWindow::onPlaceEntered()
 {
-    const auto parsed = Location::parseLatLon(latitudeEdit->text().trimmed() + QLatin1Char(',')
-                                              + longitudeEdit->text().trimmed());
+    const auto parsed =
+        Location::parseLatLon(latitudeEdit->text().trimmed() + QLatin1Char(',') + longitudeEdit->text().trimmed());
     if (!parsed) {
         placeNote->setText(QStringLiteral("Not a place: latitude -90..90 and longitude -180..180 in degrees, "
                                           "e.g. 41.02 and 28.97."));

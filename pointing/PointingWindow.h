@@ -28,8 +28,7 @@ class PointingWindow : public QWidget
 public:
     static QString notReportedText();
 
-    PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote,
-                   QWidget *parent = nullptr);
+    PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote, QWidget *parent = nullptr);
     ~PointingWindow() override;
 
     // The satellite chosen in the main window; no position: not a known satellite.

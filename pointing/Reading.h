@@ -11,15 +11,15 @@
 // them (or has no extension at all).
 struct Reading
 {
-    qint64 takenAtMs = 0;         // QDateTime::currentMSecsSinceEpoch() when read
-    bool tuned = false;           // between a successful "Tune" and "Stop"
-    bool extension = false;       // the library reports the figures below at all
-    int strength = 0;             // percent 0..100, the main window's strength figure
-    int quality = 0;              // 0, 25, 50 or 75, the main window's quality figure
-    std::uint32_t status = 0;     // SKY_STATUS_* bits
+    qint64 takenAtMs = 0;     // QDateTime::currentMSecsSinceEpoch() when read
+    bool tuned = false;       // between a successful "Tune" and "Stop"
+    bool extension = false;   // the library reports the figures below at all
+    int strength = 0;         // percent 0..100, the main window's strength figure
+    int quality = 0;          // 0, 25, 50 or 75, the main window's quality figure
+    std::uint32_t status = 0; // SKY_STATUS_* bits
     std::optional<double> levelDbm;
     std::optional<double> cnrDb;
-    std::optional<std::uint32_t> ber;  // errors per 10^9 bits
+    std::optional<std::uint32_t> ber; // errors per 10^9 bits
     std::optional<std::uint64_t> uncorrected;
 
     bool locked() const { return (status & 0x10u) != 0; }
@@ -31,17 +31,17 @@ struct NetworkIdentity
 {
     enum class State { Unknown, Reading, Complete, Nothing };
     State state = State::Unknown;
-    QString name;                 // network name
+    QString name;                          // network name
     std::optional<double> orbitalPosition; // degrees, east positive
     int onid = 0, tsid = 0, networkId = 0;
     int serviceCount = 0;
-    QStringList services;         // the first few service names
+    QStringList services; // the first few service names
 };
 
 // The best strength since the last tune.
 struct PeakHold
 {
-    int strength = -1;            // -1: none yet
-    std::optional<double> cnrDb;  // C/N at that moment
+    int strength = -1;           // -1: none yet
+    std::optional<double> cnrDb; // C/N at that moment
     qint64 atMs = 0;
 };

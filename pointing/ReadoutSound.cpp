@@ -21,8 +21,7 @@ ReadoutSound::ReadoutSound(ReceptionMonitor &monitor, ISound &sound, std::functi
     , setSpeaking_(std::move(setSpeaking))
     // The tone takes its own fresh reading each time; the monitor then skips its own.
     , tone_([&monitor] { return monitor.take(); }, sound, this)
-{
-}
+{ }
 
 ReadoutSound::~ReadoutSound()
 {

@@ -42,7 +42,7 @@ public:
     // The tone ends for good: the tuner is about to be released.
     void shutDown();
 
-    static QString modeName(Mode mode);          // "voice", "tone", "both", "off"
+    static QString modeName(Mode mode);            // "voice", "tone", "both", "off"
     static Mode modeFromName(const QString &name); // voice for anything else
 
 signals:

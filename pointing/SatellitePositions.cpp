@@ -15,16 +15,11 @@ struct BuiltInSlot
 };
 
 constexpr BuiltInSlot kBuiltIn[] = {
-    {u"Sirius 2/3", 5.0},
-    {u"Eutelsat W3A", 7.0},
-    {u"Eutelsat W1", 10.0},
-    {u"Hotbird 1-5", 13.0},
-    {u"Eutelsat W2", 16.0},
-    {u"Astra 1A-H, 2C", 19.2},
-    {u"Arabsat 2A, 3A", 26.0},
-    {u"Eutelsat Sesat, Eutelsat W4", 36.0},
-    {u"Turksat 1C", 42.0},
-    {u"Hispasat 1A, 1B, 1C", -30.0},
+    {u"Sirius 2/3", 5.0},      {u"Eutelsat W3A", 7.0},
+    {u"Eutelsat W1", 10.0},    {u"Hotbird 1-5", 13.0},
+    {u"Eutelsat W2", 16.0},    {u"Astra 1A-H, 2C", 19.2},
+    {u"Arabsat 2A, 3A", 26.0}, {u"Eutelsat Sesat, Eutelsat W4", 36.0},
+    {u"Turksat 1C", 42.0},     {u"Hispasat 1A, 1B, 1C", -30.0},
 };
 
 bool isDigit(QChar c)
@@ -120,7 +115,7 @@ std::optional<double> SatellitePositions::positionInName(QStringView name)
         --start;
     }
     if (start == 0)
-        return std::nullopt;  // the whole text, not a name ending in a position
+        return std::nullopt; // the whole text, not a name ending in a position
     return parsePosition(t.mid(start));
 }
 

@@ -48,9 +48,8 @@ void ToneReadout::onTick()
         sound_.setTone(0);
         return;
     }
-    const double percent = pitch_ == Pitch::CarrierToNoise && reading.cnrDb
-                               ? ToneScale::percentForCnr(*reading.cnrDb)
-                               : double(reading.strength);
+    const double percent = pitch_ == Pitch::CarrierToNoise && reading.cnrDb ? ToneScale::percentForCnr(*reading.cnrDb)
+                                                                            : double(reading.strength);
     sound_.setTone(ToneScale::hertzForPercent(percent));
     if (reading.locked() != locked_) {
         locked_ = reading.locked();

@@ -67,7 +67,8 @@ NetworkIdentity networkIdentity(const OrbNetwork &network)
     identity.serviceCount = network.services;
     if (network.orbital_position != INT32_MIN)
         identity.orbitalPosition = network.orbital_position / 10.0;
-    identity.name = QString::fromUtf8(network.network_name, qstrnlen(network.network_name, sizeof network.network_name));
+    identity.name =
+        QString::fromUtf8(network.network_name, qstrnlen(network.network_name, sizeof network.network_name));
     for (const auto &name : network.service_names) {
         const QString text = QString::fromUtf8(name, qstrnlen(name, sizeof name));
         if (!text.isEmpty())

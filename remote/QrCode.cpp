@@ -26,8 +26,7 @@ QList<QList<bool>> QrCode::modules(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     errno = 0;
-    const std::unique_ptr<QRcode, QrCodeFree> code(
-        QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_M));
+    const std::unique_ptr<QRcode, QrCodeFree> code(QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_M));
     if (!code) {
         qCWarning(lcQrCode) << "cannot encode" << utf8.size() << "bytes:" << std::strerror(errno);
         return {};
@@ -52,8 +51,8 @@ QImage QrCode::image(const QString &text, int moduleSize)
     for (int y = 0; y < rows.size(); ++y) {
         for (int x = 0; x < rows.size(); ++x) {
             if (rows[y][x])
-                painter.fillRect((x + QuietZone) * moduleSize, (y + QuietZone) * moduleSize, moduleSize,
-                                 moduleSize, Qt::black);
+                painter.fillRect((x + QuietZone) * moduleSize, (y + QuietZone) * moduleSize, moduleSize, moduleSize,
+                                 Qt::black);
         }
     }
     return image;

@@ -16,8 +16,7 @@ QJsonValue optional(const std::optional<double> &v)
 
 } // namespace
 
-QJsonObject readingJson(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak,
-                        qint64 nowMs)
+QJsonObject readingJson(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak, qint64 nowMs)
 {
     QJsonObject json;
     json.insert("taken_at_ms", double(reading.takenAtMs));
@@ -57,8 +56,8 @@ QJsonObject readingJson(const Reading &reading, const NetworkIdentity &network, 
 QJsonObject emptyReadingJson()
 {
     QJsonObject json;
-    for (const char *key : {"taken_at_ms", "strength", "quality", "locked", "carrier", "cnr_db", "level_dbm",
-                            "ber", "network", "peak"})
+    for (const char *key :
+         {"taken_at_ms", "strength", "quality", "locked", "carrier", "cnr_db", "level_dbm", "ber", "network", "peak"})
         json.insert(QLatin1String(key), QJsonValue::Null);
     json.insert("tuned", false);
     return json;

@@ -62,7 +62,8 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) RemoteBackend *orbelonMakeRemoteBackend(RemoteBackend::Listener *listener)
+extern "C" __attribute__((visibility("default"))) RemoteBackend *orbelonMakeRemoteBackend(
+    RemoteBackend::Listener *listener)
 {
     return new ServerBackend(listener);
 }

@@ -101,9 +101,10 @@ void RemotePanel::refresh()
     const QStringList urls = m_server->urls();
     if (m_server->isRunning()) {
         m_statusLabel->setStyleSheet(QString());
-        m_statusLabel->setText(tr("Serving on port %1, %n phone(s) following", nullptr, m_server->clientCount())
-                                   .arg(m_server->port()));
-        m_addressLabel->setText(urls.isEmpty() ? tr("No network address on this machine") : urls.join(QLatin1Char('\n')));
+        m_statusLabel->setText(
+            tr("Serving on port %1, %n phone(s) following", nullptr, m_server->clientCount()).arg(m_server->port()));
+        m_addressLabel->setText(urls.isEmpty() ? tr("No network address on this machine")
+                                               : urls.join(QLatin1Char('\n')));
     } else if (m_enableCheck->isChecked() && !m_server->errorString().isEmpty()) {
         m_statusLabel->setStyleSheet(QStringLiteral("color: #b00000"));
         m_statusLabel->setText(m_server->errorString());

@@ -29,8 +29,7 @@ class RemoteReadout::Relay final : public RemoteBackend::Listener
 public:
     explicit Relay(RemoteReadout &owner)
         : owner_(owner)
-    {
-    }
+    { }
 
     void runningChanged(bool running) override
     {
@@ -68,8 +67,7 @@ private:
 RemoteReadout::RemoteReadout(QObject *parent)
     : QObject(parent)
     , relay_(std::make_unique<Relay>(*this))
-{
-}
+{ }
 
 RemoteReadout::~RemoteReadout()
 {

@@ -36,8 +36,8 @@ QSettings orbelonSettings()
 bool isPrivateIPv4(const QHostAddress &a)
 {
     return a.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8)
-        || a.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12)
-        || a.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16);
+           || a.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12)
+           || a.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16);
 }
 
 int addressRank(const QHostAddress &a)
@@ -213,8 +213,8 @@ QStringList RemoteServer::urls()
     const QString tail = QStringLiteral(":%1/?token=%2").arg(port()).arg(QString::fromLatin1(token()));
     for (const QHostAddress &ip : addresses) {
         const QString host = ip.protocol() == QAbstractSocket::IPv6Protocol
-            ? QLatin1Char('[') + ip.toString() + QLatin1Char(']')
-            : ip.toString();
+                                 ? QLatin1Char('[') + ip.toString() + QLatin1Char(']')
+                                 : ip.toString();
         result.append(QStringLiteral("http://") + host + tail);
     }
     return result;

@@ -18,17 +18,28 @@ namespace {
 const char *reasonPhrase(int status)
 {
     switch (status) {
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Error";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Content Too Large";
+    case 414:
+        return "URI Too Long";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Error";
     }
 }
 
@@ -77,9 +88,8 @@ void RequestGuard::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    m_sockets.removeIf([](const QPointer<QTcpSocket> &s) {
-        return !s || s->state() == QAbstractSocket::UnconnectedState;
-    });
+    m_sockets.removeIf(
+        [](const QPointer<QTcpSocket> &s) { return !s || s->state() == QAbstractSocket::UnconnectedState; });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     if (connectionCount() >= m_maxConnections) {
         qCInfo(lcRequestGuard) << "refusing a connection beyond" << m_maxConnections;

@@ -21,11 +21,11 @@ public:
     static RequestHead parse(QByteArrayView bytes);
 
     State state = State::Incomplete;
-    int errorStatus = 0;          // 400, 414, 431 ... when Invalid
-    qsizetype length = 0;         // bytes of the head, blank line included
+    int errorStatus = 0;  // 400, 414, 431 ... when Invalid
+    qsizetype length = 0; // bytes of the head, blank line included
     QByteArray method;
-    QByteArray path;              // the target before '?'
-    QByteArray token;             // value of the first "token" query parameter
+    QByteArray path;  // the target before '?'
+    QByteArray token; // value of the first "token" query parameter
     bool hasToken = false;
     bool webSocketUpgrade = false;
     int headerCount = 0;

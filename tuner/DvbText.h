@@ -60,8 +60,7 @@ inline std::string decodeDvbText(std::span<const std::uint8_t, RawAdapterNameSiz
 }
 
 // Zero-fills the field, then stores as much of the decoded text as fits.
-inline void decodeDvbTextToField(std::span<const std::uint8_t, RawAdapterNameSize> source,
-                                 std::span<char> field)
+inline void decodeDvbTextToField(std::span<const std::uint8_t, RawAdapterNameSize> source, std::span<char> field)
 {
     std::fill(field.begin(), field.end(), '\0');
     const std::string text = decodeDvbText(source);

@@ -18,6 +18,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+// The blocks are laid out as the interface's reference, columns and all.
+// clang-format off
 
 /* The tuning request (the program's seven fields) and, from SkyAdapterTunerGet,
    the tuner's state. 320 bytes, little-endian; the program sends zero in every
@@ -138,6 +140,7 @@ typedef int32_t (*TOrbAdapterGetNetwork)(int32_t handle, OrbNetwork* network, in
 SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception* reception, int32_t size);
 SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork* network, int32_t size);
 
+// clang-format on
 #ifdef __cplusplus
 }
 #endif

@@ -8,7 +8,7 @@ Q_LOGGING_CATEGORY(lcTuner, "orbelon.tuner")
 
 namespace {
 
-template <typename Function>
+template<typename Function>
 void resolve(const Module &module, Function &slot, const char *name)
 {
     slot = module.function<Function>(name);

@@ -31,7 +31,7 @@ namespace {
 // Settling time the DiSEqC bus needs between two signalling steps.
 constexpr auto kSecStepGap = std::chrono::milliseconds(15);
 
-void logFromLibdvbv5(int level, const char* format, ...)
+void logFromLibdvbv5(int level, const char *format, ...)
 {
     if (level > LOG_WARNING)
         return;
@@ -47,7 +47,7 @@ void logFromLibdvbv5(int level, const char* format, ...)
     std::fprintf(stderr, "libSkyDll: %s\n", text);
 }
 
-bool offers(const dvb_v5_fe_parms& parms, fe_delivery_system system)
+bool offers(const dvb_v5_fe_parms &parms, fe_delivery_system system)
 {
     for (int i = 0; i < parms.num_systems && i < MAX_DELIVERY_SYSTEMS; ++i) {
         if (parms.systems[i] == system)
@@ -56,9 +56,9 @@ bool offers(const dvb_v5_fe_parms& parms, fe_delivery_system system)
     return false;
 }
 
-const dtv_stats* statistic(dvb_v5_fe_parms* parms, unsigned command, fecap_scale_params scale)
+const dtv_stats *statistic(dvb_v5_fe_parms *parms, unsigned command, fecap_scale_params scale)
 {
-    const dtv_stats* stat = dvb_fe_retrieve_stats_layer(parms, command, 0);
+    const dtv_stats *stat = dvb_fe_retrieve_stats_layer(parms, command, 0);
     return stat && stat->scale == scale ? stat : nullptr;
 }
 
@@ -81,7 +81,7 @@ std::unique_ptr<DvbFrontend> DvbFrontend::open(int adapter)
     if (access(path, F_OK) != 0)
         return nullptr;
 
-    dvb_v5_fe_parms* parms = dvb_fe_open_flags(adapter, 0, 0, 0, logFromLibdvbv5, O_RDWR);
+    dvb_v5_fe_parms *parms = dvb_fe_open_flags(adapter, 0, 0, 0, logFromLibdvbv5, O_RDWR);
     if (!parms)
         return nullptr;
     if (!offers(*parms, SYS_DVBS)) {
@@ -93,11 +93,10 @@ std::unique_ptr<DvbFrontend> DvbFrontend::open(int adapter)
     return std::unique_ptr<DvbFrontend>(new DvbFrontend(adapter, parms));
 }
 
-DvbFrontend::DvbFrontend(int adapter, dvb_v5_fe_parms* parms)
+DvbFrontend::DvbFrontend(int adapter, dvb_v5_fe_parms *parms)
     : adapter_(adapter)
     , parms_(parms)
-{
-}
+{ }
 
 DvbFrontend::~DvbFrontend()
 {
@@ -106,7 +105,7 @@ DvbFrontend::~DvbFrontend()
     dvb_fe_close(parms_);
 }
 
-bool DvbFrontend::sendSecSteps(const TuneSettings& settings)
+bool DvbFrontend::sendSecSteps(const TuneSettings &settings)
 {
     // The tone stays off while the switch is addressed; it selects the band last.
     if (dvb_fe_sec_tone(parms_, SEC_TONE_OFF) != 0)
@@ -125,8 +124,7 @@ bool DvbFrontend::sendSecSteps(const TuneSettings& settings)
         std::this_thread::sleep_for(kSecStepGap);
         break;
     case DiseqcStep::CommittedSwitch:
-        if (dvb_fe_diseqc_cmd(parms_, unsigned(settings.committedSwitch.size()),
-                              settings.committedSwitch.data()) != 0)
+        if (dvb_fe_diseqc_cmd(parms_, unsigned(settings.committedSwitch.size()), settings.committedSwitch.data()) != 0)
             return false;
         std::this_thread::sleep_for(kSecStepGap);
         break;
@@ -135,7 +133,7 @@ bool DvbFrontend::sendSecSteps(const TuneSettings& settings)
     return dvb_fe_sec_tone(parms_, settings.highBand ? SEC_TONE_ON : SEC_TONE_OFF) == 0;
 }
 
-bool DvbFrontend::tune(const TuneSettings& settings)
+bool DvbFrontend::tune(const TuneSettings &settings)
 {
     const fe_delivery_system system = settings.dvbS2 ? SYS_DVBS2 : SYS_DVBS;
     if (!offers(*parms_, system))
@@ -152,8 +150,7 @@ bool DvbFrontend::tune(const TuneSettings& settings)
     if (settings.dvbS2) {
         // The request names no modulation; a demodulator that can find it
         // itself says so, the others get libdvbv5's default (QPSK).
-        if ((parms_->info.caps & FE_CAN_QAM_AUTO)
-            && dvb_fe_store_parm(parms_, DTV_MODULATION, QAM_AUTO) != 0)
+        if ((parms_->info.caps & FE_CAN_QAM_AUTO) && dvb_fe_store_parm(parms_, DTV_MODULATION, QAM_AUTO) != 0)
             return false;
         if (dvb_fe_store_parm(parms_, DTV_PILOT, PILOT_AUTO) != 0
             || dvb_fe_store_parm(parms_, DTV_ROLLOFF, ROLLOFF_AUTO) != 0)
@@ -167,7 +164,7 @@ DvbFrontend::Reading DvbFrontend::read()
     return readFrom(parms_);
 }
 
-DvbFrontend::Reading DvbFrontend::readFrom(dvb_v5_fe_parms* parms)
+DvbFrontend::Reading DvbFrontend::readFrom(dvb_v5_fe_parms *parms)
 {
     Reading reading;
     // libdvbv5 asks for the DVBv5 statistics and falls back to the legacy
@@ -180,7 +177,7 @@ DvbFrontend::Reading DvbFrontend::readFrom(dvb_v5_fe_parms* parms)
     if (dvb_fe_retrieve_stats(parms, DTV_STATUS, &status) == 0)
         reading.status = status & 0x1f;
 
-    if (const dtv_stats* strength = dvb_fe_retrieve_stats_layer(parms, DTV_STAT_SIGNAL_STRENGTH, 0)) {
+    if (const dtv_stats *strength = dvb_fe_retrieve_stats_layer(parms, DTV_STAT_SIGNAL_STRENGTH, 0)) {
         if (strength->scale == FE_SCALE_RELATIVE) {
             reading.strengthPercent = percentFromRelative(strength->uvalue);
         } else if (strength->scale == FE_SCALE_DECIBEL) {
@@ -189,12 +186,12 @@ DvbFrontend::Reading DvbFrontend::readFrom(dvb_v5_fe_parms* parms)
         }
     }
     // A relative C/N (the legacy call's) has no unit, so only decibels count.
-    if (const dtv_stats* cnr = statistic(parms, DTV_STAT_CNR, FE_SCALE_DECIBEL))
+    if (const dtv_stats *cnr = statistic(parms, DTV_STAT_CNR, FE_SCALE_DECIBEL))
         reading.cnrMilliDb = clampedToInt32(cnr->svalue);
     // libdvbv5 1.22 stores the C/N in place of the block count when it falls
     // back to the legacy calls, so the count is taken from DVBv5 only.
     if (parms->has_v5_stats) {
-        if (const dtv_stats* blocks = statistic(parms, DTV_STAT_ERROR_BLOCK_COUNT, FE_SCALE_COUNTER)) {
+        if (const dtv_stats *blocks = statistic(parms, DTV_STAT_ERROR_BLOCK_COUNT, FE_SCALE_COUNTER)) {
             reading.hasBlockErrors = true;
             reading.blockErrors = blocks->uvalue;
         }
@@ -215,7 +212,7 @@ DvbFrontend::Reading DvbFrontend::readFrom(dvb_v5_fe_parms* parms)
     return reading;
 }
 
-void DvbFrontend::setLastRequest(const TTunerParams& request)
+void DvbFrontend::setLastRequest(const TTunerParams &request)
 {
     lastRequest_ = request;
     tunedOnce_ = true;
@@ -223,7 +220,7 @@ void DvbFrontend::setLastRequest(const TTunerParams& request)
         monitor_->tuned();
 }
 
-ReceptionMonitor& DvbFrontend::monitor()
+ReceptionMonitor &DvbFrontend::monitor()
 {
     if (!monitor_)
         monitor_ = std::make_unique<ReceptionMonitor>(adapter_, tunedOnce_);

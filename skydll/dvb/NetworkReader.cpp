@@ -27,17 +27,17 @@ constexpr int kPollMilliseconds = 100;
 constexpr size_t kMaxSection = 4096;
 
 // A missing table is an expected outcome here, not an error to print.
-void quietLog(int, const char*, ...)
-{
-}
+void quietLog(int, const char *, ...) { }
 
-struct DummyParmsDeleter {
-    void operator()(dvb_v5_fe_parms* parms) const { dvb_fe_close(parms); }
+struct DummyParmsDeleter
+{
+    void operator()(dvb_v5_fe_parms *parms) const { dvb_fe_close(parms); }
 };
 using DummyParms = std::unique_ptr<dvb_v5_fe_parms, DummyParmsDeleter>;
 
 // One section filter on its own demux descriptor.
-class SectionFilter {
+class SectionFilter
+{
 public:
     SectionFilter(int adapter, uint16_t pid, uint8_t tableId)
     {
@@ -64,8 +64,8 @@ public:
             dvb_dmx_close(fd_);
         }
     }
-    SectionFilter(const SectionFilter&) = delete;
-    SectionFilter& operator=(const SectionFilter&) = delete;
+    SectionFilter(const SectionFilter &) = delete;
+    SectionFilter &operator=(const SectionFilter &) = delete;
     int fd() const { return fd_; }
 
 private:
@@ -74,11 +74,12 @@ private:
 
 // Which sections of one table arrived; a table is whole when every section
 // number up to the last one did.
-class SectionsSeen {
+class SectionsSeen
+{
 public:
     bool complete() const { return last_ >= 0 && seen_.count() == size_t(last_) + 1; }
-    bool seen(const uint8_t* section) const { return last_ >= 0 && seen_.test(section[6]); }
-    void add(const uint8_t* section)
+    bool seen(const uint8_t *section) const { return last_ >= 0 && seen_.test(section[6]); }
+    void add(const uint8_t *section)
     {
         // A new last_section_number means a new table version: start over.
         if (last_ != section[7]) {
@@ -154,7 +155,7 @@ bool NetworkReader::current(uint64_t generation) const
     return !stopRequested_ && currentGeneration_ == generation;
 }
 
-void NetworkReader::publish(uint64_t generation, const NetworkSummary& summary, uint32_t state)
+void NetworkReader::publish(uint64_t generation, const NetworkSummary &summary, uint32_t state)
 {
     std::lock_guard lock(mutex_);
     if (generation == generation_)
@@ -217,7 +218,7 @@ void NetworkReader::readTables(uint64_t generation)
                 const ssize_t length = read(fds[i].fd, section.data(), section.size());
                 if (length < 12 || dvb_crc32(section.data(), size_t(length), 0xFFFFFFFF) != 0)
                     continue;
-                SectionsSeen& seen = i == 0 ? nitSeen : sdtSeen;
+                SectionsSeen &seen = i == 0 ? nitSeen : sdtSeen;
                 if (seen.seen(section.data()))
                     continue;
                 if (summary.takeSection(parms.get(), section.data(), size_t(length)))

@@ -20,8 +20,8 @@ constexpr size_t kCrcSize = 4;
 constexpr size_t kMaxSectionSize = 4096;
 
 // Copies text into a NUL-terminated field, cut at a UTF-8 character boundary.
-template <size_t N>
-void copyText(char (&field)[N], const std::string& text)
+template<size_t N>
+void copyText(char (&field)[N], const std::string &text)
 {
     size_t length = std::min(text.size(), N - 1);
     if (length < text.size()) {
@@ -34,12 +34,12 @@ void copyText(char (&field)[N], const std::string& text)
 
 using Bytes = std::vector<uint8_t>;
 
-uint16_t twelveBits(const uint8_t* at)
+uint16_t twelveBits(const uint8_t *at)
 {
     return uint16_t((at[0] & 0x0F) << 8 | at[1]);
 }
 
-void putTwelveBits(Bytes& out, size_t at, size_t value)
+void putTwelveBits(Bytes &out, size_t at, size_t value)
 {
     out[at] = uint8_t((out[at] & 0xF0) | ((value >> 8) & 0x0F));
     out[at + 1] = uint8_t(value);
@@ -48,7 +48,7 @@ void putTwelveBits(Bytes& out, size_t at, size_t value)
 // A text libdvbv5's string parser can take: one that opens with the
 // three-byte character-table code 0x10 but is shorter than that makes it
 // read past the text and then allocate and read without end.
-bool parsableText(const uint8_t* text, size_t length)
+bool parsableText(const uint8_t *text, size_t length)
 {
     return length == 0 || text[0] != 0x10 || length >= 3;
 }
@@ -57,7 +57,7 @@ bool parsableText(const uint8_t* text, size_t length)
 // can take: its satellite parser copies the descriptor into a fixed block
 // whatever its length, its service parser trusts the inner lengths, and other
 // parsers crash on some malformed descriptors (an empty extension descriptor).
-bool keepDescriptor(uint8_t tag, const uint8_t* body, size_t length)
+bool keepDescriptor(uint8_t tag, const uint8_t *body, size_t length)
 {
     switch (tag) {
     case network_name_descriptor:
@@ -72,7 +72,7 @@ bool keepDescriptor(uint8_t tag, const uint8_t* body, size_t length)
             return false;
         const size_t name = body[2 + provider];
         return 2 + provider + 1 + name <= length && parsableText(body + 2, provider)
-            && parsableText(body + 3 + provider, name);
+               && parsableText(body + 3 + provider, name);
     }
     default:
         return false;
@@ -81,7 +81,7 @@ bool keepDescriptor(uint8_t tag, const uint8_t* body, size_t length)
 
 // Copies the descriptor loop [at, at + length) of section into out, keeping
 // the wanted descriptors; false when the loop does not fit the section.
-bool copyDescriptors(const uint8_t* section, size_t at, size_t length, size_t end, Bytes& out)
+bool copyDescriptors(const uint8_t *section, size_t at, size_t length, size_t end, Bytes &out)
 {
     if (at + length > end)
         return false;
@@ -101,7 +101,7 @@ bool copyDescriptors(const uint8_t* section, size_t at, size_t length, size_t en
 // The section rebuilt with only the wanted descriptors and its lengths set to
 // match, CRC bytes zero (the parsers never read them); empty when its loops
 // do not fit.
-Bytes vettedSection(const uint8_t* section, size_t length)
+Bytes vettedSection(const uint8_t *section, size_t length)
 {
     const size_t end = length - kCrcSize;
     Bytes out;
@@ -158,7 +158,7 @@ Bytes vettedSection(const uint8_t* section, size_t length)
     return out;
 }
 
-std::string textOf(const char* text)
+std::string textOf(const char *text)
 {
     // A NUL inside the decoded text would end it anyway.
     return text ? std::string(text) : std::string();
@@ -166,47 +166,47 @@ std::string textOf(const char* text)
 
 } // namespace
 
-void NetworkSummary::takeNit(const dvb_table_nit& nit)
+void NetworkSummary::takeNit(const dvb_table_nit &nit)
 {
     hasNit_ = true;
     networkId_ = nit.header.id;
-    for (const dvb_desc* desc = nit.descriptor; desc; desc = desc->next) {
+    for (const dvb_desc *desc = nit.descriptor; desc; desc = desc->next) {
         if (desc->type == network_name_descriptor && networkName_.empty())
-            networkName_ = textOf(reinterpret_cast<const dvb_desc_network_name*>(desc)->network_name);
+            networkName_ = textOf(reinterpret_cast<const dvb_desc_network_name *>(desc)->network_name);
     }
-    for (const dvb_table_nit_transport* entry = nit.transport; entry; entry = entry->next) {
+    for (const dvb_table_nit_transport *entry = nit.transport; entry; entry = entry->next) {
         Transport transport;
         transport.tsid = entry->transport_id;
         transport.onid = entry->network_id;
-        for (const dvb_desc* desc = entry->descriptor; desc; desc = desc->next) {
+        for (const dvb_desc *desc = entry->descriptor; desc; desc = desc->next) {
             if (desc->type != satellite_delivery_system_descriptor)
                 continue;
-            const auto* satellite = reinterpret_cast<const dvb_desc_sat*>(desc);
+            const auto *satellite = reinterpret_cast<const dvb_desc_sat *>(desc);
             // Tenths of a degree; the flag is set for east.
             const int32_t tenths = satellite->orbit;
             transport.orbitalPosition = satellite->west_east ? tenths : -tenths;
             break;
         }
         const bool known = std::any_of(transports_.begin(), transports_.end(),
-                                       [&](const Transport& t) { return t.tsid == transport.tsid; });
+                                       [&](const Transport &t) { return t.tsid == transport.tsid; });
         if (!known)
             transports_.push_back(transport);
     }
 }
 
-void NetworkSummary::takeSdt(const dvb_table_sdt& sdt)
+void NetworkSummary::takeSdt(const dvb_table_sdt &sdt)
 {
     hasSdt_ = true;
     tsid_ = sdt.header.id;
     onid_ = sdt.network_id;
-    for (const dvb_table_sdt_service* service = sdt.service; service; service = service->next) {
+    for (const dvb_table_sdt_service *service = sdt.service; service; service = service->next) {
         ++serviceCount_;
         if (serviceNames_.size() >= kMaxServiceNames)
             continue;
         std::string name;
-        for (const dvb_desc* desc = service->descriptor; desc; desc = desc->next) {
+        for (const dvb_desc *desc = service->descriptor; desc; desc = desc->next) {
             if (desc->type == service_descriptor) {
-                name = textOf(reinterpret_cast<const dvb_desc_service*>(desc)->name);
+                name = textOf(reinterpret_cast<const dvb_desc_service *>(desc)->name);
                 break;
             }
         }
@@ -214,7 +214,7 @@ void NetworkSummary::takeSdt(const dvb_table_sdt& sdt)
     }
 }
 
-bool NetworkSummary::takeSection(dvb_v5_fe_parms* parms, const uint8_t* section, size_t length)
+bool NetworkSummary::takeSection(dvb_v5_fe_parms *parms, const uint8_t *section, size_t length)
 {
     // The demux never delivers a section shorter than its header and CRC, nor
     // one longer than its section_length says.
@@ -228,7 +228,7 @@ bool NetworkSummary::takeSection(dvb_v5_fe_parms* parms, const uint8_t* section,
         return false;
     const ssize_t body = ssize_t(vetted.size() - kCrcSize);
     if (vetted[0] == DVB_TABLE_NIT) {
-        dvb_table_nit* nit = nullptr;
+        dvb_table_nit *nit = nullptr;
         const ssize_t used = dvb_table_nit_init(parms, vetted.data(), body, &nit);
         if (nit && used >= 0)
             takeNit(*nit);
@@ -238,7 +238,7 @@ bool NetworkSummary::takeSection(dvb_v5_fe_parms* parms, const uint8_t* section,
         return used >= 0;
     }
     if (vetted[0] == DVB_TABLE_SDT) {
-        dvb_table_sdt* sdt = nullptr;
+        dvb_table_sdt *sdt = nullptr;
         const ssize_t used = dvb_table_sdt_init(parms, vetted.data(), body, &sdt);
         if (sdt && used >= 0)
             takeSdt(*sdt);
@@ -249,10 +249,10 @@ bool NetworkSummary::takeSection(dvb_v5_fe_parms* parms, const uint8_t* section,
     return false;
 }
 
-const NetworkSummary::Transport* NetworkSummary::transportOfThisStream() const
+const NetworkSummary::Transport *NetworkSummary::transportOfThisStream() const
 {
     if (hasSdt_) {
-        for (const Transport& transport : transports_) {
+        for (const Transport &transport : transports_) {
             if (transport.tsid == tsid_ && transport.onid == onid_)
                 return &transport;
         }
@@ -268,7 +268,7 @@ OrbNetwork NetworkSummary::block(uint32_t state) const
     network.state = state;
     network.network_id = networkId_;
     network.orbital_position = ORB_NOT_REPORTED_I32;
-    const Transport* transport = transportOfThisStream();
+    const Transport *transport = transportOfThisStream();
     if (hasSdt_) {
         network.tsid = tsid_;
         network.onid = onid_;
@@ -280,7 +280,7 @@ OrbNetwork NetworkSummary::block(uint32_t state) const
         network.orbital_position = transport->orbitalPosition;
     } else {
         // A satellite network's streams share one position; take it when they agree.
-        for (const Transport& other : transports_) {
+        for (const Transport &other : transports_) {
             if (other.orbitalPosition == ORB_NOT_REPORTED_I32)
                 continue;
             if (network.orbital_position == ORB_NOT_REPORTED_I32) {

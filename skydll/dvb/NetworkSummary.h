@@ -15,16 +15,17 @@ namespace skydll {
 
 // What the NIT and the SDT of the tuned transport stream tell about it, in
 // the shape of OrbNetwork. Texts arrive already decoded to UTF-8 by libdvbv5.
-class NetworkSummary {
+class NetworkSummary
+{
 public:
-    void takeNit(const dvb_table_nit& nit);
-    void takeSdt(const dvb_table_sdt& sdt);
+    void takeNit(const dvb_table_nit &nit);
+    void takeSdt(const dvb_table_sdt &sdt);
 
     // One whole section as the demux delivers it (table id first, CRC last,
     // CRC already checked), parsed by libdvbv5 after every descriptor but the
     // three read here was taken out and those were checked. False for
     // anything but a well-formed NIT or SDT of the actual stream.
-    bool takeSection(dvb_v5_fe_parms* parms, const uint8_t* section, size_t length);
+    bool takeSection(dvb_v5_fe_parms *parms, const uint8_t *section, size_t length);
 
     bool hasNit() const { return hasNit_; }
     bool hasSdt() const { return hasSdt_; }
@@ -32,13 +33,14 @@ public:
     OrbNetwork block(uint32_t state) const;
 
 private:
-    struct Transport {
+    struct Transport
+    {
         uint16_t tsid = 0;
         uint16_t onid = 0;
         int32_t orbitalPosition = ORB_NOT_REPORTED_I32;
     };
 
-    const Transport* transportOfThisStream() const;
+    const Transport *transportOfThisStream() const;
 
     bool hasNit_ = false;
     bool hasSdt_ = false;

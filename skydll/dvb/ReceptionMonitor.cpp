@@ -20,7 +20,7 @@ constexpr auto kReadingPeriod = std::chrono::milliseconds(200);
 // Without lock this long after a tune there is no network to read.
 constexpr auto kLockDeadline = std::chrono::seconds(15);
 
-void logWatcher(int level, const char* format, ...)
+void logWatcher(int level, const char *format, ...)
 {
     if (level > LOG_ERR)
         return;
@@ -32,8 +32,9 @@ void logWatcher(int level, const char* format, ...)
     std::fprintf(stderr, "libSkyDll (reception): %s\n", text);
 }
 
-struct WatcherDeleter {
-    void operator()(dvb_v5_fe_parms* parms) const
+struct WatcherDeleter
+{
+    void operator()(dvb_v5_fe_parms *parms) const
     {
         // libdvbv5 switches the LNB off when it closes a satellite frontend;
         // a read-only watcher must leave that to the tuning handle.

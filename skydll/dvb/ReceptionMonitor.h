@@ -15,13 +15,14 @@ namespace skydll {
 // deltas behind SkyAdapterGetPerformInfo stay untouched), publishes them
 // under a mutex, and starts the network reading once a tune locks. Every
 // call returns at once; the destructor stops and joins both threads.
-class ReceptionMonitor {
+class ReceptionMonitor
+{
 public:
     // tuned: the frontend already took a tuning request.
     ReceptionMonitor(int adapter, bool tuned);
     ~ReceptionMonitor();
-    ReceptionMonitor(const ReceptionMonitor&) = delete;
-    ReceptionMonitor& operator=(const ReceptionMonitor&) = delete;
+    ReceptionMonitor(const ReceptionMonitor &) = delete;
+    ReceptionMonitor &operator=(const ReceptionMonitor &) = delete;
 
     // The frontend accepted a new tuning request.
     void tuned();

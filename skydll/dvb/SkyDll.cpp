@@ -19,12 +19,13 @@ constexpr int kMaxAdapters = 256;
 
 // The only owner of every opened frontend. Its destruction, at SkyClose or
 // when the library is unloaded, switches the LNB power off and closes.
-struct Frontends {
+struct Frontends
+{
     std::array<std::unique_ptr<skydll::DvbFrontend>, kMaxAdapters> byAdapter;
 
     void closeAll()
     {
-        for (auto& frontend : byAdapter)
+        for (auto &frontend : byAdapter)
             frontend.reset();
     }
     ~Frontends() { closeAll(); }
@@ -33,7 +34,7 @@ struct Frontends {
 Frontends frontends;
 
 // Handles are the adapter number plus one, so that 0 is never a valid handle.
-skydll::DvbFrontend* frontendFor(int32_t handle)
+skydll::DvbFrontend *frontendFor(int32_t handle)
 {
     if (handle < 1 || handle > kMaxAdapters)
         return nullptr;
@@ -43,8 +44,8 @@ skydll::DvbFrontend* frontendFor(int32_t handle)
 // The extension's blocks begin with their size and status words.
 constexpr int32_t kMinExtensionBlock = 8;
 
-template <typename Block>
-void copyBlock(Block block, void* destination, int32_t size)
+template<typename Block>
+void copyBlock(Block block, void *destination, int32_t size)
 {
     const size_t filled = std::min<size_t>(size_t(size), sizeof block);
     block.size = uint32_t(filled);
@@ -60,7 +61,7 @@ bool validAdapter(int32_t adapter)
 
 extern "C" {
 
-SKYDLL_API int32_t SkyOpen(void*)
+SKYDLL_API int32_t SkyOpen(void *)
 {
     return 0;
 }
@@ -71,7 +72,7 @@ SKYDLL_API int32_t SkyClose(void)
     return 0;
 }
 
-SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t* count)
+SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t *count)
 {
     int32_t found = 0;
     for (int adapter = 0; adapter < kMaxAdapters; ++adapter) {
@@ -86,11 +87,11 @@ SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t* count)
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterGetHandle(int32_t adapter, int32_t* handle)
+SKYDLL_API int32_t SkyAdapterGetHandle(int32_t adapter, int32_t *handle)
 {
     if (!validAdapter(adapter) || !handle)
         return 1;
-    auto& slot = frontends.byAdapter[size_t(adapter)];
+    auto &slot = frontends.byAdapter[size_t(adapter)];
     if (!slot)
         slot = skydll::DvbFrontend::open(adapter);
     if (!slot)
@@ -99,7 +100,7 @@ SKYDLL_API int32_t SkyAdapterGetHandle(int32_t adapter, int32_t* handle)
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t* name)
+SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t *name)
 {
     if (!validAdapter(adapter) || !name || !frontends.byAdapter[size_t(adapter)])
         return 1;
@@ -111,9 +112,9 @@ SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t* name)
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams* params, int32_t size)
+SKYDLL_API int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams *params, int32_t size)
 {
-    skydll::DvbFrontend* frontend = frontendFor(handle);
+    skydll::DvbFrontend *frontend = frontendFor(handle);
     if (!frontend || !params || size < int32_t(sizeof(TTunerParams)))
         return 1;
     const auto settings = skydll::mapTuneRequest(*params);
@@ -123,9 +124,9 @@ SKYDLL_API int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams* params, int3
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams* params, int32_t size)
+SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams *params, int32_t size)
 {
-    skydll::DvbFrontend* frontend = frontendFor(handle);
+    skydll::DvbFrontend *frontend = frontendFor(handle);
     if (!frontend || !params || size < int32_t(sizeof(TTunerParams)))
         return 1;
     const skydll::DvbFrontend::Reading reading = frontend->read();
@@ -137,9 +138,9 @@ SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams* params, int3
     return reading.valid ? 0 : 1;
 }
 
-SKYDLL_API int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo* info, int32_t size)
+SKYDLL_API int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo *info, int32_t size)
 {
-    skydll::DvbFrontend* frontend = frontendFor(handle);
+    skydll::DvbFrontend *frontend = frontendFor(handle);
     if (!frontend || !info || size < int32_t(sizeof(TPerformInfo)))
         return 1;
     const skydll::DvbFrontend::Reading reading = frontend->read();
@@ -149,9 +150,9 @@ SKYDLL_API int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo* info, 
     return reading.valid ? 0 : 1;
 }
 
-SKYDLL_API int32_t SkyAdapterGetStatus(int32_t handle, uint32_t* status)
+SKYDLL_API int32_t SkyAdapterGetStatus(int32_t handle, uint32_t *status)
 {
-    skydll::DvbFrontend* frontend = frontendFor(handle);
+    skydll::DvbFrontend *frontend = frontendFor(handle);
     if (!frontend || !status)
         return 1;
     const skydll::DvbFrontend::Reading reading = frontend->read();
@@ -159,27 +160,27 @@ SKYDLL_API int32_t SkyAdapterGetStatus(int32_t handle, uint32_t* status)
     return reading.valid ? 0 : 1;
 }
 
-SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo* info, int32_t size)
+SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo *info, int32_t size)
 {
-    skydll::DvbFrontend* frontend = frontendFor(handle);
+    skydll::DvbFrontend *frontend = frontendFor(handle);
     if (!frontend || !info || size < int32_t(sizeof(TTunerInfo)))
         return 1;
     *info = frontend->limits();
     return 0;
 }
 
-SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception* reception, int32_t size)
+SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception *reception, int32_t size)
 {
-    skydll::DvbFrontend* frontend = frontendFor(handle);
+    skydll::DvbFrontend *frontend = frontendFor(handle);
     if (!frontend || !reception || size < kMinExtensionBlock)
         return 1;
     copyBlock(frontend->monitor().reception(), reception, size);
     return 0;
 }
 
-SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork* network, int32_t size)
+SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int32_t size)
 {
-    skydll::DvbFrontend* frontend = frontendFor(handle);
+    skydll::DvbFrontend *frontend = frontendFor(handle);
     if (!frontend || !network || size < kMinExtensionBlock)
         return 1;
     copyBlock(frontend->monitor().network(), network, size);

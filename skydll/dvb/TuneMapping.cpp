@@ -11,14 +11,20 @@ constexpr int64_t kMaxU32 = std::numeric_limits<uint32_t>::max();
 uint32_t fecFor(int32_t fec)
 {
     switch (fec) {
-    case 1: return kFec1_2;
-    case 2: return kFec2_3;
-    case 3: return kFec3_4;
-    case 4: return kFec5_6;
-    case 5: return kFec7_8;
+    case 1:
+        return kFec1_2;
+    case 2:
+        return kFec2_3;
+    case 3:
+        return kFec3_4;
+    case 4:
+        return kFec5_6;
+    case 5:
+        return kFec7_8;
     // 6 is "Auto"; the program sends 0 before any FEC was chosen, and the
     // demodulator can find the rate itself, so anything else is auto too.
-    default: return kFecAuto;
+    default:
+        return kFecAuto;
     }
 }
 
@@ -34,7 +40,7 @@ std::optional<uint32_t> symbolRateInSymbols(int32_t symbolRate)
     return static_cast<uint32_t>(rate);
 }
 
-std::optional<uint32_t> intermediateFrequencyKHz(const TTunerParams& request)
+std::optional<uint32_t> intermediateFrequencyKHz(const TTunerParams &request)
 {
     int64_t difference = int64_t(request.Frequency) - int64_t(request.LOF);
     if (difference < 0)
@@ -44,7 +50,7 @@ std::optional<uint32_t> intermediateFrequencyKHz(const TTunerParams& request)
     return static_cast<uint32_t>(difference);
 }
 
-std::optional<TuneSettings> mapTuneRequest(const TTunerParams& request)
+std::optional<TuneSettings> mapTuneRequest(const TTunerParams &request)
 {
     const auto intermediate = intermediateFrequencyKHz(request);
     const auto symbolRate = symbolRateInSymbols(request.SymbolRate);
@@ -66,15 +72,18 @@ std::optional<TuneSettings> mapTuneRequest(const TTunerParams& request)
     case 2:
         settings.diseqc = DiseqcStep::BurstB;
         break;
-    case 3: case 4: case 5: case 6: {
+    case 3:
+    case 4:
+    case 5:
+    case 6: {
         // Committed switch, "write N0": data bits option, position, polarisation, band.
         const int index = request.DiSEqC - 3;
         const bool positionB = index & 1;
         const bool optionB = index & 2;
         settings.diseqc = DiseqcStep::CommittedSwitch;
         settings.committedSwitch = {0xE0, 0x10, 0x38,
-            uint8_t(0xF0 | (optionB ? 8 : 0) | (positionB ? 4 : 0)
-                    | (settings.voltage18 ? 2 : 0) | (settings.highBand ? 1 : 0))};
+                                    uint8_t(0xF0 | (optionB ? 8 : 0) | (positionB ? 4 : 0)
+                                            | (settings.voltage18 ? 2 : 0) | (settings.highBand ? 1 : 0))};
         break;
     }
     default:

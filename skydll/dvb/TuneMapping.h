@@ -11,12 +11,13 @@ namespace skydll {
 enum class DiseqcStep { None, BurstA, BurstB, CommittedSwitch };
 
 // What a tuning request asks of the frontend and the LNB.
-struct TuneSettings {
+struct TuneSettings
+{
     uint32_t intermediateKHz = 0;
-    uint32_t symbolRate = 0;    // symbols per second
-    uint32_t fec = 0;           // the Linux fe_code_rate number
-    bool voltage18 = false;     // horizontal 18 V, vertical 13 V
-    bool highBand = false;      // 22 kHz tone on
+    uint32_t symbolRate = 0; // symbols per second
+    uint32_t fec = 0;        // the Linux fe_code_rate number
+    bool voltage18 = false;  // horizontal 18 V, vertical 13 V
+    bool highBand = false;   // 22 kHz tone on
     DiseqcStep diseqc = DiseqcStep::None;
     bool dvbS2 = false;
     std::array<uint8_t, 4> committedSwitch{};
@@ -35,10 +36,10 @@ inline constexpr uint32_t kFecAuto = 9;
 std::optional<uint32_t> symbolRateInSymbols(int32_t symbolRate);
 
 // |Frequency - LOF| in kHz; empty when it does not fit 32 bits.
-std::optional<uint32_t> intermediateFrequencyKHz(const TTunerParams& request);
+std::optional<uint32_t> intermediateFrequencyKHz(const TTunerParams &request);
 
 // Empty when the request cannot be expressed to a frontend at all, or names a
 // delivery system other than unspecified, DVB-S or DVB-S2.
-std::optional<TuneSettings> mapTuneRequest(const TTunerParams& request);
+std::optional<TuneSettings> mapTuneRequest(const TTunerParams &request);
 
 } // namespace skydll

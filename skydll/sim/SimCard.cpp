@@ -22,13 +22,15 @@ void SimCard::loadReadingsOnce()
     if (readingsLoaded_)
         return;
     readingsLoaded_ = true;
-    const char* text = std::getenv("ORBELON_SIM_SIGNAL");
+    const char *text = std::getenv("ORBELON_SIM_SIGNAL");
     if (!text)
         return;
     readings_ = parseSignalSequence(text);
     if (!readings_)
-        std::fprintf(stderr, "libSkyDll (simulated): ignoring ORBELON_SIM_SIGNAL=\"%s\", "
-                             "expected strength,ber;strength,ber;...\n", text);
+        std::fprintf(stderr,
+                     "libSkyDll (simulated): ignoring ORBELON_SIM_SIGNAL=\"%s\", "
+                     "expected strength,ber;strength,ber;...\n",
+                     text);
 }
 
 bool SimCard::openAdapter(int32_t adapter)
@@ -45,7 +47,7 @@ void SimCard::close()
     tuned_ = false;
 }
 
-bool SimCard::tune(const TTunerParams& request)
+bool SimCard::tune(const TTunerParams &request)
 {
     const auto intermediate = intermediateFrequencyKHz(request);
     const auto symbolRate = symbolRateInSymbols(request.SymbolRate);
@@ -73,7 +75,7 @@ uint8_t SimCard::readStrength()
 {
     loadReadingsOnce();
     if (readings_) {
-        const auto& readings = *readings_;
+        const auto &readings = *readings_;
         return readings[std::min(strengthCursor_++, readings.size() - 1)].strength;
     }
     return tuned_ ? static_cast<uint8_t>(std::lround(sweepNow())) : 0;
@@ -83,7 +85,7 @@ uint32_t SimCard::readBer()
 {
     loadReadingsOnce();
     if (readings_) {
-        const auto& readings = *readings_;
+        const auto &readings = *readings_;
         return readings[std::min(berCursor_++, readings.size() - 1)].ber;
     }
     return tuned_ ? berForStrength(sweepNow()) : SKY_BER_UNKNOWN;
@@ -91,8 +93,8 @@ uint32_t SimCard::readBer()
 
 uint32_t SimCard::status()
 {
-    constexpr uint32_t kLocked = SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER | SKY_STATUS_VITERBI
-                                 | SKY_STATUS_SYNC | SKY_STATUS_LOCK;
+    constexpr uint32_t kLocked =
+        SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER | SKY_STATUS_VITERBI | SKY_STATUS_SYNC | SKY_STATUS_LOCK;
     loadReadingsOnce();
     if (!tuned_)
         return 0;
@@ -103,8 +105,8 @@ uint32_t SimCard::status()
 
 namespace {
 
-constexpr uint32_t kLockedBits = SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER | SKY_STATUS_VITERBI
-                                 | SKY_STATUS_SYNC | SKY_STATUS_LOCK;
+constexpr uint32_t kLockedBits =
+    SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER | SKY_STATUS_VITERBI | SKY_STATUS_SYNC | SKY_STATUS_LOCK;
 constexpr uint32_t kCarrierBits = SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER;
 
 // The real card's strength scale read backwards (-65 dBm at 12.5 %, -25 dBm
@@ -122,7 +124,7 @@ int32_t cnrForStrength(double percent)
 
 constexpr char kNetworkName[] = "Orbelon test network";
 constexpr int32_t kOrbitalPosition = 420;
-constexpr const char* kServiceNames[] = {"Orbelon One", "Orbelon Two", "Orbelon Radio"};
+constexpr const char *kServiceNames[] = {"Orbelon One", "Orbelon Two", "Orbelon Radio"};
 
 } // namespace
 
@@ -130,7 +132,7 @@ SignalReading SimCard::currentReading()
 {
     loadReadingsOnce();
     if (readings_) {
-        const auto& readings = *readings_;
+        const auto &readings = *readings_;
         const size_t handedOut = std::max(strengthCursor_, berCursor_);
         return readings[std::min(handedOut == 0 ? 0 : handedOut - 1, readings.size() - 1)];
     }

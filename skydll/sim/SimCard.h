@@ -12,7 +12,8 @@
 namespace skydll::sim {
 
 // The one adapter of the simulated card and its tuner.
-class SimCard {
+class SimCard
+{
 public:
     static constexpr int32_t kHandle = 1;
     static constexpr uint32_t kMinIntermediateKHz = 950000;
@@ -28,12 +29,12 @@ public:
     bool isHandle(int32_t handle) const { return opened_ && handle == kHandle; }
 
     // False for a request that no real card could tune.
-    bool tune(const TTunerParams& request);
+    bool tune(const TTunerParams &request);
 
     uint8_t readStrength();
     uint32_t readBer();
     uint32_t status();
-    const TTunerParams& lastRequest() const { return lastRequest_; }
+    const TTunerParams &lastRequest() const { return lastRequest_; }
 
     // The extension. With ORBELON_SIM_SIGNAL these repeat the reading last
     // handed out by readStrength and readBer (the first before any), so that

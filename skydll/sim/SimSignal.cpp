@@ -18,7 +18,7 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-template <typename T>
+template<typename T>
 std::optional<T> parseNumber(std::string_view text)
 {
     text = trimmed(text);
@@ -60,7 +60,8 @@ double sweepStrength(double seconds, double noise)
     const double phase = std::fmod(std::max(seconds, 0.0), kSweepPeriodSeconds);
     const double fromPeak = phase - kSweepPeriodSeconds / 2;
     const double bump = std::exp(-(fromPeak * fromPeak) / (2 * kPeakWidthSeconds * kPeakWidthSeconds));
-    const double strength = kFloorStrength + (kPeakStrength - kFloorStrength) * bump + 2.0 * std::clamp(noise, -1.0, 1.0);
+    const double strength =
+        kFloorStrength + (kPeakStrength - kFloorStrength) * bump + 2.0 * std::clamp(noise, -1.0, 1.0);
     return std::clamp(strength, 0.0, 100.0);
 }
 

@@ -7,9 +7,10 @@
 
 namespace skydll::sim {
 
-struct SignalReading {
-    uint8_t strength = 0;   // percent; values above 100 pass through
-    uint32_t ber = 0;       // errors per 10^9 bits
+struct SignalReading
+{
+    uint8_t strength = 0; // percent; values above 100 pass through
+    uint32_t ber = 0;     // errors per 10^9 bits
 };
 
 inline constexpr double kSweepPeriodSeconds = 20.0;

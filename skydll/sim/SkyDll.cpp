@@ -16,8 +16,8 @@ skydll::sim::SimCard card;
 // The extension's blocks begin with their size and status words.
 constexpr int32_t kMinExtensionBlock = 8;
 
-template <typename Block>
-void copyBlock(Block block, void* destination, int32_t size)
+template<typename Block>
+void copyBlock(Block block, void *destination, int32_t size)
 {
     const size_t filled = std::min<size_t>(size_t(size), sizeof block);
     block.size = uint32_t(filled);
@@ -28,7 +28,7 @@ void copyBlock(Block block, void* destination, int32_t size)
 
 extern "C" {
 
-SKYDLL_API int32_t SkyOpen(void*)
+SKYDLL_API int32_t SkyOpen(void *)
 {
     card.reset();
     return 0;
@@ -40,7 +40,7 @@ SKYDLL_API int32_t SkyClose(void)
     return 0;
 }
 
-SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t* count)
+SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t *count)
 {
     if (!count)
         return 1;
@@ -48,7 +48,7 @@ SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t* count)
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterGetHandle(int32_t adapter, int32_t* handle)
+SKYDLL_API int32_t SkyAdapterGetHandle(int32_t adapter, int32_t *handle)
 {
     if (!handle || !card.openAdapter(adapter))
         return 1;
@@ -56,7 +56,7 @@ SKYDLL_API int32_t SkyAdapterGetHandle(int32_t adapter, int32_t* handle)
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t* name)
+SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t *name)
 {
     if (adapter != 0 || !name)
         return 1;
@@ -67,19 +67,19 @@ SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t* name)
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams* params, int32_t size)
+SKYDLL_API int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams *params, int32_t size)
 {
     if (!card.isHandle(handle) || !params || size < int32_t(sizeof(TTunerParams)))
         return 1;
     return card.tune(*params) ? 0 : 1;
 }
 
-SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams* params, int32_t size)
+SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams *params, int32_t size)
 {
     if (!card.isHandle(handle) || !params || size < int32_t(sizeof(TTunerParams)))
         return 1;
     TTunerParams state{};
-    const TTunerParams& request = card.lastRequest();
+    const TTunerParams &request = card.lastRequest();
     state.Frequency = request.Frequency;
     state.LOF = request.LOF;
     state.SymbolRate = request.SymbolRate;
@@ -93,7 +93,7 @@ SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams* params, int3
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo* info, int32_t size)
+SKYDLL_API int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo *info, int32_t size)
 {
     if (!card.isHandle(handle) || !info || size < int32_t(sizeof(TPerformInfo)))
         return 1;
@@ -103,7 +103,7 @@ SKYDLL_API int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo* info, 
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterGetStatus(int32_t handle, uint32_t* status)
+SKYDLL_API int32_t SkyAdapterGetStatus(int32_t handle, uint32_t *status)
 {
     if (!card.isHandle(handle) || !status)
         return 1;
@@ -111,7 +111,7 @@ SKYDLL_API int32_t SkyAdapterGetStatus(int32_t handle, uint32_t* status)
     return 0;
 }
 
-SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo* info, int32_t size)
+SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo *info, int32_t size)
 {
     if (!card.isHandle(handle) || !info || size < int32_t(sizeof(TTunerInfo)))
         return 1;
@@ -120,7 +120,7 @@ SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo* info, int3
     return 0;
 }
 
-SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception* reception, int32_t size)
+SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception *reception, int32_t size)
 {
     if (!card.isHandle(handle) || !reception || size < kMinExtensionBlock)
         return 1;
@@ -128,7 +128,7 @@ SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception* receptio
     return 0;
 }
 
-SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork* network, int32_t size)
+SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int32_t size)
 {
     if (!card.isHandle(handle) || !network || size < kMinExtensionBlock)
         return 1;

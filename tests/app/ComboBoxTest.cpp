@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Fixture {
+struct Fixture
+{
     QComboBox box;
     int changes = 0;
     Fixture()

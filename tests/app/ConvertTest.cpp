@@ -5,10 +5,19 @@
 
 TEST(strToInt, ReadsWholeNumbers)
 {
-    const struct { const char *text; std::int32_t value; } cases[] = {
-        {"0", 0},          {"11700", 11700},         {"  42", 42},
-        {"+7", 7},         {"-5150", -5150},         {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN}, {"0000012", 12},
+    const struct
+    {
+        const char *text;
+        std::int32_t value;
+    } cases[] = {
+        {"0", 0},
+        {"11700", 11700},
+        {"  42", 42},
+        {"+7", 7},
+        {"-5150", -5150},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"0000012", 12},
     };
     for (const auto &c : cases)
         EXPECT_EQ(strToInt(QString::fromLatin1(c.text)), c.value) << c.text;
@@ -16,8 +25,8 @@ TEST(strToInt, ReadsWholeNumbers)
 
 TEST(strToInt, RejectsAnythingElseNamingTheText)
 {
-    const char *bad[] = {"", " ", "-", "12a", "1 2", "12 ", "2147483648", "-2147483649",
-                         "99999999999999999999", "0x10", "1.5", "\t3"};
+    const char *bad[] = {"",     " ",   "-",  "12a", "1 2", "12 ", "2147483648", "-2147483649", "99999999999999999999",
+                         "0x10", "1.5", "\t3"};
     for (const char *text : bad) {
         try {
             strToInt(QString::fromLatin1(text));

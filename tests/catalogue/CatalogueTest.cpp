@@ -13,10 +13,9 @@ extern const StringTable CatalogueEmptyStrings;
 namespace {
 
 const char *const kSatellites[] = {
-    "Sirius 2/3",     "Eutelsat W3A", "Eutelsat W1",
-    "Hotbird 1-5",    "Eutelsat W2",  "Astra 1A-H, 2C",
-    "Arabsat 2A, 3A", "Eutelsat Sesat, Eutelsat W4", "Turksat 1C",
-    "Hispasat 1A, 1B, 1C",
+    "Sirius 2/3",  "Eutelsat W3A",        "Eutelsat W1",    "Hotbird 1-5",
+    "Eutelsat W2", "Astra 1A-H, 2C",      "Arabsat 2A, 3A", "Eutelsat Sesat, Eutelsat W4",
+    "Turksat 1C",  "Hispasat 1A, 1B, 1C",
 };
 
 struct Item

@@ -75,8 +75,7 @@ TEST(StringTable, CutsLongStringsToTheBuffer)
         std::size_t bufferSize;
         int count;
     } cases[] = {
-        {300, 256, 255}, {256, 256, 255}, {255, 256, 255}, {300, 1000, 300},
-        {7, 4, 3},       {7, 6, 5},       {7, 5, 4},       {7, 1, 0},
+        {300, 256, 255}, {256, 256, 255}, {255, 256, 255}, {300, 1000, 300}, {7, 4, 3}, {7, 6, 5}, {7, 5, 4}, {7, 1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " into " << c.bufferSize);

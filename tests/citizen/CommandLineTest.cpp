@@ -36,8 +36,8 @@ TEST(CommandLine, NoOptionsRunTheWindowOnAdapterZero)
 
 TEST(CommandLine, AdapterNumberIsTaken)
 {
-    for (const QStringList &args : {QStringList{QStringLiteral("--adapter"), QStringLiteral("3")},
-                                    QStringList{QStringLiteral("--adapter=3")}}) {
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("--adapter"), QStringLiteral("3")}, QStringList{QStringLiteral("--adapter=3")}}) {
         const Outcome r = read(args);
         EXPECT_EQ(r.status, CommandLine::RunWindow) << r.err.toStdString();
         EXPECT_EQ(r.adapter, 3);
@@ -47,14 +47,15 @@ TEST(CommandLine, AdapterNumberIsTaken)
 TEST(CommandLine, QtWindowSystemOptionsAreLeftToTheApplication)
 {
     const Outcome r = read({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--adapter"),
-                        QStringLiteral("1"), QStringLiteral("-style=fusion"), QStringLiteral("-reverse")});
+                            QStringLiteral("1"), QStringLiteral("-style=fusion"), QStringLiteral("-reverse")});
     EXPECT_EQ(r.status, CommandLine::RunWindow) << r.err.toStdString();
     EXPECT_EQ(r.adapter, 1);
 }
 
 TEST(CommandLine, BadUsageSaysWhatIsWrongAndEndsWithStatusTwo)
 {
-    const struct {
+    const struct
+    {
         QStringList args;
         const char *says;
     } cases[] = {
@@ -97,8 +98,8 @@ TEST(CommandLine, VersionNamesTheTunerLibraryItWouldLoad)
 
 TEST(CommandLine, LookAnglesPrintsWithoutAWindow)
 {
-    const Outcome r = read({QStringLiteral("--look-angles"), QStringLiteral("42E"), QStringLiteral("--at"),
-                        QStringLiteral("41,29")});
+    const Outcome r =
+        read({QStringLiteral("--look-angles"), QStringLiteral("42E"), QStringLiteral("--at"), QStringLiteral("41,29")});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Azimuth: 160.6"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Elevation: 40.8"))) << r.out.toStdString();

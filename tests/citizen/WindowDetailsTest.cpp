@@ -31,21 +31,16 @@ TEST(LogStamp, NoZoneAndNoEmptyBracketsInAnyLocale)
 
 TEST(LogStamp, ZoneFieldsGoWithTheirBracketsAndQuotedTextStays)
 {
-    const struct {
+    const struct
+    {
         const char *format, *expected;
     } cases[] = {
-        {"H:mm:ss (t)", "H:mm:ss"},
-        {"HH:mm:ss (tttt)", "HH:mm:ss"},
-        {"Ah:mm:ss [t]", "Ah:mm:ss"},
-        {"t h:mm:ss", "h:mm:ss"},
-        {"h:mm:ss AP t", "h:mm:ss AP"},
-        {"HH 'h' mm 'min' ss 's' t", "HH 'h' mm 'min' ss 's'"},
-        {"HH:mm:ss 'at' t", "HH:mm:ss 'at'"},
-        {"HH:mm:ss", "HH:mm:ss"},
-        {"HH:mm:ss [ tt ]", "HH:mm:ss"},
-        {"t HH:mm:ss ( t", "HH:mm:ss ("},
-        {"HH:mm:ss (x)", "HH:mm:ss (x)"},
-        {"HH:mm:ss [t)", "HH:mm:ss [)"},
+        {"H:mm:ss (t)", "H:mm:ss"},           {"HH:mm:ss (tttt)", "HH:mm:ss"},
+        {"Ah:mm:ss [t]", "Ah:mm:ss"},         {"t h:mm:ss", "h:mm:ss"},
+        {"h:mm:ss AP t", "h:mm:ss AP"},       {"HH 'h' mm 'min' ss 's' t", "HH 'h' mm 'min' ss 's'"},
+        {"HH:mm:ss 'at' t", "HH:mm:ss 'at'"}, {"HH:mm:ss", "HH:mm:ss"},
+        {"HH:mm:ss [ tt ]", "HH:mm:ss"},      {"t HH:mm:ss ( t", "HH:mm:ss ("},
+        {"HH:mm:ss (x)", "HH:mm:ss (x)"},     {"HH:mm:ss [t)", "HH:mm:ss [)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MainWindow::timeFormatWithoutZone(QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
@@ -64,7 +59,8 @@ TEST(WindowDetails, BlankItemsAreOneBlankAndGaugeTextIsNotBold)
     EXPECT_EQ(ui.polarityBox->currentText(), QStringLiteral(" "));
 
     EXPECT_TRUE(ui.shadowPanel->font().bold()) << "the panel's bold is what the gauges must not inherit";
-    for (const QWidget *gauge : {static_cast<const QWidget *>(ui.strengthGauge), static_cast<const QWidget *>(ui.qualityGauge)}) {
+    for (const QWidget *gauge :
+         {static_cast<const QWidget *>(ui.strengthGauge), static_cast<const QWidget *>(ui.qualityGauge)}) {
         EXPECT_FALSE(gauge->font().bold()) << gauge->objectName().toStdString();
         EXPECT_EQ(gauge->font().pixelSize(), 13) << gauge->objectName().toStdString();
     }

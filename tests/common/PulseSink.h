@@ -23,8 +23,8 @@ inline QString pactl(const QStringList &args)
     QProcess p;
     p.start(QStringLiteral("pactl"), args);
     if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "pactl " << args.join(' ').toStdString() << " failed: "
-                      << p.readAllStandardError().toStdString();
+        ADD_FAILURE() << "pactl " << args.join(' ').toStdString()
+                      << " failed: " << p.readAllStandardError().toStdString();
         return {};
     }
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -34,8 +34,7 @@ inline QString pactl(const QStringList &args)
 inline std::optional<std::pair<unsigned, unsigned>> volume()
 {
     const QString out = pactl({QStringLiteral("get-sink-volume"), name()});
-    static const QRegularExpression re(
-        QStringLiteral(R"(front-left:\s*(\d+)\s*/.*front-right:\s*(\d+)\s*/)"));
+    static const QRegularExpression re(QStringLiteral(R"(front-left:\s*(\d+)\s*/.*front-right:\s*(\d+)\s*/)"));
     const auto m = re.match(out);
     if (!m.hasMatch()) {
         ADD_FAILURE() << "unexpected pactl output: " << out.toStdString();

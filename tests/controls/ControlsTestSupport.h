@@ -43,7 +43,11 @@ class Sentinel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Sentinel(QWidget *parent) : QWidget(parent) { setGeometry(0, 0, 2, 2); }
+    explicit Sentinel(QWidget *parent)
+        : QWidget(parent)
+    {
+        setGeometry(0, 0, 2, 2);
+    }
     int paints = 0;
 
     // Delivers all updates asked for so far; false if the sentinel never painted.

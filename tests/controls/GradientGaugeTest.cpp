@@ -137,9 +137,10 @@ void PrintTo(const FillCase &k, std::ostream *os)
     *os << "Position " << k.position << " -> a " << k.a;
 }
 
-class GradientGaugeFill : public GradientGaugeTest, public ::testing::WithParamInterface<FillCase>
-{
-};
+class GradientGaugeFill
+    : public GradientGaugeTest
+    , public ::testing::WithParamInterface<FillCase>
+{ };
 
 TEST_P(GradientGaugeFill, RampStopsAtColumnAInEndColor)
 {
@@ -156,8 +157,8 @@ TEST_P(GradientGaugeFill, RampStopsAtColumnAInEndColor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, GradientGaugeFill,
-                         ::testing::Values(FillCase{1, 4}, FillCase{37, 160}, FillCase{75, 325},
-                                           FillCase{99, 429}, FillCase{100, 433}));
+                         ::testing::Values(FillCase{1, 4}, FillCase{37, 160}, FillCase{75, 325}, FillCase{99, 429},
+                                           FillCase{100, 433}));
 
 TEST_F(GradientGaugeTest, PercentageComesFromTheFilledWidth)
 {
@@ -212,9 +213,10 @@ void PrintTo(const BevelCase &k, std::ostream *os)
     *os << k.w << "x" << k.h << " bevel " << k.b << (k.style == GradientGauge::BevelRaised ? " raised" : " lowered");
 }
 
-class GradientGaugeBevel : public GradientGaugeTest, public ::testing::WithParamInterface<BevelCase>
-{
-};
+class GradientGaugeBevel
+    : public GradientGaugeTest
+    , public ::testing::WithParamInterface<BevelCase>
+{ };
 
 TEST_P(GradientGaugeBevel, BandsAreBPlusOneUpperLeftAndBLowerRight)
 {

@@ -30,8 +30,8 @@ struct Copy
 
 // The label as it should look: background, the effect copy, the caption on
 // top, each caption with its cell's top-left corner at the given point.
-QImage Expected(const QSize &size, const QColor &background, const QFont &font, const QString &caption,
-                QPoint at, const QColor &colour, std::optional<Copy> copy)
+QImage Expected(const QSize &size, const QColor &background, const QFont &font, const QString &caption, QPoint at,
+                const QColor &colour, std::optional<Copy> copy)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(background);
@@ -145,9 +145,10 @@ void PrintTo(const StyleCase &k, std::ostream *os)
     *os << "style " << int(k.style) << " offset " << k.shadowOffset;
 }
 
-class ShadowLabelStyle : public ShadowLabelTest, public ::testing::WithParamInterface<StyleCase>
-{
-};
+class ShadowLabelStyle
+    : public ShadowLabelTest
+    , public ::testing::WithParamInterface<StyleCase>
+{ };
 
 TEST_P(ShadowLabelStyle, EffectCopyIsDrawnFirstAtItsOffset)
 {
@@ -215,9 +216,10 @@ void PrintTo(const AlignCase &k, std::ostream *os)
     *os << "v " << int(k.v) << " h " << int(k.h);
 }
 
-class ShadowLabelAlign : public ShadowLabelTest, public ::testing::WithParamInterface<AlignCase>
-{
-};
+class ShadowLabelAlign
+    : public ShadowLabelTest
+    , public ::testing::WithParamInterface<AlignCase>
+{ };
 
 TEST_P(ShadowLabelAlign, CaptionIsPlacedByIntegerHalves)
 {
@@ -236,14 +238,16 @@ TEST_P(ShadowLabelAlign, CaptionIsPlacedByIntegerHalves)
                                      QColor(255, 0, 0), std::nullopt));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Placements, ShadowLabelAlign,
-    ::testing::Values(AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignLeft}, AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignHCenter},
-                      AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignRight}, AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignLeft},
-                      AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignHCenter},
-                      AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignRight}, AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignLeft},
-                      AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignHCenter},
-                      AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignRight}));
+INSTANTIATE_TEST_SUITE_P(Placements, ShadowLabelAlign,
+                         ::testing::Values(AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignLeft},
+                                           AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignHCenter},
+                                           AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignRight},
+                                           AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignLeft},
+                                           AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignHCenter},
+                                           AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignRight},
+                                           AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignLeft},
+                                           AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignHCenter},
+                                           AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignRight}));
 
 TEST_F(ShadowLabelTest, SixtyBySixteenCaptionSitsAtTwentyTwelveOnAHundredByForty)
 {
@@ -266,8 +270,8 @@ TEST_F(ShadowLabelTest, SixtyBySixteenCaptionSitsAtTwentyTwelveOnAHundredByForty
     label_->setTextStyle(ShadowLabel::Flat);
     label_->setVAlign(ShadowLabel::AlignVCenter);
     label_->setHAlign(ShadowLabel::AlignHCenter);
-    EXPECT_EQ(Grab(label_),
-              Expected(QSize(100, 40), Colour(clBtnFace), font, caption, QPoint(20, 12), QColor(255, 0, 0), std::nullopt));
+    EXPECT_EQ(Grab(label_), Expected(QSize(100, 40), Colour(clBtnFace), font, caption, QPoint(20, 12),
+                                     QColor(255, 0, 0), std::nullopt));
 }
 
 TEST_F(ShadowLabelTest, BottomAlignedCaptionTallerThanTheLabelIsCutAtTheTop)

@@ -85,9 +85,10 @@ void PrintTo(const ShadowCase &k, std::ostream *os)
     *os << (k.type == ShadowPanel::Plain ? "Plain " : "DropShadow ") << k.x << "," << k.y;
 }
 
-class ShadowPanelShadow : public ShadowPanelTest, public ::testing::WithParamInterface<ShadowCase>
-{
-};
+class ShadowPanelShadow
+    : public ShadowPanelTest
+    , public ::testing::WithParamInterface<ShadowCase>
+{ };
 
 TEST_P(ShadowPanelShadow, FaceShadowAndUncoveredCornersLieWhereTheOffsetsPutThem)
 {
@@ -116,14 +117,12 @@ TEST_P(ShadowPanelShadow, FaceShadowAndUncoveredCornersLieWhereTheOffsetsPutThem
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, ShadowPanelShadow,
-                         ::testing::Values(ShadowCase{ShadowPanel::DropShadow, 5, 5},
-                                           ShadowCase{ShadowPanel::DropShadow, 0, 0},
-                                           ShadowCase{ShadowPanel::DropShadow, -5, -5},
-                                           ShadowCase{ShadowPanel::DropShadow, -5, 3},
-                                           ShadowCase{ShadowPanel::DropShadow, 12, 0},
-                                           ShadowCase{ShadowPanel::Plain, 5, 5},
-                                           ShadowCase{ShadowPanel::Plain, -7, 9}));
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, ShadowPanelShadow,
+    ::testing::Values(ShadowCase{ShadowPanel::DropShadow, 5, 5}, ShadowCase{ShadowPanel::DropShadow, 0, 0},
+                      ShadowCase{ShadowPanel::DropShadow, -5, -5}, ShadowCase{ShadowPanel::DropShadow, -5, 3},
+                      ShadowCase{ShadowPanel::DropShadow, 12, 0}, ShadowCase{ShadowPanel::Plain, 5, 5},
+                      ShadowCase{ShadowPanel::Plain, -7, 9}));
 
 TEST_F(ShadowPanelTest, OffsetsAtTheEndsOfTheIntRangePutTheShadowOutOfSight)
 {
@@ -141,11 +140,11 @@ TEST_F(ShadowPanelTest, PositiveOffsetsLeaveTheParentInTwoCornerSquares)
 {
     panel_->setBevelOuter(Panel::NoBevel);
     const QImage image = Grab(panel_);
-    EXPECT_EQ(image.pixelColor(95, 0), Colour(kParent));  // top right
+    EXPECT_EQ(image.pixelColor(95, 0), Colour(kParent)); // top right
     EXPECT_EQ(image.pixelColor(99, 4), Colour(kParent));
-    EXPECT_EQ(image.pixelColor(0, 55), Colour(kParent));  // bottom left
+    EXPECT_EQ(image.pixelColor(0, 55), Colour(kParent)); // bottom left
     EXPECT_EQ(image.pixelColor(4, 59), Colour(kParent));
-    EXPECT_EQ(image.pixelColor(95, 5), Colour(kShadow));  // the L band
+    EXPECT_EQ(image.pixelColor(95, 5), Colour(kShadow)); // the L band
     EXPECT_EQ(image.pixelColor(5, 55), Colour(kShadow));
     EXPECT_EQ(image.pixelColor(94, 54), Colour(kFace));
 }
@@ -163,8 +162,8 @@ TEST_F(ShadowPanelTest, BevelsFrameTheShiftedFace)
     EXPECT_EQ(image.pixelColor(5, 5), light);
     EXPECT_EQ(image.pixelColor(50, 5), light);
     EXPECT_EQ(image.pixelColor(5, 30), light);
-    EXPECT_EQ(image.pixelColor(99, 5), dark);   // top-right corner
-    EXPECT_EQ(image.pixelColor(5, 59), dark);   // bottom-left corner
+    EXPECT_EQ(image.pixelColor(99, 5), dark); // top-right corner
+    EXPECT_EQ(image.pixelColor(5, 59), dark); // bottom-left corner
     EXPECT_EQ(image.pixelColor(99, 30), dark);
     EXPECT_EQ(image.pixelColor(50, 59), dark);
     EXPECT_EQ(image.pixelColor(4, 30), Colour(kShadow));

@@ -8,13 +8,11 @@
 
 namespace {
 
-void quiet(int, const char*, ...)
-{
-}
+void quiet(int, const char *, ...) { }
 
 // The demux hands out whole sections whose section_length is right and whose
 // CRC libdvbv5 has checked; the input supplies everything else.
-std::vector<uint8_t> asSection(const uint8_t* data, size_t size)
+std::vector<uint8_t> asSection(const uint8_t *data, size_t size)
 {
     std::vector<uint8_t> section(data, data + size);
     section.resize(std::max<size_t>(section.size(), 3) + 4, 0);
@@ -24,7 +22,7 @@ std::vector<uint8_t> asSection(const uint8_t* data, size_t size)
     return section;
 }
 
-void checkText(const char* field, size_t size)
+void checkText(const char *field, size_t size)
 {
     if (std::memchr(field, '\0', size) == nullptr)
         std::abort();
@@ -34,10 +32,10 @@ void checkText(const char* field, size_t size)
 
 // Input: one byte saying where the first section ends, then two sections
 // (each without its CRC), taken in turn as the reader takes NIT and SDT.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static dvb_v5_fe_parms* const parms = [] {
-        dvb_v5_fe_parms* p = dvb_fe_dummy();
+    static dvb_v5_fe_parms *const parms = [] {
+        dvb_v5_fe_parms *p = dvb_fe_dummy();
         p->logfunc = quiet;
         return p;
     }();
@@ -54,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (block.size != sizeof block || block.state != ORB_NETWORK_COMPLETE)
         std::abort();
     checkText(block.network_name, sizeof block.network_name);
-    for (const auto& name : block.service_names)
+    for (const auto &name : block.service_names)
         checkText(name, sizeof name);
     for (const uint8_t byte : block.reserved) {
         if (byte != 0)

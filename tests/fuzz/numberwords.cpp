@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (words.find("  ") != std::string::npos || (!words.empty() && words.front() == ' '))
         std::abort();
-    const std::string zero = "S\xFD" "f\xFD" "r ";
+    const std::string zero = "S\xFD"
+                             "f\xFD"
+                             "r ";
     if (words != zero) {
         for (const char c : words) {
             if (c != ' ' && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z'))

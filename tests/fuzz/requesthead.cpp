@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(!bytes.contains("\r\n\r\n"));
         break;
     case RequestHead::State::Invalid:
-        check(head.errorStatus == 400 || head.errorStatus == 413 || head.errorStatus == 414
-              || head.errorStatus == 431 || head.errorStatus == 505);
+        check(head.errorStatus == 400 || head.errorStatus == 413 || head.errorStatus == 414 || head.errorStatus == 431
+              || head.errorStatus == 505);
         break;
     case RequestHead::State::Complete: {
         check(head.length >= 4 && head.length <= RequestHead::MaxBytes && head.length <= bytes.size());
@@ -37,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(!head.method.isEmpty());
         check(!head.hasToken || !head.token.contains('&'));
         const RequestHead again = RequestHead::parse(bytes.first(head.length));
-        check(again.state == RequestHead::State::Complete && again.length == head.length
-              && again.path == head.path && again.token == head.token
-              && again.webSocketUpgrade == head.webSocketUpgrade);
+        check(again.state == RequestHead::State::Complete && again.length == head.length && again.path == head.path
+              && again.token == head.token && again.webSocketUpgrade == head.webSocketUpgrade);
         if (head.hasToken)
             check(AccessToken::matches(head.token, head.token) == !head.token.isEmpty());
         break;

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const char c : text)
         lines += c == '\n' ? 1 : 0;
     // A refusal names a line of the text and says why, and keeps no channel.
-    if (!r.ok() && (r.errorLine < 1 || static_cast<std::size_t>(r.errorLine) > lines || r.error.empty()
-                    || !r.channels.empty()))
+    if (!r.ok()
+        && (r.errorLine < 1 || static_cast<std::size_t>(r.errorLine) > lines || r.error.empty() || !r.channels.empty()))
         std::abort();
     for (const ScanTableChannel &c : r.channels) {
         if (c.line < 1 || static_cast<std::size_t>(c.line) > lines || c.frequencyKhz == 0 || c.symbolRate == 0)

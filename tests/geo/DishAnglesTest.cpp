@@ -24,18 +24,17 @@ void PrintTo(const Place &p, std::ostream *os)
 
 // Both hemispheres, near the equator, and near the edge of visibility.
 const Place kPlaces[] = {
-    {"Istanbul", 41.02, 28.97},      {"London", 51.5, -0.13},        {"Sydney", -33.87, 151.21},
-    {"Quito", -0.18, -78.47},        {"Singapore", 1.35, 103.82},    {"Cape Town", -33.92, 18.42},
-    {"Reykjavik", 64.13, -21.9},     {"Ushuaia", -54.8, -68.3},      {"Longyearbyen", 78.22, 15.65},
-    {"Anchorage", 61.22, -149.9},    {"Equator", 0.0, 40.0},
+    {"Istanbul", 41.02, 28.97},   {"London", 51.5, -0.13},     {"Sydney", -33.87, 151.21},
+    {"Quito", -0.18, -78.47},     {"Singapore", 1.35, 103.82}, {"Cape Town", -33.92, 18.42},
+    {"Reykjavik", 64.13, -21.9},  {"Ushuaia", -54.8, -68.3},   {"Longyearbyen", 78.22, 15.65},
+    {"Anchorage", 61.22, -149.9}, {"Equator", 0.0, 40.0},
 };
 
 // East and west of every place, some of them below its horizon.
 const double kSatellites[] = {42.0, 19.2, 13.0, -30.0, 75.0, -97.0, 156.0, 180.0, -0.8, 110.5, -61.0};
 
 class DishAnglesAgainstGeographicLibTools : public testing::TestWithParam<Place>
-{
-};
+{ };
 
 TEST_P(DishAnglesAgainstGeographicLibTools, AgreeWithin005Degrees)
 {
@@ -52,8 +51,7 @@ TEST_P(DishAnglesAgainstGeographicLibTools, AgreeWithin005Degrees)
         EXPECT_LT(got.azimuth, 360.0);
         EXPECT_NEAR(got.elevation, want[i].elevation, 0.05);
         EXPECT_EQ(got.belowHorizon, want[i].elevation < 0);
-        EXPECT_LT(std::abs(std::remainder(got.skew - want[i].skew, 180.0)), 0.05)
-            << got.skew << " vs " << want[i].skew;
+        EXPECT_LT(std::abs(std::remainder(got.skew - want[i].skew, 180.0)), 0.05) << got.skew << " vs " << want[i].skew;
         EXPECT_GT(got.skew, -90.0);
         EXPECT_LE(got.skew, 90.0);
     }
@@ -71,7 +69,7 @@ TEST(DishAnglesSkew, IsThePublishedFormulaMirroredAsSeenFromBehind)
     {
         double latitude, longitude, satellite;
     } cases[] = {
-        {41.02, 28.97, 42.0}, {41.02, 28.97, 13.0}, {51.5, -0.13, 28.2}, {51.5, -0.13, -30.0},
+        {41.02, 28.97, 42.0},    {41.02, 28.97, 13.0},    {51.5, -0.13, 28.2},   {51.5, -0.13, -30.0},
         {-33.87, 151.21, 156.0}, {-33.87, 151.21, 122.0}, {-33.92, 18.42, 68.5}, {60.0, 10.0, 5.0},
     };
     for (const auto &c : cases) {

@@ -46,8 +46,8 @@ TEST(DishAnglesView, NeedlePointsAlongTheBearing)
     EXPECT_LT(az, 270.0);
     const QImage west = view.grab().toImage();
     const double a = az * std::numbers::pi / 180.0;
-    EXPECT_TRUE(near(west.pixelColor((c + QPointF(std::sin(a), -std::cos(a)) * r).toPoint()),
-                     DishAnglesView::needleColor()));
+    EXPECT_TRUE(
+        near(west.pixelColor((c + QPointF(std::sin(a), -std::cos(a)) * r).toPoint()), DishAnglesView::needleColor()));
     EXPECT_FALSE(near(west.pixelColor((c + QPointF(0, r)).toPoint()), DishAnglesView::needleColor()));
 }
 
@@ -71,7 +71,7 @@ TEST(DishAnglesView, RendersEveryStateAtItsMinimumSize)
     ASSERT_TRUE(view.angles().has_value());
     EXPECT_TRUE(view.angles()->belowHorizon);
     EXPECT_FALSE(render(view).isNull());
-    view.setLocation(Location(85.0, 0.0, Location::Source::Settings));  // no arc at all
+    view.setLocation(Location(85.0, 0.0, Location::Source::Settings)); // no arc at all
     EXPECT_FALSE(render(view).isNull());
     view.clearSatellite();
     EXPECT_FALSE(view.angles().has_value());
@@ -92,7 +92,7 @@ TEST(DishAnglesView, ChosenSatelliteIsHighlightedOnTheArc)
     }
     // A filled dot of radius 5 in the arc band.
     EXPECT_GT(highlighted, 30);
-    view.setSatellite(QStringLiteral("Astra"), -120.0);  // below this horizon: no dot
+    view.setSatellite(QStringLiteral("Astra"), -120.0); // below this horizon: no dot
     const QImage none = view.grab().toImage();
     int after = 0;
     for (int y = static_cast<int>(arc.top()); y < static_cast<int>(arc.bottom()); ++y) {

@@ -34,8 +34,8 @@ inline std::vector<Vec> run(const QString &program, const QStringList &args, con
         return {};
     }
     std::vector<Vec> out;
-    const QStringList outLines = QString::fromLatin1(process.readAllStandardOutput()).split(
-        QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList outLines =
+        QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : outLines) {
         const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (f.size() != 3) {
@@ -59,8 +59,7 @@ inline std::vector<Vec> geodetic(const std::vector<Vec> &geocentric)
     QStringList lines;
     for (const Vec &p : geocentric)
         lines << number(p[0]) + ' ' + number(p[1]) + ' ' + number(p[2]);
-    return run(QStringLiteral("CartConvert"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("9")},
-               lines);
+    return run(QStringLiteral("CartConvert"), {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("9")}, lines);
 }
 
 // Geodetic points to east, north, up (m) at (lat0, lon0, 0) by "CartConvert -l".
@@ -85,7 +84,7 @@ struct Expected
 {
     double azimuth;
     double elevation;
-    double skew;  // clockwise from behind the dish, from the ENU vectors
+    double skew; // clockwise from behind the dish, from the ENU vectors
 };
 
 inline double dot(const Vec &a, const Vec &b)

@@ -25,8 +25,7 @@ void PrintTo(const IsoCase &c, std::ostream *os)
 }
 
 class ParseIso6709 : public testing::TestWithParam<IsoCase>
-{
-};
+{ };
 
 TEST_P(ParseIso6709, ReadsDegreesMinutesAndSeconds)
 {
@@ -39,15 +38,16 @@ TEST_P(ParseIso6709, ReadsDegreesMinutesAndSeconds)
     EXPECT_NEAR(got->second, c.longitude, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ParseIso6709, testing::Values(
-    IsoCase{"+4101+02858", true, 41 + 1 / 60.0, 28 + 58 / 60.0},
-    IsoCase{"+404251-0740023", true, 40 + 42 / 60.0 + 51 / 3600.0, -(74 + 0 / 60.0 + 23 / 3600.0)},
-    IsoCase{"-3352+15113", true, -(33 + 52 / 60.0), 151 + 13 / 60.0},
-    IsoCase{"-0010-07830", true, -(0 + 10 / 60.0), -(78 + 30 / 60.0)},
-    IsoCase{"+4101+0285", false, 0, 0}, IsoCase{"+4161+02858", false, 0, 0},
-    IsoCase{"+9101+02858", false, 0, 0}, IsoCase{"+4101+18101", false, 0, 0},
-    IsoCase{"4101+02858", false, 0, 0}, IsoCase{"+4101x02858", false, 0, 0},
-    IsoCase{"", false, 0, 0}, IsoCase{"+4101+02858+", false, 0, 0}, IsoCase{"+41a1+02858", false, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseIso6709,
+    testing::Values(IsoCase{"+4101+02858", true, 41 + 1 / 60.0, 28 + 58 / 60.0},
+                    IsoCase{"+404251-0740023", true, 40 + 42 / 60.0 + 51 / 3600.0, -(74 + 0 / 60.0 + 23 / 3600.0)},
+                    IsoCase{"-3352+15113", true, -(33 + 52 / 60.0), 151 + 13 / 60.0},
+                    IsoCase{"-0010-07830", true, -(0 + 10 / 60.0), -(78 + 30 / 60.0)},
+                    IsoCase{"+4101+0285", false, 0, 0}, IsoCase{"+4161+02858", false, 0, 0},
+                    IsoCase{"+9101+02858", false, 0, 0}, IsoCase{"+4101+18101", false, 0, 0},
+                    IsoCase{"4101+02858", false, 0, 0}, IsoCase{"+4101x02858", false, 0, 0}, IsoCase{"", false, 0, 0},
+                    IsoCase{"+4101+02858+", false, 0, 0}, IsoCase{"+41a1+02858", false, 0, 0}));
 
 TEST(LocationFromTimeZone, IstanbulFromTheRealTzdata)
 {
@@ -78,8 +78,8 @@ TEST(LocationFromTimeZone, FollowsLinksAndFallsBackToZoneTab)
 
 TEST(LocationFromTimeZone, NothingForUtcUnknownBrokenOrLoopingZones)
 {
-    for (const char *zone : {"", "UTC", "Etc/UTC", "Mars/Olympus", "Broken/Latitude", "Broken/Short",
-                             "Broken/Text", "Loop/A", "Europe/Istanbul\n../../etc/passwd"}) {
+    for (const char *zone : {"", "UTC", "Etc/UTC", "Mars/Olympus", "Broken/Latitude", "Broken/Short", "Broken/Text",
+                             "Loop/A", "Europe/Istanbul\n../../etc/passwd"}) {
         EXPECT_FALSE(Location::fromTimeZone(zone, kFixtures).has_value()) << zone;
     }
     EXPECT_FALSE(Location::fromTimeZone("Europe/Istanbul", QStringLiteral("/nonexistent")).has_value());
@@ -130,8 +130,8 @@ TEST_F(LocationSettings, UnreadableOrOutOfRangeStoredValuesAreIgnored)
     {
         QVariant latitude, longitude;
     } cases[] = {
-        {QStringLiteral("north"), 28.97}, {41.0, QVariant()}, {91.0, 28.0}, {41.0, -180.5},
-        {QStringLiteral("nan"), 1.0}, {QStringLiteral("inf"), 1.0},
+        {QStringLiteral("north"), 28.97}, {41.0, QVariant()},           {91.0, 28.0}, {41.0, -180.5},
+        {QStringLiteral("nan"), 1.0},     {QStringLiteral("inf"), 1.0},
     };
     for (const auto &c : cases) {
         settings->clear();
@@ -158,8 +158,7 @@ void PrintTo(const LatLonCase &c, std::ostream *os)
 }
 
 class ParseLatLon : public testing::TestWithParam<LatLonCase>
-{
-};
+{ };
 
 TEST_P(ParseLatLon, ReadsSignedOrLetteredDegrees)
 {
@@ -172,15 +171,16 @@ TEST_P(ParseLatLon, ReadsSignedOrLetteredDegrees)
     EXPECT_DOUBLE_EQ(got->second, c.longitude);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ParseLatLon, testing::Values(
-    LatLonCase{u"41.02,28.97", true, 41.02, 28.97}, LatLonCase{u"-33.9, 151.2", true, -33.9, 151.2},
-    LatLonCase{u"33.9S,151.2E", true, -33.9, 151.2}, LatLonCase{u"51.5 N, 0.13 W", true, 51.5, -0.13},
-    LatLonCase{u"41.02\u00B0N,28.97\u00B0E", true, 41.02, 28.97}, LatLonCase{u"0,0", true, 0, 0},
-    LatLonCase{u"90,-180", true, 90, -180}, LatLonCase{u"90.1,0", false, 0, 0},
-    LatLonCase{u"0,180.5", false, 0, 0}, LatLonCase{u"41.02", false, 0, 0},
-    LatLonCase{u"41,28,3", false, 0, 0}, LatLonCase{u"-41S,28", false, 0, 0},
-    LatLonCase{u"41E,28N", false, 0, 0}, LatLonCase{u"nan,1", false, 0, 0},
-    LatLonCase{u"inf,1", false, 0, 0}, LatLonCase{u",", false, 0, 0}, LatLonCase{u"", false, 0, 0},
-    LatLonCase{u"4l.0,28", false, 0, 0}, LatLonCase{u"1e1,2", false, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseLatLon,
+    testing::Values(LatLonCase{u"41.02,28.97", true, 41.02, 28.97}, LatLonCase{u"-33.9, 151.2", true, -33.9, 151.2},
+                    LatLonCase{u"33.9S,151.2E", true, -33.9, 151.2}, LatLonCase{u"51.5 N, 0.13 W", true, 51.5, -0.13},
+                    LatLonCase{u"41.02\u00B0N,28.97\u00B0E", true, 41.02, 28.97}, LatLonCase{u"0,0", true, 0, 0},
+                    LatLonCase{u"90,-180", true, 90, -180}, LatLonCase{u"90.1,0", false, 0, 0},
+                    LatLonCase{u"0,180.5", false, 0, 0}, LatLonCase{u"41.02", false, 0, 0},
+                    LatLonCase{u"41,28,3", false, 0, 0}, LatLonCase{u"-41S,28", false, 0, 0},
+                    LatLonCase{u"41E,28N", false, 0, 0}, LatLonCase{u"nan,1", false, 0, 0},
+                    LatLonCase{u"inf,1", false, 0, 0}, LatLonCase{u",", false, 0, 0}, LatLonCase{u"", false, 0, 0},
+                    LatLonCase{u"4l.0,28", false, 0, 0}, LatLonCase{u"1e1,2", false, 0, 0}));
 
 } // namespace

@@ -89,9 +89,9 @@ TEST_F(LookAnglesCommand, SaysWhenTheSatelliteIsBelowTheHorizon)
 
 TEST_F(LookAnglesCommand, RefusesInputItCannotUse)
 {
-    for (const auto &[satellite, at] : {std::pair{"Turksat", "41,29"}, std::pair{"42", "41,29"},
-                                        std::pair{"190E", "41,29"}, std::pair{"42E", "41"},
-                                        std::pair{"42E", "91,29"}, std::pair{"42E", "north,east"}}) {
+    for (const auto &[satellite, at] :
+         {std::pair{"Turksat", "41,29"}, std::pair{"42", "41,29"}, std::pair{"190E", "41,29"}, std::pair{"42E", "41"},
+          std::pair{"42E", "91,29"}, std::pair{"42E", "north,east"}}) {
         const Output o = run(QString::fromLatin1(satellite), QString::fromLatin1(at));
         EXPECT_EQ(o.status, 2) << satellite << " at " << at;
         EXPECT_TRUE(o.out.isEmpty());

@@ -25,8 +25,7 @@ void PrintTo(const Case &c, std::ostream *os)
 }
 
 class ParsePosition : public testing::TestWithParam<Case>
-{
-};
+{ };
 
 TEST_P(ParsePosition, ReadsDegreesAndSide)
 {
@@ -38,17 +37,17 @@ TEST_P(ParsePosition, ReadsDegreesAndSide)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ParsePosition, testing::Values(
-    Case{u"42E", 42.0}, Case{u"30W", -30.0}, Case{u"19.2E", 19.2}, Case{u"42.0\u00B0E", 42.0},
-    Case{u" 42.0 E ", 42.0}, Case{u"0.8w", -0.8}, Case{u"180W", -180.0}, Case{u"0W", 0.0},
-    Case{u"42", std::nullopt}, Case{u"E", std::nullopt}, Case{u"-30W", std::nullopt},
-    Case{u"181E", std::nullopt}, Case{u"4 2E", std::nullopt}, Case{u"42.E", std::nullopt},
-    Case{u".5E", std::nullopt}, Case{u"1.2.3E", std::nullopt}, Case{u"42N", std::nullopt},
-    Case{u"", std::nullopt}, Case{u"\u0664\u0662E", std::nullopt}, Case{u"1e2E", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParsePosition,
+    testing::Values(Case{u"42E", 42.0}, Case{u"30W", -30.0}, Case{u"19.2E", 19.2}, Case{u"42.0\u00B0E", 42.0},
+                    Case{u" 42.0 E ", 42.0}, Case{u"0.8w", -0.8}, Case{u"180W", -180.0}, Case{u"0W", 0.0},
+                    Case{u"42", std::nullopt}, Case{u"E", std::nullopt}, Case{u"-30W", std::nullopt},
+                    Case{u"181E", std::nullopt}, Case{u"4 2E", std::nullopt}, Case{u"42.E", std::nullopt},
+                    Case{u".5E", std::nullopt}, Case{u"1.2.3E", std::nullopt}, Case{u"42N", std::nullopt},
+                    Case{u"", std::nullopt}, Case{u"\u0664\u0662E", std::nullopt}, Case{u"1e2E", std::nullopt}));
 
 class PositionInName : public testing::TestWithParam<Case>
-{
-};
+{ };
 
 TEST_P(PositionInName, ReadsTheTrailingPosition)
 {
@@ -61,12 +60,14 @@ TEST_P(PositionInName, ReadsTheTrailingPosition)
 }
 
 // The odd forms of Debian's dtv-scan-tables file names, and display names.
-INSTANTIATE_TEST_SUITE_P(Names, PositionInName, testing::Values(
-    Case{u"Turksat-42.0E", 42.0}, Case{u"Eutelsat-5-West-A-5.0W", -5.0}, Case{u"EutelsatW2-16E", 16.0},
-    Case{u"Eutelsat5_5.0W", -5.0}, Case{u"Thor-1.0W", -1.0}, Case{u"Galaxy3C_C-95.0W", -95.0},
-    Case{u"Nilesat101+102-7.0W", -7.0}, Case{u"Astra 19.2E", 19.2}, Case{u"Hispasat 30W 4 30.0W", -30.0},
-    Case{u"42E", std::nullopt}, Case{u"Hotbird 1-5", std::nullopt}, Case{u"Sirius 2/3", std::nullopt},
-    Case{u"Astra-", std::nullopt}, Case{u"Astra 19.2", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Names, PositionInName,
+                         testing::Values(Case{u"Turksat-42.0E", 42.0}, Case{u"Eutelsat-5-West-A-5.0W", -5.0},
+                                         Case{u"EutelsatW2-16E", 16.0}, Case{u"Eutelsat5_5.0W", -5.0},
+                                         Case{u"Thor-1.0W", -1.0}, Case{u"Galaxy3C_C-95.0W", -95.0},
+                                         Case{u"Nilesat101+102-7.0W", -7.0}, Case{u"Astra 19.2E", 19.2},
+                                         Case{u"Hispasat 30W 4 30.0W", -30.0}, Case{u"42E", std::nullopt},
+                                         Case{u"Hotbird 1-5", std::nullopt}, Case{u"Sirius 2/3", std::nullopt},
+                                         Case{u"Astra-", std::nullopt}, Case{u"Astra 19.2", std::nullopt}));
 
 TEST(SatellitePositions, EveryScanTableFileNameHasAPosition)
 {

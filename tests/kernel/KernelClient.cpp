@@ -30,7 +30,7 @@ constexpr uint16_t kDebugExitPort = 0xf4;
 
 int failures = 0;
 
-void check(bool ok, const std::string& what)
+void check(bool ok, const std::string &what)
 {
     std::printf("CHECK %s: %s\n", ok ? "ok" : "FAILED", what.c_str());
     std::fflush(stdout);
@@ -38,7 +38,7 @@ void check(bool ok, const std::string& what)
         ++failures;
 }
 
-bool waitFor(std::chrono::milliseconds patience, const std::function<bool()>& condition)
+bool waitFor(std::chrono::milliseconds patience, const std::function<bool()> &condition)
 {
     const auto deadline = Clock::now() + patience;
     do {
@@ -49,8 +49,9 @@ bool waitFor(std::chrono::milliseconds patience, const std::function<bool()>& co
     return condition();
 }
 
-struct Library {
-    void* handle = nullptr;
+struct Library
+{
+    void *handle = nullptr;
     TSkyOpen open = nullptr;
     TSkyClose close = nullptr;
     TSkyGetNumAvailAdapters count = nullptr;
@@ -64,8 +65,8 @@ struct Library {
     TOrbAdapterGetReception reception = nullptr;
     TOrbAdapterGetNetwork network = nullptr;
 
-    template <typename F>
-    bool resolve(F& slot, const char* symbol)
+    template<typename F>
+    bool resolve(F &slot, const char *symbol)
     {
         slot = reinterpret_cast<F>(dlsym(handle, symbol));
         if (!slot)
@@ -73,7 +74,7 @@ struct Library {
         return slot != nullptr;
     }
 
-    bool load(const char* path)
+    bool load(const char *path)
     {
         handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
@@ -96,8 +97,9 @@ struct Library {
     }
 };
 
-struct Case {
-    const char* name;
+struct Case
+{
+    const char *name;
     uint32_t frequency;
     int32_t lof;
     int32_t polarity;
@@ -106,7 +108,7 @@ struct Case {
     uint32_t deliverySystem;
 };
 
-TTunerParams requestFor(const Case& c)
+TTunerParams requestFor(const Case &c)
 {
     TTunerParams params{};
     params.Frequency = c.frequency;
@@ -120,7 +122,7 @@ TTunerParams requestFor(const Case& c)
     return params;
 }
 
-OrbReception readReception(Library& library, int32_t handle)
+OrbReception readReception(Library &library, int32_t handle)
 {
     OrbReception reception{};
     reception.size = sizeof reception;
@@ -129,7 +131,7 @@ OrbReception readReception(Library& library, int32_t handle)
     return reception;
 }
 
-OrbNetwork readNetwork(Library& library, int32_t handle)
+OrbNetwork readNetwork(Library &library, int32_t handle)
 {
     OrbNetwork network{};
     network.size = sizeof network;
@@ -138,7 +140,7 @@ OrbNetwork readNetwork(Library& library, int32_t handle)
     return network;
 }
 
-bool locked(Library& library, int32_t handle)
+bool locked(Library &library, int32_t handle)
 {
     uint32_t status = 0;
     return library.status(handle, &status) == 0 && (status & SKY_STATUS_LOCK);
@@ -167,9 +169,9 @@ void leave(int code)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
-    const char* path = argc > 1 ? argv[1] : "/lib/orbelon/libSkyDll.so";
+    const char *path = argc > 1 ? argv[1] : "/lib/orbelon/libSkyDll.so";
     Library library;
     check(library.load(path), "the library loads with the ten entry points and the extension");
     if (failures) {
@@ -190,7 +192,8 @@ int main(int argc, char** argv)
     std::array<uint8_t, SKY_ADAPTER_NAME_SIZE> name{};
     const bool named = library.name(0, name.data()) == 0;
     const size_t nameLength = std::min<size_t>(name[0], SKY_ADAPTER_NAME_SIZE - 1);
-    check(named && nameLength > 0, "adapter name \"" + std::string(name.begin() + 1, name.begin() + 1 + nameLength) + "\"");
+    check(named && nameLength > 0,
+          "adapter name \"" + std::string(name.begin() + 1, name.begin() + 1 + nameLength) + "\"");
 
     // On the frequency vidtv expects: lock, level and C/N through the extension.
     const Case onFrequency{"Ku low band horizontal", 9750000 + kVidtvIfKHz, 9750000, 0, 11700, 0, 0};
@@ -218,17 +221,19 @@ int main(int argc, char** argv)
         return network.state != ORB_NETWORK_READING;
     });
     const auto networkMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - networkStart).count();
-    check(network.state == ORB_NETWORK_COMPLETE,
-          "network read completely (state " + std::to_string(network.state) + ", " + std::to_string(networkMs) + " ms)");
-    check(std::string(network.network_name) == "LinuxTV.org", "network name \"" + std::string(network.network_name) + "\"");
+    check(network.state == ORB_NETWORK_COMPLETE, "network read completely (state " + std::to_string(network.state)
+                                                     + ", " + std::to_string(networkMs) + " ms)");
+    check(std::string(network.network_name) == "LinuxTV.org",
+          "network name \"" + std::string(network.network_name) + "\"");
     bool beethoven = false;
     std::string services;
-    for (const auto& service : network.service_names) {
+    for (const auto &service : network.service_names) {
         beethoven = beethoven || std::string(service) == "Beethoven";
         if (service[0])
             services += std::string(" \"") + service + "\"";
     }
-    check(beethoven, "a service \"Beethoven\" among" + services + " (" + std::to_string(network.services) + " in the SDT)");
+    check(beethoven,
+          "a service \"Beethoven\" among" + services + " (" + std::to_string(network.services) + " in the SDT)");
     std::printf("network: onid %u tsid %u network id %u orbital position %d\n", network.onid, network.tsid,
                 network.network_id, network.orbital_position);
 
@@ -249,7 +254,8 @@ int main(int argc, char** argv)
     const auto offMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - offStart).count();
     network = readNetwork(library, handle);
     check(network.state == ORB_NETWORK_NOTHING && network.network_name[0] == '\0',
-          "no network without lock (state " + std::to_string(network.state) + " after " + std::to_string(offMs) + " ms)");
+          "no network without lock (state " + std::to_string(network.state) + " after " + std::to_string(offMs)
+              + " ms)");
 
     // The tuning cases of the catalogue, all at vidtv's frequency.
     const Case cases[] = {
@@ -264,7 +270,7 @@ int main(int argc, char** argv)
         {"DiSEqC committed 6", 10600000 + kVidtvIfKHz, 10600000, 1, 11700, 6, 0},
         {"DVB-S named", 9750000 + kVidtvIfKHz, 9750000, 0, 11700, 0, SKY_DELSYS_DVBS},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         params = requestFor(c);
         const bool tuned = library.tunerSet(handle, &params, sizeof params) == 0;
         const bool lock = tuned && waitFor(std::chrono::seconds(20), [&] { return locked(library, handle); });
@@ -284,7 +290,8 @@ int main(int argc, char** argv)
     check(library.tunerSet(handle, &params, sizeof params) == 0, "DVB-S2 request accepted");
     const uint32_t system = frontendDeliverySystem();
     check(system == SYS_DVBS2, "the frontend runs DVB-S2 (DTV_DELIVERY_SYSTEM " + std::to_string(system) + ")");
-    check(waitFor(std::chrono::seconds(20), [&] { return (readReception(library, handle).status & SKY_STATUS_LOCK) != 0; }),
+    check(waitFor(std::chrono::seconds(20),
+                  [&] { return (readReception(library, handle).status & SKY_STATUS_LOCK) != 0; }),
           "DVB-S2 locks");
     TPerformInfo perform{};
     const bool performed = library.performInfo(handle, &perform, sizeof perform) == 0;

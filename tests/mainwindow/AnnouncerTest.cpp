@@ -26,7 +26,11 @@ void tickAndFinish(MainWindowHarness &h)
 
 TEST(Announcer, SpeaksTheStrengthAsClipNames)
 {
-    const struct { int value; Names names; } cases[] = {
+    const struct
+    {
+        int value;
+        Names names;
+    } cases[] = {
         {0, {kZero}},
         {7, {"YEDI"}},
         {10, {"ON"}},

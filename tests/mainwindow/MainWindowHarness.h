@@ -44,7 +44,8 @@ public:
 
 // The main window as the program builds it, with the About window and the error
 // report captured instead of shown.
-struct MainWindowHarness {
+struct MainWindowHarness
+{
     explicit MainWindowHarness(const char *simSignal = nullptr, const QString &scanTableFolder = {})
     {
         if (simSignal)

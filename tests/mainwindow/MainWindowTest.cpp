@@ -128,7 +128,8 @@ TEST(WithoutTuner, WindowComesUpWithTuneDisabledAndTwoLogRows)
 
 TEST(MainWindow, ChoosingASatelliteFillsItsTransponders)
 {
-    const struct {
+    const struct
+    {
         const char *satellite;
         int count;
         const char *entry, *frequency, *polarity, *symbolRate;
@@ -174,7 +175,10 @@ TEST(MainWindow, TypingIntoTheTransponderBoxReparsesAtEveryKey)
 {
     MainWindowHarness h;
     auto &ui = h.ui();
-    const struct { const char *typed, *frequency, *polarity, *symbolRate; } cases[] = {
+    const struct
+    {
+        const char *typed, *frequency, *polarity, *symbolRate;
+    } cases[] = {
         {"1", "0", "H", "1"},
         {"11000,v,27500", "11000000", "V", "27500"},
         {"11000,H", "11000000", "H", "0"},
@@ -207,7 +211,11 @@ TEST(MainWindow, LnbTypePresetsTheOscillatorFields)
 {
     MainWindowHarness h;
     auto &ui = h.ui();
-    const struct { int index; const char *lof1, *sw, *lof2; } cases[] = {
+    const struct
+    {
+        int index;
+        const char *lof1, *sw, *lof2;
+    } cases[] = {
         {2, "5150", "0", "5150"},
         {1, "0", "11700", "10750"},
         {0, "9750", "11700", "10600"},
@@ -225,7 +233,8 @@ TEST(MainWindow, LnbTypePresetsTheOscillatorFields)
 
 TEST(MainWindow, TuneBuildsTheRequestFromTheFields)
 {
-    struct Case {
+    struct Case
+    {
         const char *frequency, *polarity, *symbolRate;
         int fec, diseqc;
         const char *lof1, *sw, *lof2;
@@ -283,8 +292,8 @@ TEST(MainWindow, FecAndDiseqcOutsideTheirItemsKeepThePreviousAttempt)
     ui.fecBox->setCurrentIndex(2);
     ui.diseqcBox->setCurrentIndex(4);
     h.form->onTuneClicked();
-    h.form->onTuneClicked(); // Stop
-    ui.fecBox->setCurrentIndex(6); // a blank item
+    h.form->onTuneClicked();                     // Stop
+    ui.fecBox->setCurrentIndex(6);               // a blank item
     type(ui.diseqcBox, QStringLiteral("Pos C")); // no item selected
     h.form->onTuneClicked();
     EXPECT_EQ(h.form->tuner().tuneRequest().FEC, 3);

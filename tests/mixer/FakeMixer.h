@@ -21,8 +21,7 @@ class FakeMixer final : public IMixer
 public:
     explicit FakeMixer(std::shared_ptr<MixerRecord> record)
         : record_(std::move(record))
-    {
-    }
+    { }
     ~FakeMixer() override { record_->destroyed = true; }
 
     bool open() override
@@ -32,8 +31,7 @@ public:
     }
     void setChannels(Channels channels) override
     {
-        record_->calls.push_back("set " + std::to_string(channels.left) + " "
-                                 + std::to_string(channels.right));
+        record_->calls.push_back("set " + std::to_string(channels.left) + " " + std::to_string(channels.right));
         record_->channels = channels;
     }
     Channels channels() override

@@ -49,8 +49,7 @@ TEST_F(MasterVolumeTest, StoredStartUpValuesReachTheMixerInOrder)
     volume->setMuted(false);
     volume->setVolume(22);
     volume->setBalance(0);
-    EXPECT_EQ(take(), (Calls{"open", "mute 0", "read", "mute 0", "set 14417 7208",
-                             "set 14417 14417"}));
+    EXPECT_EQ(take(), (Calls{"open", "mute 0", "read", "mute 0", "set 14417 7208", "set 14417 14417"}));
 }
 
 struct LevelCase
@@ -68,9 +67,10 @@ void PrintTo(const LevelCase &c, std::ostream *os)
     *os << "volume " << c.volume << " balance " << c.balance;
 }
 
-class MasterVolumeLevels : public MasterVolumeTest, public ::testing::WithParamInterface<LevelCase>
-{
-};
+class MasterVolumeLevels
+    : public MasterVolumeTest
+    , public ::testing::WithParamInterface<LevelCase>
+{ };
 
 TEST_P(MasterVolumeLevels, WritesChannelsAndReadsThemBack)
 {
@@ -80,8 +80,7 @@ TEST_P(MasterVolumeLevels, WritesChannelsAndReadsThemBack)
     // balance first at volume 0 writes zeros; the volume write then carries it.
     volume->setBalance(c.balance);
     volume->setVolume(c.volume);
-    EXPECT_EQ(take(), (Calls{"set 0 0", "set " + std::to_string(c.left) + " "
-                                            + std::to_string(c.right)}));
+    EXPECT_EQ(take(), (Calls{"set 0 0", "set " + std::to_string(c.left) + " " + std::to_string(c.right)}));
     EXPECT_EQ(volume->volume(), c.readVolume);
     EXPECT_EQ(volume->balance(), c.readBalance);
     EXPECT_EQ(take(), (Calls{"read", "read"}));
@@ -89,24 +88,16 @@ TEST_P(MasterVolumeLevels, WritesChannelsAndReadsThemBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MasterVolumeLevels,
-    ::testing::Values(LevelCase{22, 0, 14417, 14417, 21, 0},
-                      LevelCase{50, 0, 32767, 32767, 49, 0},
-                      LevelCase{100, 0, 65535, 65535, 100, 0},
-                      LevelCase{0, 0, 0, 0, 0, 0},
-                      LevelCase{50, 50, 16383, 32767, 49, 50},
-                      LevelCase{50, -50, 32767, 16383, 49, -50},
-                      LevelCase{50, 100, 0, 32767, 49, 100},
-                      LevelCase{50, -100, 32767, 0, 49, -100},
-                      LevelCase{0, 70, 0, 0, 0, 0},
-                      LevelCase{1, 0, 655, 655, 0, 0},
-                      LevelCase{1, -60, 655, 262, 0, 0},
-                      LevelCase{100, 33, 43908, 65535, 100, 33},
-                      LevelCase{37, -1, 24247, 24004, 36, -1}),
+    ::testing::Values(LevelCase{22, 0, 14417, 14417, 21, 0}, LevelCase{50, 0, 32767, 32767, 49, 0},
+                      LevelCase{100, 0, 65535, 65535, 100, 0}, LevelCase{0, 0, 0, 0, 0, 0},
+                      LevelCase{50, 50, 16383, 32767, 49, 50}, LevelCase{50, -50, 32767, 16383, 49, -50},
+                      LevelCase{50, 100, 0, 32767, 49, 100}, LevelCase{50, -100, 32767, 0, 49, -100},
+                      LevelCase{0, 70, 0, 0, 0, 0}, LevelCase{1, 0, 655, 655, 0, 0}, LevelCase{1, -60, 655, 262, 0, 0},
+                      LevelCase{100, 33, 43908, 65535, 100, 33}, LevelCase{37, -1, 24247, 24004, 36, -1}),
     [](const auto &info) {
         const LevelCase &c = info.param;
         return "volume" + std::to_string(c.volume) + "balance"
-               + (c.balance < 0 ? "Minus" + std::to_string(-c.balance)
-                                : std::to_string(c.balance));
+               + (c.balance < 0 ? "Minus" + std::to_string(-c.balance) : std::to_string(c.balance));
     });
 
 TEST_F(MasterVolumeTest, OnlyMultiplesOfTwentyReadBackUnchanged)

@@ -129,9 +129,10 @@ struct ElementCase
     bool mute;
 };
 
-class MixerAlsaElements : public MixerAlsa, public ::testing::WithParamInterface<ElementCase>
-{
-};
+class MixerAlsaElements
+    : public MixerAlsa
+    , public ::testing::WithParamInterface<ElementCase>
+{ };
 
 TEST_P(MixerAlsaElements, PicksTheMasterControlOrStaysInert)
 {
@@ -144,8 +145,7 @@ TEST_P(MixerAlsaElements, PicksTheMasterControlOrStaysInert)
 
     volume.setVolume(22);
     volume.setBalance(0);
-    EXPECT_EQ(sinkVolume(), (c.volume ? IMixer::Channels{14417, 14417}
-                                      : IMixer::Channels{30000, 30000}));
+    EXPECT_EQ(sinkVolume(), (c.volume ? IMixer::Channels{14417, 14417} : IMixer::Channels{30000, 30000}));
     EXPECT_EQ(volume.volume(), c.volume ? 21 : 0);
     EXPECT_EQ(volume.balance(), 0);
 
@@ -155,21 +155,20 @@ TEST_P(MixerAlsaElements, PicksTheMasterControlOrStaysInert)
     EXPECT_EQ(sinkMuted(), !c.mute);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, MixerAlsaElements,
-    ::testing::Values(ElementCase{"default", "Master", true, true},
-                      ElementCase{"orbelon_speaker", "Speaker", true, true},
-                      ElementCase{"orbelon_pcm", "PCM", true, true},
-                      ElementCase{"orbelon_noswitch", "Master", true, false},
-                      ElementCase{"orbelon_headphone", "", false, false},
-                      ElementCase{"orbelon_noserver", "", false, false},
-                      ElementCase{"hw:99", "", false, false}),
-    [](const auto &info) {
-        std::string name = info.param.device;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Devices, MixerAlsaElements,
+                         ::testing::Values(ElementCase{"default", "Master", true, true},
+                                           ElementCase{"orbelon_speaker", "Speaker", true, true},
+                                           ElementCase{"orbelon_pcm", "PCM", true, true},
+                                           ElementCase{"orbelon_noswitch", "Master", true, false},
+                                           ElementCase{"orbelon_headphone", "", false, false},
+                                           ElementCase{"orbelon_noserver", "", false, false},
+                                           ElementCase{"hw:99", "", false, false}),
+                         [](const auto &info) {
+                             std::string name = info.param.device;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 } // namespace

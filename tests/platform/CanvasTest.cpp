@@ -92,8 +92,7 @@ void PrintTo(const LineCase &k, std::ostream *os)
 }
 
 class CanvasLine : public ::testing::TestWithParam<LineCase>
-{
-};
+{ };
 
 TEST_P(CanvasLine, LeavesOutTheEndPoint)
 {
@@ -114,18 +113,16 @@ TEST_P(CanvasLine, LeavesOutTheEndPoint)
         EXPECT_EQ(image.pixelColor(p), pen) << p.x() << "," << p.y();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Directions, CanvasLine,
-    ::testing::Values(
-        LineCase{{2, 3}, {6, 3}, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
-        LineCase{{6, 3}, {2, 3}, {{6, 3}, {5, 3}, {4, 3}, {3, 3}}},
-        LineCase{{4, 1}, {4, 4}, {{4, 1}, {4, 2}, {4, 3}}},
-        LineCase{{4, 4}, {4, 1}, {{4, 4}, {4, 3}, {4, 2}}},
-        LineCase{{1, 1}, {5, 5}, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
-        LineCase{{5, 1}, {1, 5}, {{5, 1}, {4, 2}, {3, 3}, {2, 4}}},
-        LineCase{{3, 3}, {3, 3}, {}},
-        // a line leaving the image is clipped, not wrapped
-        LineCase{{8, 0}, {20, 0}, {{8, 0}, {9, 0}, {10, 0}, {11, 0}}}));
+INSTANTIATE_TEST_SUITE_P(Directions, CanvasLine,
+                         ::testing::Values(LineCase{{2, 3}, {6, 3}, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+                                           LineCase{{6, 3}, {2, 3}, {{6, 3}, {5, 3}, {4, 3}, {3, 3}}},
+                                           LineCase{{4, 1}, {4, 4}, {{4, 1}, {4, 2}, {4, 3}}},
+                                           LineCase{{4, 4}, {4, 1}, {{4, 4}, {4, 3}, {4, 2}}},
+                                           LineCase{{1, 1}, {5, 5}, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+                                           LineCase{{5, 1}, {1, 5}, {{5, 1}, {4, 2}, {3, 3}, {2, 4}}},
+                                           LineCase{{3, 3}, {3, 3}, {}},
+                                           // a line leaving the image is clipped, not wrapped
+                                           LineCase{{8, 0}, {20, 0}, {{8, 0}, {9, 0}, {10, 0}, {11, 0}}}));
 
 TEST(Canvas, ShallowLineHasOnePixelPerColumnAndNoEndPoint)
 {
@@ -154,12 +151,11 @@ TEST(Canvas, PolylineOfLineToDrawsEachCornerOnce)
         c.lineTo(4, 1);
         c.lineTo(4, 3);
     });
-    EXPECT_EQ(Map(image, {{kPen, 'P'}}),
-              "......\n"
-              ".PPPP.\n"
-              ".P..P.\n"
-              ".P....\n"
-              "......\n");
+    EXPECT_EQ(Map(image, {{kPen, 'P'}}), "......\n"
+                                         ".PPPP.\n"
+                                         ".P..P.\n"
+                                         ".P....\n"
+                                         "......\n");
 }
 
 TEST(Canvas, PenWidthZeroIsOnePixel)
@@ -175,12 +171,11 @@ TEST(Canvas, PenWidthZeroIsOnePixel)
         });
     };
     const QImage zero = line(0);
-    EXPECT_EQ(Map(zero, {{kPen, 'P'}}),
-              "...P....\n"
-              "...P....\n"
-              ".PPPPPP.\n"
-              "...P....\n"
-              "...P....\n");
+    EXPECT_EQ(Map(zero, {{kPen, 'P'}}), "...P....\n"
+                                        "...P....\n"
+                                        ".PPPPPP.\n"
+                                        "...P....\n"
+                                        "...P....\n");
     EXPECT_EQ(zero, line(1));
 }
 
@@ -210,12 +205,11 @@ TEST(Canvas, RectangleWithClearBrushLeavesTheInside)
         c.brush.style = Canvas::ClearBrush;
         c.rectangle(0, 0, 5, 4);
     });
-    EXPECT_EQ(Map(image, {{kPen, 'P'}, {kBrush, 'B'}}),
-              "PPPPP.\n"
-              "P...P.\n"
-              "P...P.\n"
-              "PPPPP.\n"
-              "......\n");
+    EXPECT_EQ(Map(image, {{kPen, 'P'}, {kBrush, 'B'}}), "PPPPP.\n"
+                                                        "P...P.\n"
+                                                        "P...P.\n"
+                                                        "PPPPP.\n"
+                                                        "......\n");
 }
 
 TEST(Canvas, FillRectExcludesRightAndBottomAndSkipsEmptyAndClear)
@@ -229,26 +223,24 @@ TEST(Canvas, FillRectExcludesRightAndBottomAndSkipsEmptyAndClear)
         c.brush.style = Canvas::ClearBrush;
         c.fillRect(Rect{0, 0, 6, 4});
     });
-    EXPECT_EQ(Map(image, {{kBrush, 'B'}, {kPen, 'P'}}),
-              "......\n"
-              ".BBB..\n"
-              ".BBB..\n"
-              "......\n");
+    EXPECT_EQ(Map(image, {{kBrush, 'B'}, {kPen, 'P'}}), "......\n"
+                                                        ".BBB..\n"
+                                                        ".BBB..\n"
+                                                        "......\n");
 }
 
 TEST(Canvas, Frame3DDrawsNestedFramesWithBottomColourCorners)
 {
     Rect rect{1, 1, 9, 7};
     const QImage image = paint(10, 8, [&](Canvas &c) { c.frame3D(rect, kPen, kBrush, 2); });
-    EXPECT_EQ(Map(image, {{kPen, 'T'}, {kBrush, 'B'}}),
-              "..........\n"
-              ".TTTTTTTB.\n"
-              ".TTTTTTBB.\n"
-              ".TT....BB.\n"
-              ".TT....BB.\n"
-              ".TBBBBBBB.\n"
-              ".BBBBBBBB.\n"
-              "..........\n");
+    EXPECT_EQ(Map(image, {{kPen, 'T'}, {kBrush, 'B'}}), "..........\n"
+                                                        ".TTTTTTTB.\n"
+                                                        ".TTTTTTBB.\n"
+                                                        ".TT....BB.\n"
+                                                        ".TT....BB.\n"
+                                                        ".TBBBBBBB.\n"
+                                                        ".BBBBBBBB.\n"
+                                                        "..........\n");
     EXPECT_EQ(rect, (Rect{3, 3, 7, 5}));
 }
 
@@ -273,12 +265,11 @@ TEST(Canvas, CoordinatesAtTheEndsOfTheIntRangeAreClipped)
         c.moveTo(-1000000000, -1000000000);
         c.lineTo(-5, -7);
     });
-    EXPECT_EQ(Map(image, {{kPen, 'P'}, {kBrush, 'B'}}),
-              "BBBBPB\n"
-              "BBBBPB\n"
-              "PPPPPP\n"
-              "BBBBPB\n"
-              "BBBBPB\n");
+    EXPECT_EQ(Map(image, {{kPen, 'P'}, {kBrush, 'B'}}), "BBBBPB\n"
+                                                        "BBBBPB\n"
+                                                        "PPPPPP\n"
+                                                        "BBBBPB\n"
+                                                        "BBBBPB\n");
 }
 
 TEST(Canvas, Frame3DWiderThanTheRectEndsAndSaturatesTheRect)

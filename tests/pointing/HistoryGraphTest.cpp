@@ -21,7 +21,8 @@ void PrintTo(const PeakTextCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class PeakTextTest : public ::testing::TestWithParam<PeakTextCase> {};
+class PeakTextTest : public ::testing::TestWithParam<PeakTextCase>
+{ };
 
 TEST_P(PeakTextTest, SaysTheBestStrengthAndItsAge)
 {
@@ -29,14 +30,15 @@ TEST_P(PeakTextTest, SaysTheBestStrengthAndItsAge)
     EXPECT_EQ(HistoryGraph::peakText(c.peak, c.nowMs), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PeakTextTest,
-    ::testing::Values(PeakTextCase{"none", PeakHold{}, 5000, QString()},
-                      PeakTextCase{"strengthOnly", PeakHold{78, {}, 1000}, 15'900, QStringLiteral("best 78 % 14 s ago")},
-                      PeakTextCase{"withCnr", PeakHold{78, 11.25, 1000}, 1000,
-                                   QStringLiteral("best 78 % (C/N 11.3 dB) 0 s ago")},
-                      PeakTextCase{"clockBehind", PeakHold{5, {}, 9000}, 1000, QStringLiteral("best 5 % 0 s ago")}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PeakTextTest,
+                         ::testing::Values(PeakTextCase{"none", PeakHold{}, 5000, QString()},
+                                           PeakTextCase{"strengthOnly", PeakHold{78, {}, 1000}, 15'900,
+                                                        QStringLiteral("best 78 % 14 s ago")},
+                                           PeakTextCase{"withCnr", PeakHold{78, 11.25, 1000}, 1000,
+                                                        QStringLiteral("best 78 % (C/N 11.3 dB) 0 s ago")},
+                                           PeakTextCase{"clockBehind", PeakHold{5, {}, 9000}, 1000,
+                                                        QStringLiteral("best 5 % 0 s ago")}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Pixels close to the colour (the lines are antialiased).
 int countColour(const QImage &image, const QColor &colour, const QRect &area)

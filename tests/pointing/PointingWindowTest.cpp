@@ -233,7 +233,8 @@ void PrintTo(const SoundCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class SoundModeTest : public ::testing::TestWithParam<SoundCase> {};
+class SoundModeTest : public ::testing::TestWithParam<SoundCase>
+{ };
 
 TEST_P(SoundModeTest, MainWindowSpeaksAndToneSoundsAsChosen)
 {
@@ -243,8 +244,8 @@ TEST_P(SoundModeTest, MainWindowSpeaksAndToneSoundsAsChosen)
     PointingWindow *w = h.open();
     ASSERT_NE(w, nullptr);
     // From another choice, so that every case is a change.
-    w->soundBox->setCurrentIndex(int(c.mode == ReadoutSound::Mode::Off ? ReadoutSound::Mode::Tone
-                                                                       : ReadoutSound::Mode::Off));
+    w->soundBox->setCurrentIndex(
+        int(c.mode == ReadoutSound::Mode::Off ? ReadoutSound::Mode::Tone : ReadoutSound::Mode::Off));
     w->soundBox->setCurrentIndex(int(c.mode));
     EXPECT_EQ(h.session().readoutSound().mode(), c.mode);
     EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("readout/sound").toString(),
@@ -281,13 +282,12 @@ TEST_P(SoundModeTest, MainWindowSpeaksAndToneSoundsAsChosen)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, SoundModeTest,
-    ::testing::Values(SoundCase{"voice", ReadoutSound::Mode::Voice, "voice", true, false, false},
-                      SoundCase{"tone", ReadoutSound::Mode::Tone, "tone", false, true, false},
-                      SoundCase{"both", ReadoutSound::Mode::Both, "both", true, true, true},
-                      SoundCase{"off", ReadoutSound::Mode::Off, "off", false, false, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, SoundModeTest,
+                         ::testing::Values(SoundCase{"voice", ReadoutSound::Mode::Voice, "voice", true, false, false},
+                                           SoundCase{"tone", ReadoutSound::Mode::Tone, "tone", false, true, false},
+                                           SoundCase{"both", ReadoutSound::Mode::Both, "both", true, true, true},
+                                           SoundCase{"off", ReadoutSound::Mode::Off, "off", false, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WithExtension, OffEndsTheToneAtOnceAndTheStoredChoiceAppliesOnOpening)
 {
@@ -369,8 +369,8 @@ TEST(WithExtension, AnglesFollowThePlaceEnteredAndTheMainWindowsSatellite)
     w->latitudeEdit->setText(QStringLiteral("-22.91"));
     w->longitudeEdit->setText(QStringLiteral("-43.17"));
     w->placeButton->click();
-    EXPECT_DOUBLE_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
-                     -22.91);
+    EXPECT_DOUBLE_EQ(
+        QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(), -22.91);
     EXPECT_TRUE(w->elevationValue->text().endsWith(QStringLiteral("below the horizon")))
         << w->elevationValue->text().toStdString();
 
@@ -386,8 +386,8 @@ TEST(WithExtension, AnglesFollowThePlaceEnteredAndTheMainWindowsSatellite)
     w->latitudeEdit->setText(QStringLiteral("95"));
     w->placeButton->click();
     EXPECT_TRUE(w->placeNote->text().startsWith(QStringLiteral("Not a place")));
-    EXPECT_DOUBLE_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
-                     -22.91);
+    EXPECT_DOUBLE_EQ(
+        QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(), -22.91);
 }
 
 } // namespace
@@ -408,12 +408,10 @@ TEST(WithExtension, APhoneFollowingGetsTenReadingsASecondWithTheWindowClosed)
 
     QWebSocket phone;
     QList<QJsonObject> messages;
-    QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString &text) {
-        messages << QJsonDocument::fromJson(text.toUtf8()).object();
-    });
-    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?token=%2")
-                        .arg(remote.port())
-                        .arg(QString::fromLatin1(remote.token()))));
+    QObject::connect(&phone, &QWebSocket::textMessageReceived,
+                     [&](const QString &text) { messages << QJsonDocument::fromJson(text.toUtf8()).object(); });
+    phone.open(QUrl(
+        QStringLiteral("ws://127.0.0.1:%1/ws?token=%2").arg(remote.port()).arg(QString::fromLatin1(remote.token()))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return remote.clientCount() == 1; }, 15000));
     EXPECT_TRUE(h.session().monitor().isPolling());
     QTest::qWait(1000);

@@ -48,9 +48,9 @@ Reading reading(int strength, std::optional<double> cnr = {}, bool extension = t
 struct PeakCase
 {
     const char *name;
-    std::vector<int> strengths;  // one a second
+    std::vector<int> strengths; // one a second
     int peakStrength;
-    int peakIndex;               // which reading the peak is
+    int peakIndex; // which reading the peak is
 };
 
 void PrintTo(const PeakCase &c, std::ostream *out)
@@ -58,7 +58,8 @@ void PrintTo(const PeakCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class PeakHoldTest : public ::testing::TestWithParam<PeakCase> {};
+class PeakHoldTest : public ::testing::TestWithParam<PeakCase>
+{ };
 
 TEST_P(PeakHoldTest, HoldsTheFirstHighestStrengthWithItsCnrAndTime)
 {

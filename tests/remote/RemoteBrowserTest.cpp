@@ -81,7 +81,8 @@ protected:
 
 TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
 {
-    const QString url = QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
+    const QString url =
+        QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
     // On a loaded machine the browser's virtual time can run out before the
     // pushes arrive; a run that saw too few of them is repeated, twice at most.
     QString dom;
@@ -89,7 +90,8 @@ TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
         dom = dumpPage(url, 4000);
         ASSERT_FALSE(dom.isEmpty()) << stderrText.toStdString();
         const QString text = element(dom, QStringLiteral("strength"));
-        if (attribute(dom, QStringLiteral("data-updates")).toInt() >= 3 && text.section(QLatin1Char(' '), 0, 0).toInt() >= 2)
+        if (attribute(dom, QStringLiteral("data-updates")).toInt() >= 3
+            && text.section(QLatin1Char(' '), 0, 0).toInt() >= 2)
             break;
     }
 
@@ -109,7 +111,8 @@ TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
     EXPECT_TRUE(element(dom, QStringLiteral("cnr")).endsWith(QStringLiteral(" dB")));
     EXPECT_TRUE(element(dom, QStringLiteral("level")).endsWith(QStringLiteral(" dBm")));
     EXPECT_EQ(element(dom, QStringLiteral("network")), QStringLiteral("Orbelon test network (42.0\u00b0 E)"));
-    EXPECT_TRUE(element(dom, QStringLiteral("peak")).startsWith(QStringLiteral("best 99 % 1"))) << element(dom, "peak").toStdString();
+    EXPECT_TRUE(element(dom, QStringLiteral("peak")).startsWith(QStringLiteral("best 99 % 1")))
+        << element(dom, "peak").toStdString();
     EXPECT_TRUE(element(dom, QStringLiteral("peak")).endsWith(QStringLiteral(" s ago")));
 }
 

@@ -23,7 +23,7 @@ class RemotePanelTest : public ::testing::Test
 protected:
     void SetUp() override { useScratchSettings(); }
 
-    template <typename T>
+    template<typename T>
     T *child(RemotePanel &panel, const char *name)
     {
         T *widget = panel.findChild<T *>(QLatin1String(name));
@@ -64,7 +64,8 @@ TEST_F(RemotePanelTest, EnablingServesOnTheChosenPortAndIsRemembered)
     EXPECT_EQ(setting("remote/enabled").toBool(), true);
     EXPECT_TRUE(child<QLabel>(panel, "statusLabel")->text().contains(QString::number(port)));
     const QStringList urls = server.urls();
-    EXPECT_EQ(child<QLabel>(panel, "addressLabel")->text(), urls.isEmpty() ? QStringLiteral("No network address on this machine") : urls.join('\n'));
+    EXPECT_EQ(child<QLabel>(panel, "addressLabel")->text(),
+              urls.isEmpty() ? QStringLiteral("No network address on this machine") : urls.join('\n'));
     EXPECT_EQ(child<QLabel>(panel, "qrLabel")->pixmap().isNull(), urls.isEmpty());
 
     // The next start of the program serves on the same port.

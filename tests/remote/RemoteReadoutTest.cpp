@@ -28,8 +28,8 @@ TEST_F(RemoteReadoutTest, AServerStartedLaterBeginsWithTheLastReading)
     EXPECT_TRUE(readout.isRunning());
     EXPECT_NE(readout.port(), 0);
 
-    const HttpReply reply = rawExchange(QHostAddress::LocalHost, readout.port(),
-                                        getRequest("/api/reading?token=" + readout.token()));
+    const HttpReply reply =
+        rawExchange(QHostAddress::LocalHost, readout.port(), getRequest("/api/reading?token=" + readout.token()));
     ASSERT_EQ(reply.status, 200);
     const QJsonObject json = QJsonDocument::fromJson(reply.body).object();
     EXPECT_EQ(json.value("strength").toInt(), 64);
@@ -69,8 +69,7 @@ TEST_F(RemoteReadoutTest, ABadAddressServesNowhereRatherThanEverywhere)
     QSignalSpy errors(&readout, &RemoteReadout::errorOccurred);
     EXPECT_FALSE(readout.start(0, QStringLiteral("not an address")));
     EXPECT_FALSE(readout.isRunning());
-    EXPECT_TRUE(readout.errorString().contains(QLatin1String("not an address")))
-        << readout.errorString().toStdString();
+    EXPECT_TRUE(readout.errorString().contains(QLatin1String("not an address"))) << readout.errorString().toStdString();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.first().first().toString(), readout.errorString());
 

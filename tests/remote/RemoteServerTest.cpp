@@ -33,7 +33,8 @@ protected:
     std::unique_ptr<QWebSocket> follow(const QByteArray &withToken)
     {
         auto socket = std::make_unique<QWebSocket>();
-        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?token=%2").arg(port).arg(QString::fromLatin1(withToken))));
+        socket->open(
+            QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?token=%2").arg(port).arg(QString::fromLatin1(withToken))));
         return socket;
     }
 
@@ -50,7 +51,8 @@ protected:
 TEST_F(RemoteServerTest, TokenIsMadeOnceAndKept)
 {
     EXPECT_EQ(token.size(), 32);
-    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("remote/token").toByteArray(), token);
+    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("remote/token").toByteArray(),
+              token);
     RemoteServer second;
     EXPECT_EQ(second.token(), token);
 }
@@ -60,8 +62,13 @@ TEST_F(RemoteServerTest, EveryRouteWithoutTheRightTokenIsForbiddenAndEmpty)
     QByteArray oneDigitOff = token;
     oneDigitOff[31] = oneDigitOff[31] == '0' ? '1' : '0';
     const QByteArray targets[] = {"/", "/api/reading", "/ws", "/nothing"};
-    const QByteArray queries[] = {"", "?token=", "?token=" + oneDigitOff, "?token=" + token.left(31),
-                                  "?token=" + token + "0", "?Token=" + token, "?x=1&tokens=" + token};
+    const QByteArray queries[] = {"",
+                                  "?token=",
+                                  "?token=" + oneDigitOff,
+                                  "?token=" + token.left(31),
+                                  "?token=" + token + "0",
+                                  "?Token=" + token,
+                                  "?x=1&tokens=" + token};
     for (const QByteArray &target : targets) {
         for (const QByteArray &query : queries) {
             const HttpReply reply = get(target + query);
@@ -260,9 +267,10 @@ TEST_F(RemoteServerTest, ASilentWebSocketIsDropped)
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
     socket.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000));
-    socket.write("GET /ws?token=" + token + " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
-                 "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                 "Sec-WebSocket-Version: 13\r\n\r\n");
+    socket.write("GET /ws?token=" + token
+                 + " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
+                   "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                   "Sec-WebSocket-Version: 13\r\n\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains("\r\n\r\n"); }, 10000));
     EXPECT_TRUE(received.startsWith("HTTP/1.1 101")) << received.constData();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 1; }, 10000));
@@ -279,7 +287,8 @@ TEST_F(RemoteServerTest, NewTokenDropsClientsAndOldLinks)
     const QByteArray fresh = server.token();
     EXPECT_NE(fresh, token);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("remote/token").toByteArray(), fresh);
+    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("remote/token").toByteArray(),
+              fresh);
     EXPECT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 10000));
     EXPECT_FALSE(server.wantsFastReadings());
     EXPECT_EQ(get("/?token=" + token).status, 403);
@@ -301,7 +310,8 @@ TEST_F(RemoteServerTest, PortInUseGivesAnErrorAndNothingElseBreaks)
 
     ASSERT_TRUE(server.start(0));
     EXPECT_TRUE(server.errorString().isEmpty());
-    EXPECT_EQ(rawExchange(QHostAddress::LocalHost, server.port(), getRequest("/api/reading?token=" + token)).status, 200);
+    EXPECT_EQ(rawExchange(QHostAddress::LocalHost, server.port(), getRequest("/api/reading?token=" + token)).status,
+              200);
 }
 
 TEST_F(RemoteServerTest, StoppedServerAnswersNothing)

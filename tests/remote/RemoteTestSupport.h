@@ -22,7 +22,7 @@ inline void useScratchSettings()
 
 struct HttpReply
 {
-    int status = 0;          // 0: no status line came back
+    int status = 0; // 0: no status line came back
     QByteArray head;
     QByteArray body;
     bool closedByServer = false;
@@ -30,15 +30,18 @@ struct HttpReply
 
 // Sends raw bytes and collects everything until the server closes the
 // connection (it answers one request per connection) or the time is up.
-inline HttpReply rawExchange(const QHostAddress &host, quint16 port, const QByteArray &bytes,
-                             int timeoutMs = 15000)
+inline HttpReply rawExchange(const QHostAddress &host, quint16 port, const QByteArray &bytes, int timeoutMs = 15000)
 {
     QTcpSocket socket;
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
     socket.connectToHost(host, port);
-    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState
-                                      || socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs)
+    if (!QTest::qWaitFor(
+            [&] {
+                return socket.state() == QAbstractSocket::ConnectedState
+                       || socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs)
         || socket.state() != QAbstractSocket::ConnectedState)
         return {};
     socket.write(bytes);

@@ -20,8 +20,7 @@ void PrintTo(const Refusal &r, std::ostream *os)
 }
 
 class RefusedHeadTest : public testing::TestWithParam<Refusal>
-{
-};
+{ };
 
 TEST_P(RefusedHeadTest, IsInvalidWithItsStatus)
 {
@@ -30,29 +29,29 @@ TEST_P(RefusedHeadTest, IsInvalidWithItsStatus)
     EXPECT_EQ(head.errorStatus, GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Heads, RefusedHeadTest, testing::Values(
-    Refusal{"NoTarget", "GET\r\n\r\n", 400},
-    Refusal{"LowercaseMethod", "get / HTTP/1.1\r\n\r\n", 400},
-    Refusal{"DoubleSpace", "GET  / HTTP/1.1\r\n\r\n", 400},
-    Refusal{"RelativeTarget", "GET x HTTP/1.1\r\n\r\n", 400},
-    Refusal{"SpaceInTarget", "GET /a b HTTP/1.1\r\n\r\n", 400},
-    Refusal{"HighByteInTarget", "GET /\xC3\xA9 HTTP/1.1\r\n\r\n", 400},
-    Refusal{"Http09", "GET /\r\n\r\n", 400},
-    Refusal{"Http2", "GET / HTTP/2.0\r\n\r\n", 505},
-    Refusal{"NotHttp", "GET / FTP/1.0\r\n\r\n", 400},
-    Refusal{"EmptyHeaderName", "GET / HTTP/1.1\r\n: x\r\n\r\n", 400},
-    Refusal{"SpaceBeforeColon", "GET / HTTP/1.1\r\nHost : x\r\n\r\n", 400},
-    Refusal{"ObsoleteFold", "GET / HTTP/1.1\r\nA: b\r\n\tc\r\n\r\n", 400},
-    Refusal{"NulInValue", QByteArray("GET / HTTP/1.1\r\nA: b\0c\r\n\r\n", 26), 400},
-    Refusal{"BareLineFeedInValue", "GET / HTTP/1.1\r\nA: b\nc\r\n\r\n", 400},
-    Refusal{"Body", "GET / HTTP/1.1\r\nContent-Length: 3\r\n\r\n", 413},
-    Refusal{"Chunked", "GET / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n", 400},
-    Refusal{"LongTarget", "GET /" + QByteArray(RequestHead::MaxTargetLength, 'a') + " HTTP/1.1\r\n\r\n", 414},
-    Refusal{"LongTargetStillComing", "GET /" + QByteArray(RequestHead::MaxTargetLength + 100, 'a'), 414},
-    Refusal{"TooManyHeaders", "GET / HTTP/1.1\r\n" + QByteArray("A: b\r\n").repeated(RequestHead::MaxHeaders + 1) + "\r\n", 431},
-    Refusal{"HeadTooLong", "GET / HTTP/1.1\r\nA: " + QByteArray(RequestHead::MaxBytes, 'x'), 431},
-    Refusal{"EndJustBeyondTheLimit", "GET / HTTP/1.1\r\nA: " + QByteArray(RequestHead::MaxBytes - 20, 'x') + "\r\n\r\n", 431}
-), [](const testing::TestParamInfo<Refusal> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Heads, RefusedHeadTest,
+    testing::Values(
+        Refusal{"NoTarget", "GET\r\n\r\n", 400}, Refusal{"LowercaseMethod", "get / HTTP/1.1\r\n\r\n", 400},
+        Refusal{"DoubleSpace", "GET  / HTTP/1.1\r\n\r\n", 400}, Refusal{"RelativeTarget", "GET x HTTP/1.1\r\n\r\n", 400},
+        Refusal{"SpaceInTarget", "GET /a b HTTP/1.1\r\n\r\n", 400},
+        Refusal{"HighByteInTarget", "GET /\xC3\xA9 HTTP/1.1\r\n\r\n", 400}, Refusal{"Http09", "GET /\r\n\r\n", 400},
+        Refusal{"Http2", "GET / HTTP/2.0\r\n\r\n", 505}, Refusal{"NotHttp", "GET / FTP/1.0\r\n\r\n", 400},
+        Refusal{"EmptyHeaderName", "GET / HTTP/1.1\r\n: x\r\n\r\n", 400},
+        Refusal{"SpaceBeforeColon", "GET / HTTP/1.1\r\nHost : x\r\n\r\n", 400},
+        Refusal{"ObsoleteFold", "GET / HTTP/1.1\r\nA: b\r\n\tc\r\n\r\n", 400},
+        Refusal{"NulInValue", QByteArray("GET / HTTP/1.1\r\nA: b\0c\r\n\r\n", 26), 400},
+        Refusal{"BareLineFeedInValue", "GET / HTTP/1.1\r\nA: b\nc\r\n\r\n", 400},
+        Refusal{"Body", "GET / HTTP/1.1\r\nContent-Length: 3\r\n\r\n", 413},
+        Refusal{"Chunked", "GET / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n", 400},
+        Refusal{"LongTarget", "GET /" + QByteArray(RequestHead::MaxTargetLength, 'a') + " HTTP/1.1\r\n\r\n", 414},
+        Refusal{"LongTargetStillComing", "GET /" + QByteArray(RequestHead::MaxTargetLength + 100, 'a'), 414},
+        Refusal{"TooManyHeaders",
+                "GET / HTTP/1.1\r\n" + QByteArray("A: b\r\n").repeated(RequestHead::MaxHeaders + 1) + "\r\n", 431},
+        Refusal{"HeadTooLong", "GET / HTTP/1.1\r\nA: " + QByteArray(RequestHead::MaxBytes, 'x'), 431},
+        Refusal{"EndJustBeyondTheLimit",
+                "GET / HTTP/1.1\r\nA: " + QByteArray(RequestHead::MaxBytes - 20, 'x') + "\r\n\r\n", 431}),
+    [](const testing::TestParamInfo<Refusal> &info) { return info.param.name; });
 
 TEST(RequestHead, IncompleteUntilTheBlankLine)
 {
@@ -64,7 +63,8 @@ TEST(RequestHead, IncompleteUntilTheBlankLine)
 
 TEST(RequestHead, CompleteHeadGivesPathTokenAndLength)
 {
-    const QByteArray bytes = "GET /api/reading?a=1&token=00ff&token=11&b HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n\r\nrest";
+    const QByteArray bytes =
+        "GET /api/reading?a=1&token=00ff&token=11&b HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n\r\nrest";
     const RequestHead head = RequestHead::parse(bytes);
     ASSERT_EQ(head.state, RequestHead::State::Complete);
     EXPECT_EQ(head.method, "GET");
@@ -88,7 +88,8 @@ TEST(RequestHead, TokenIsOnlyTheExactParameter)
 TEST(RequestHead, WebSocketUpgradeNeedsBothHeaders)
 {
     const QByteArray line = "GET /ws?token=1 HTTP/1.1\r\n";
-    EXPECT_TRUE(RequestHead::parse(line + "Upgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n\r\n").webSocketUpgrade);
+    EXPECT_TRUE(
+        RequestHead::parse(line + "Upgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n\r\n").webSocketUpgrade);
     EXPECT_FALSE(RequestHead::parse(line + "Upgrade: websocket\r\n\r\n").webSocketUpgrade);
     EXPECT_FALSE(RequestHead::parse(line + "Connection: upgrade\r\n\r\n").webSocketUpgrade);
     EXPECT_FALSE(RequestHead::parse(line + "Upgrade: h2c\r\nConnection: upgrade\r\n\r\n").webSocketUpgrade);
@@ -97,7 +98,8 @@ TEST(RequestHead, WebSocketUpgradeNeedsBothHeaders)
 
 TEST(RequestHead, AcceptsEmptyBodyLengthAndTheMaximumHeaders)
 {
-    const QByteArray bytes = "GET / HTTP/1.0\r\nContent-Length: 0\r\n" + QByteArray("A: b\r\n").repeated(RequestHead::MaxHeaders - 1) + "\r\n";
+    const QByteArray bytes = "GET / HTTP/1.0\r\nContent-Length: 0\r\n"
+                             + QByteArray("A: b\r\n").repeated(RequestHead::MaxHeaders - 1) + "\r\n";
     const RequestHead head = RequestHead::parse(bytes);
     EXPECT_EQ(head.state, RequestHead::State::Complete);
     EXPECT_EQ(head.headerCount, RequestHead::MaxHeaders);

@@ -10,26 +10,26 @@ using DS = ScanTableChannel::DeliverySystem;
 
 TEST(ScanTableParser, ReadsSectionsKeysAndComments)
 {
-    const ScanTableParser::Result r = ScanTableParser::parse(
-        "# Channel table for ABS 2 at 75.0\xC2\xB0""E\r\n"
-        "\r\n"
-        "[channel 3496000]\r\n"
-        "\tDELIVERY_SYSTEM = DVBS2\r\n"
-        "\tFREQUENCY = 3496000\r\n"
-        "\tPOLARIZATION = VERTICAL\r\n"
-        "\tSYMBOL_RATE = 26583000\r\n"
-        "\tMODULATION = PSK/8\r\n"
-        "\tINNER_FEC = AUTO\r\n"
-        "\tINVERSION = AUTO\r\n"
-        "   # an indented comment\n"
-        "[Cairo Communication, channel 12341000]\n"
-        "DELIVERY_SYSTEM=DVBS\n"
-        "FREQUENCY=12341000\n"
-        "SYMBOL_RATE =27500000\n"
-        "POLARIZATION= RIGHT\n"
-        "STREAM_ID = 4\n"
-        "PLS_CODE = 262142\n"
-        "ROLLOFF = AUTO");
+    const ScanTableParser::Result r = ScanTableParser::parse("# Channel table for ABS 2 at 75.0\xC2\xB0"
+                                                             "E\r\n"
+                                                             "\r\n"
+                                                             "[channel 3496000]\r\n"
+                                                             "\tDELIVERY_SYSTEM = DVBS2\r\n"
+                                                             "\tFREQUENCY = 3496000\r\n"
+                                                             "\tPOLARIZATION = VERTICAL\r\n"
+                                                             "\tSYMBOL_RATE = 26583000\r\n"
+                                                             "\tMODULATION = PSK/8\r\n"
+                                                             "\tINNER_FEC = AUTO\r\n"
+                                                             "\tINVERSION = AUTO\r\n"
+                                                             "   # an indented comment\n"
+                                                             "[Cairo Communication, channel 12341000]\n"
+                                                             "DELIVERY_SYSTEM=DVBS\n"
+                                                             "FREQUENCY=12341000\n"
+                                                             "SYMBOL_RATE =27500000\n"
+                                                             "POLARIZATION= RIGHT\n"
+                                                             "STREAM_ID = 4\n"
+                                                             "PLS_CODE = 262142\n"
+                                                             "ROLLOFF = AUTO");
     ASSERT_TRUE(r.ok()) << r.errorLine << ": " << r.error;
     ASSERT_EQ(r.channels.size(), 2u);
     EXPECT_EQ(r.channels[0].line, 3);
@@ -50,7 +50,7 @@ struct Malformed
     const char *name;
     std::string text;
     int line;
-    const char *why;  // a part of the message
+    const char *why; // a part of the message
 };
 
 void PrintTo(const Malformed &m, std::ostream *os)
@@ -59,8 +59,7 @@ void PrintTo(const Malformed &m, std::ostream *os)
 }
 
 class ScanTableParserRefuses : public testing::TestWithParam<Malformed>
-{
-};
+{ };
 
 TEST_P(ScanTableParserRefuses, NamingTheLineAndWhy)
 {
@@ -78,35 +77,39 @@ const std::string kGood = "[CHANNEL]\n"
                           "POLARIZATION = VERTICAL\n"
                           "SYMBOL_RATE = 27500000\n";
 
-INSTANTIATE_TEST_SUITE_P(Files, ScanTableParserRefuses, testing::Values(
-    Malformed{"Empty", "", 1, "no [section]"},
-    Malformed{"OnlyComments", "# nothing\n\n# here\n", 3, "no [section]"},
-    Malformed{"KeyBeforeSection", "FREQUENCY = 1\n" + kGood, 1, "before the first [section]"},
-    Malformed{"TextBeforeSection", "hello\n" + kGood, 1, "expected a [section]"},
-    Malformed{"UnclosedSection", kGood + "[CHANNEL\n", 6, "closing ']'"},
-    Malformed{"EmptySectionName", "[ ]\n", 1, "empty section name"},
-    Malformed{"NoEquals", kGood + "INNER_FEC 3/4\n", 6, "expected KEY = VALUE"},
-    Malformed{"NoKey", kGood + " = 3/4\n", 6, "without a key"},
-    Malformed{"BadKey", kGood + "INNER FEC = 3/4\n", 6, "not a key name"},
-    Malformed{"NoValue", kGood + "INNER_FEC =\n", 6, "INNER_FEC has no value"},
-    Malformed{"TwiceKnown", kGood + "FREQUENCY = 10720000\n", 6, "FREQUENCY given twice"},
-    Malformed{"TwiceOther", kGood + "INVERSION = AUTO\nINVERSION = OFF\n", 7, "INVERSION given twice"},
-    Malformed{"Frequency", "[A]\nFREQUENCY = 10.7GHz\n", 2, "FREQUENCY '10.7GHz' is not a frequency"},
-    Malformed{"FrequencyZero", "[A]\nFREQUENCY = 0\n", 2, "is not a frequency"},
-    Malformed{"FrequencyTooLarge", "[A]\nFREQUENCY = 4294967296\n", 2, "is not a frequency"},
-    Malformed{"FrequencySigned", "[A]\nFREQUENCY = -10719000\n", 2, "is not a frequency"},
-    Malformed{"SymbolRate", "[A]\nSYMBOL_RATE = 27.5M\n", 2, "not a symbol rate"},
-    Malformed{"Polarization", "[A]\nPOLARIZATION = H\n", 2, "not HORIZONTAL, VERTICAL, LEFT or RIGHT"},
-    Malformed{"Delivery", "[A]\nDELIVERY_SYSTEM = DVBT\n", 2, "not a satellite delivery system"},
-    Malformed{"Fec", kGood + "INNER_FEC = 3/7\n", 6, "not a code rate"},
-    Malformed{"Modulation", kGood + "MODULATION = 8PSK\n", 6, "not a modulation"},
-    Malformed{"Rolloff", kGood + "ROLLOFF = 0.35\n", 6, "not a roll-off"},
-    Malformed{"StreamId", kGood + "STREAM_ID = -1\n", 6, "not a stream id"},
-    Malformed{"MissingFrequencyAtEnd", kGood + "\n[B]\nDELIVERY_SYSTEM = DVBS\nPOLARIZATION = VERTICAL\n"
-                                               "SYMBOL_RATE = 27500000\n", 7, "has no FREQUENCY"},
-    Malformed{"MissingDeliveryBeforeNext", "[A]\nFREQUENCY = 1\nPOLARIZATION = LEFT\nSYMBOL_RATE = 1\n" + kGood,
-              1, "has no DELIVERY_SYSTEM"},
-    Malformed{"BinaryValue", std::string("[A]\nFREQUENCY = 12\0003\n", 21), 2, "'12?3' is not a frequency"}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScanTableParserRefuses,
+    testing::Values(
+        Malformed{"Empty", "", 1, "no [section]"}, Malformed{"OnlyComments", "# nothing\n\n# here\n", 3, "no [section]"},
+        Malformed{"KeyBeforeSection", "FREQUENCY = 1\n" + kGood, 1, "before the first [section]"},
+        Malformed{"TextBeforeSection", "hello\n" + kGood, 1, "expected a [section]"},
+        Malformed{"UnclosedSection", kGood + "[CHANNEL\n", 6, "closing ']'"},
+        Malformed{"EmptySectionName", "[ ]\n", 1, "empty section name"},
+        Malformed{"NoEquals", kGood + "INNER_FEC 3/4\n", 6, "expected KEY = VALUE"},
+        Malformed{"NoKey", kGood + " = 3/4\n", 6, "without a key"},
+        Malformed{"BadKey", kGood + "INNER FEC = 3/4\n", 6, "not a key name"},
+        Malformed{"NoValue", kGood + "INNER_FEC =\n", 6, "INNER_FEC has no value"},
+        Malformed{"TwiceKnown", kGood + "FREQUENCY = 10720000\n", 6, "FREQUENCY given twice"},
+        Malformed{"TwiceOther", kGood + "INVERSION = AUTO\nINVERSION = OFF\n", 7, "INVERSION given twice"},
+        Malformed{"Frequency", "[A]\nFREQUENCY = 10.7GHz\n", 2, "FREQUENCY '10.7GHz' is not a frequency"},
+        Malformed{"FrequencyZero", "[A]\nFREQUENCY = 0\n", 2, "is not a frequency"},
+        Malformed{"FrequencyTooLarge", "[A]\nFREQUENCY = 4294967296\n", 2, "is not a frequency"},
+        Malformed{"FrequencySigned", "[A]\nFREQUENCY = -10719000\n", 2, "is not a frequency"},
+        Malformed{"SymbolRate", "[A]\nSYMBOL_RATE = 27.5M\n", 2, "not a symbol rate"},
+        Malformed{"Polarization", "[A]\nPOLARIZATION = H\n", 2, "not HORIZONTAL, VERTICAL, LEFT or RIGHT"},
+        Malformed{"Delivery", "[A]\nDELIVERY_SYSTEM = DVBT\n", 2, "not a satellite delivery system"},
+        Malformed{"Fec", kGood + "INNER_FEC = 3/7\n", 6, "not a code rate"},
+        Malformed{"Modulation", kGood + "MODULATION = 8PSK\n", 6, "not a modulation"},
+        Malformed{"Rolloff", kGood + "ROLLOFF = 0.35\n", 6, "not a roll-off"},
+        Malformed{"StreamId", kGood + "STREAM_ID = -1\n", 6, "not a stream id"},
+        Malformed{"MissingFrequencyAtEnd",
+                  kGood
+                      + "\n[B]\nDELIVERY_SYSTEM = DVBS\nPOLARIZATION = VERTICAL\n"
+                        "SYMBOL_RATE = 27500000\n",
+                  7, "has no FREQUENCY"},
+        Malformed{"MissingDeliveryBeforeNext", "[A]\nFREQUENCY = 1\nPOLARIZATION = LEFT\nSYMBOL_RATE = 1\n" + kGood, 1,
+                  "has no DELIVERY_SYSTEM"},
+        Malformed{"BinaryValue", std::string("[A]\nFREQUENCY = 12\0003\n", 21), 2, "'12?3' is not a frequency"}));
 
 TEST(ScanTableParser, NeverFailsOnAnyByteValueOrLineEnding)
 {

@@ -22,8 +22,8 @@ TEST(ScanTables, LoadsAFolderEastToWestWithEntriesAndProblems)
         names << s.name;
         positions << s.position;
     }
-    EXPECT_EQ(names, (QStringList{"Intelsat 18 180.0E", "Turksat 42.0E", "Astra 19.2E", "EutelsatW2 16E",
-                                  "Thor 1.0W", "Eutelsat5_5.0W", "SES3_C 103.0W", "NSS 9 177.0W"}));
+    EXPECT_EQ(names, (QStringList{"Intelsat 18 180.0E", "Turksat 42.0E", "Astra 19.2E", "EutelsatW2 16E", "Thor 1.0W",
+                                  "Eutelsat5_5.0W", "SES3_C 103.0W", "NSS 9 177.0W"}));
     EXPECT_EQ(positions, (QList<double>{180.0, 42.0, 19.2, 16.0, -1.0, -5.0, -103.0, -177.0}));
     ASSERT_EQ(load.satellites.size(), 8);
     EXPECT_EQ(load.satellites[1].fileName, QStringLiteral("Turksat-42.0E"));
@@ -45,7 +45,8 @@ TEST(ScanTables, LoadsAFolderEastToWestWithEntriesAndProblems)
         QStringLiteral("Broken-13.0E:7: POLARIZATION 'DIAGONAL' is not HORIZONTAL, VERTICAL, LEFT or RIGHT")));
     EXPECT_TRUE(load.problems.contains(QStringLiteral("NoPosition: no orbital position at the end of the file name")));
     // A transponder left out is no refused file: the rest of the file is used.
-    EXPECT_EQ(load.skipped, QStringList{QStringLiteral("SES3_C-103.0W:8: FREQUENCY 4090 kHz is below 1 GHz; transponder left out")});
+    EXPECT_EQ(load.skipped,
+              QStringList{QStringLiteral("SES3_C-103.0W:8: FREQUENCY 4090 kHz is below 1 GHz; transponder left out")});
 }
 
 TEST(ScanTables, EntriesReadBackThroughTheCatalogueEntryParser)

@@ -77,7 +77,6 @@ protected:
 
     void TearDown() override { library.unload(); }
 
-
     std::vector<FakeFeEvent> events(size_t from = 0) const
     {
         std::vector<FakeFeEvent> result;
@@ -160,7 +159,8 @@ protected:
 
 // ---- the tuning request as the frontend receives it ----
 
-struct TuneCase {
+struct TuneCase
+{
     const char *name;
     TTunerParams params;
     uint32_t intermediateKHz;
@@ -168,11 +168,15 @@ struct TuneCase {
 };
 
 // Test names and failure messages show the case name, not the bytes.
-void PrintTo(const TuneCase &c, std::ostream *os) { *os << c.name; }
-
-class DvbTuneMapping : public DvbLibraryTest, public ::testing::WithParamInterface<TuneCase>
+void PrintTo(const TuneCase &c, std::ostream *os)
 {
-};
+    *os << c.name;
+}
+
+class DvbTuneMapping
+    : public DvbLibraryTest
+    , public ::testing::WithParamInterface<TuneCase>
+{ };
 
 TEST_P(DvbTuneMapping, SendsVoltageToneAndIntermediateFrequency)
 {
@@ -212,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         TuneCase{"OtherPolarityValuesAreHorizontal", request(10953000, 9750000, 27500, 3, 7, 11700, 0), 1203000, kLowH}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct DiseqcCase {
+struct DiseqcCase
+{
     const char *name;
     int32_t diseqc;
     int32_t polarity;
@@ -221,11 +226,15 @@ struct DiseqcCase {
 };
 
 // Test names and failure messages show the case name, not the bytes.
-void PrintTo(const DiseqcCase &c, std::ostream *os) { *os << c.name; }
-
-class DvbDiseqc : public DvbLibraryTest, public ::testing::WithParamInterface<DiseqcCase>
+void PrintTo(const DiseqcCase &c, std::ostream *os)
 {
-};
+    *os << c.name;
+}
+
+class DvbDiseqc
+    : public DvbLibraryTest
+    , public ::testing::WithParamInterface<DiseqcCase>
+{ };
 
 TEST_P(DvbDiseqc, SendsBurstOrCommittedSwitchBetweenVoltageAndTone)
 {
@@ -259,24 +268,24 @@ TEST_P(DvbDiseqc, SendsBurstOrCommittedSwitchBetweenVoltageAndTone)
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, DvbDiseqc,
-    ::testing::Values(
-        DiseqcCase{"NoneHighH", 0, 0, true, nullptr},
-        DiseqcCase{"SimpleAHighH", 1, 0, true, "FE_DISEQC_SEND_BURST A"},
-        DiseqcCase{"SimpleBLowV", 2, 1, false, "FE_DISEQC_SEND_BURST B"},
-        DiseqcCase{"PosAOptAHighH", 3, 0, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F3"},
-        DiseqcCase{"PosBOptAHighH", 4, 0, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F7"},
-        DiseqcCase{"PosAOptBHighH", 5, 0, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 FB"},
-        DiseqcCase{"PosBOptBHighH", 6, 0, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 FF"},
-        DiseqcCase{"PosAOptALowV", 3, 1, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F0"},
-        DiseqcCase{"PosBOptALowV", 4, 1, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F4"},
-        DiseqcCase{"PosAOptBLowV", 5, 1, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F8"},
-        DiseqcCase{"PosBOptBLowV", 6, 1, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 FC"},
-        DiseqcCase{"PosBOptAHighV", 4, 1, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F5"},
-        DiseqcCase{"PosAOptBLowH", 5, 0, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 FA"},
-        DiseqcCase{"OutOfRangeIsNone", 7, 0, true, nullptr}),
+    ::testing::Values(DiseqcCase{"NoneHighH", 0, 0, true, nullptr},
+                      DiseqcCase{"SimpleAHighH", 1, 0, true, "FE_DISEQC_SEND_BURST A"},
+                      DiseqcCase{"SimpleBLowV", 2, 1, false, "FE_DISEQC_SEND_BURST B"},
+                      DiseqcCase{"PosAOptAHighH", 3, 0, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F3"},
+                      DiseqcCase{"PosBOptAHighH", 4, 0, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F7"},
+                      DiseqcCase{"PosAOptBHighH", 5, 0, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 FB"},
+                      DiseqcCase{"PosBOptBHighH", 6, 0, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 FF"},
+                      DiseqcCase{"PosAOptALowV", 3, 1, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F0"},
+                      DiseqcCase{"PosBOptALowV", 4, 1, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F4"},
+                      DiseqcCase{"PosAOptBLowV", 5, 1, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F8"},
+                      DiseqcCase{"PosBOptBLowV", 6, 1, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 FC"},
+                      DiseqcCase{"PosBOptAHighV", 4, 1, true, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F5"},
+                      DiseqcCase{"PosAOptBLowH", 5, 0, false, "FE_DISEQC_SEND_MASTER_CMD E0 10 38 FA"},
+                      DiseqcCase{"OutOfRangeIsNone", 7, 0, true, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct SymbolRateCase {
+struct SymbolRateCase
+{
     const char *name;
     int32_t entered;
     uint32_t sent;
@@ -284,11 +293,15 @@ struct SymbolRateCase {
 };
 
 // Test names and failure messages show the case name, not the bytes.
-void PrintTo(const SymbolRateCase &c, std::ostream *os) { *os << c.name; }
-
-class DvbSymbolRate : public DvbLibraryTest, public ::testing::WithParamInterface<SymbolRateCase>
+void PrintTo(const SymbolRateCase &c, std::ostream *os)
 {
-};
+    *os << c.name;
+}
+
+class DvbSymbolRate
+    : public DvbLibraryTest
+    , public ::testing::WithParamInterface<SymbolRateCase>
+{ };
 
 TEST_P(DvbSymbolRate, ThousandsBelowOneMillion)
 {
@@ -298,20 +311,20 @@ TEST_P(DvbSymbolRate, ThousandsBelowOneMillion)
     EXPECT_EQ(sentProperty("SYMBOL_RATE"), std::optional<uint32_t>(c.sent));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, DvbSymbolRate,
-    ::testing::Values(SymbolRateCase{"Thousands", 27500, 27500000, 0},
-                      SymbolRateCase{"Symbols", 27500000, 27500000, 0},
-                      SymbolRateCase{"OneThousand", 1000, 1000000, 0},
-                      SymbolRateCase{"OneMillionIsSymbols", 1000000, 1000000, 0},
-                      SymbolRateCase{"JustBelowOneMillionIsThousands", 999999, 999999000, 1},
-                      SymbolRateCase{"TooLowForTheFrontend", 999, 999000, 1},
-                      SymbolRateCase{"FortyFiveThousand", 45000, 45000000, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Units, DvbSymbolRate,
+                         ::testing::Values(SymbolRateCase{"Thousands", 27500, 27500000, 0},
+                                           SymbolRateCase{"Symbols", 27500000, 27500000, 0},
+                                           SymbolRateCase{"OneThousand", 1000, 1000000, 0},
+                                           SymbolRateCase{"OneMillionIsSymbols", 1000000, 1000000, 0},
+                                           SymbolRateCase{"JustBelowOneMillionIsThousands", 999999, 999999000, 1},
+                                           SymbolRateCase{"TooLowForTheFrontend", 999, 999000, 1},
+                                           SymbolRateCase{"FortyFiveThousand", 45000, 45000000, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-class DvbFec : public DvbLibraryTest, public ::testing::WithParamInterface<std::pair<int32_t, uint32_t>>
-{
-};
+class DvbFec
+    : public DvbLibraryTest
+    , public ::testing::WithParamInterface<std::pair<int32_t, uint32_t>>
+{ };
 
 TEST_P(DvbFec, MapsToCodeRate)
 {
@@ -320,12 +333,13 @@ TEST_P(DvbFec, MapsToCodeRate)
     EXPECT_EQ(fe->lastTune().innerFec, GetParam().second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, DvbFec,
-                         ::testing::Values(std::pair<int32_t, uint32_t>{1, FEC_1_2}, std::pair<int32_t, uint32_t>{2, FEC_2_3},
-                                           std::pair<int32_t, uint32_t>{3, FEC_3_4}, std::pair<int32_t, uint32_t>{4, FEC_5_6},
-                                           std::pair<int32_t, uint32_t>{5, FEC_7_8}, std::pair<int32_t, uint32_t>{6, FEC_AUTO},
-                                           std::pair<int32_t, uint32_t>{0, FEC_AUTO}, std::pair<int32_t, uint32_t>{7, FEC_AUTO}),
-                         [](const auto &info) { return "Fec" + std::to_string(info.param.first); });
+INSTANTIATE_TEST_SUITE_P(
+    Rates, DvbFec,
+    ::testing::Values(std::pair<int32_t, uint32_t>{1, FEC_1_2}, std::pair<int32_t, uint32_t>{2, FEC_2_3},
+                      std::pair<int32_t, uint32_t>{3, FEC_3_4}, std::pair<int32_t, uint32_t>{4, FEC_5_6},
+                      std::pair<int32_t, uint32_t>{5, FEC_7_8}, std::pair<int32_t, uint32_t>{6, FEC_AUTO},
+                      std::pair<int32_t, uint32_t>{0, FEC_AUTO}, std::pair<int32_t, uint32_t>{7, FEC_AUTO}),
+    [](const auto &info) { return "Fec" + std::to_string(info.param.first); });
 
 TEST_F(DvbLibraryTest, UnrepresentableRequestSendsNothing)
 {
@@ -347,7 +361,8 @@ TEST_F(DvbLibraryTest, IntermediateFrequencyOutsideTheFrontendRangeFails)
 
 // ---- statistics ----
 
-struct StrengthCase {
+struct StrengthCase
+{
     const char *name;
     int scale;
     int64_t value;
@@ -355,11 +370,15 @@ struct StrengthCase {
 };
 
 // Test names and failure messages show the case name, not the bytes.
-void PrintTo(const StrengthCase &c, std::ostream *os) { *os << c.name; }
-
-class DvbStrength : public DvbLibraryTest, public ::testing::WithParamInterface<StrengthCase>
+void PrintTo(const StrengthCase &c, std::ostream *os)
 {
-};
+    *os << c.name;
+}
+
+class DvbStrength
+    : public DvbLibraryTest
+    , public ::testing::WithParamInterface<StrengthCase>
+{ };
 
 TEST_P(DvbStrength, ScaledToPercent)
 {
@@ -373,19 +392,18 @@ TEST_P(DvbStrength, ScaledToPercent)
     EXPECT_EQ(rc, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scales, DvbStrength,
-    ::testing::Values(StrengthCase{"RelativeFull", FE_SCALE_RELATIVE, 65535, 100},
-                      StrengthCase{"RelativeHalf", FE_SCALE_RELATIVE, 32768, 50},
-                      StrengthCase{"RelativeZero", FE_SCALE_RELATIVE, 0, 0},
-                      StrengthCase{"RelativeSmallRoundsUp", FE_SCALE_RELATIVE, 655, 1},
-                      StrengthCase{"DbmMinus65", FE_SCALE_DECIBEL, -65000, 13},
-                      StrengthCase{"DbmMinus25", FE_SCALE_DECIBEL, -25000, 88},
-                      StrengthCase{"DbmMinus45", FE_SCALE_DECIBEL, -45000, 50},
-                      StrengthCase{"DbmFarBelowClampsToZero", FE_SCALE_DECIBEL, -100000, 0},
-                      StrengthCase{"DbmFarAboveClampsToHundred", FE_SCALE_DECIBEL, 0, 100},
-                      StrengthCase{"NotAvailable", FE_SCALE_NOT_AVAILABLE, 0, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scales, DvbStrength,
+                         ::testing::Values(StrengthCase{"RelativeFull", FE_SCALE_RELATIVE, 65535, 100},
+                                           StrengthCase{"RelativeHalf", FE_SCALE_RELATIVE, 32768, 50},
+                                           StrengthCase{"RelativeZero", FE_SCALE_RELATIVE, 0, 0},
+                                           StrengthCase{"RelativeSmallRoundsUp", FE_SCALE_RELATIVE, 655, 1},
+                                           StrengthCase{"DbmMinus65", FE_SCALE_DECIBEL, -65000, 13},
+                                           StrengthCase{"DbmMinus25", FE_SCALE_DECIBEL, -25000, 88},
+                                           StrengthCase{"DbmMinus45", FE_SCALE_DECIBEL, -45000, 50},
+                                           StrengthCase{"DbmFarBelowClampsToZero", FE_SCALE_DECIBEL, -100000, 0},
+                                           StrengthCase{"DbmFarAboveClampsToHundred", FE_SCALE_DECIBEL, 0, 100},
+                                           StrengthCase{"NotAvailable", FE_SCALE_NOT_AVAILABLE, 0, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DvbLibraryTest, BerFromPostFecCounterDeltas)
 {
@@ -454,7 +472,8 @@ TEST_F(DvbLibraryTest, V5StatisticsAreUsedWithoutLegacyCalls)
     EXPECT_EQ(strength(handle), 100);
     EXPECT_EQ(ber(handle), 0u);
     for (const FakeFeEvent &event : events())
-        EXPECT_FALSE(startsWith(event.text, "FE_READ_BER") || startsWith(event.text, "FE_READ_SIGNAL_STRENGTH")) << event.text;
+        EXPECT_FALSE(startsWith(event.text, "FE_READ_BER") || startsWith(event.text, "FE_READ_SIGNAL_STRENGTH"))
+            << event.text;
 }
 
 TEST_F(DvbLibraryTest, FailingStatusReadGivesNoFigure)
@@ -530,7 +549,8 @@ TEST_F(DvbLibraryTest, AdapterNameIsCutAndCleaned)
     info.type = FE_QPSK;
     info.frequency_min = 950000;
     info.frequency_max = 2150000;
-    std::string raw = "ST\x01V\xE9" "0299 ";
+    std::string raw = "ST\x01V\xE9"
+                      "0299 ";
     raw.append(60, 'x');
     std::memcpy(info.name, raw.data(), raw.size());
     fe->setInfo(&info);
@@ -625,16 +645,21 @@ TEST_F(DvbLibraryTest, ShortBlocksAreRefused)
     EXPECT_TRUE(steps(from).empty());
 }
 
-struct FailingStepCase {
+struct FailingStepCase
+{
     const char *name;
     unsigned long request;
 };
 
-void PrintTo(const FailingStepCase &c, std::ostream *os) { *os << c.name; }
-
-class DvbFailingStep : public DvbLibraryTest, public ::testing::WithParamInterface<FailingStepCase>
+void PrintTo(const FailingStepCase &c, std::ostream *os)
 {
-};
+    *os << c.name;
+}
+
+class DvbFailingStep
+    : public DvbLibraryTest
+    , public ::testing::WithParamInterface<FailingStepCase>
+{ };
 
 TEST_P(DvbFailingStep, FailsTheRequestAndRecovers)
 {
@@ -726,7 +751,7 @@ protected:
 
     // The extension's figures come from a thread of the library's own: wait
     // until a reading satisfies the condition, or give the last one back.
-    template <typename Condition>
+    template<typename Condition>
     OrbReception receptionWhen(int32_t handle, Condition condition)
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -830,15 +855,17 @@ TEST_F(DvbExtensionTest, WatchingLeavesTheTenEntryPointsAlone)
         EXPECT_NE(event.error, EPERM) << event.text;
 }
 
-struct BlockSizeCase {
+struct BlockSizeCase
+{
     int32_t size;
     int32_t result;
     size_t filled;
 };
 
-class DvbExtensionSize : public DvbExtensionTest, public ::testing::WithParamInterface<BlockSizeCase>
-{
-};
+class DvbExtensionSize
+    : public DvbExtensionTest
+    , public ::testing::WithParamInterface<BlockSizeCase>
+{ };
 
 TEST_P(DvbExtensionSize, FillsAtMostTheGivenSize)
 {
@@ -870,9 +897,8 @@ TEST_P(DvbExtensionSize, FillsAtMostTheGivenSize)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DvbExtensionSize,
                          ::testing::Values(BlockSizeCase{-1, 1, 0}, BlockSizeCase{0, 1, 0}, BlockSizeCase{7, 1, 0},
-                                           BlockSizeCase{8, 0, 8}, BlockSizeCase{20, 0, 20},
-                                           BlockSizeCase{64, 0, 64}, BlockSizeCase{512, 0, 512},
-                                           BlockSizeCase{1000, 0, 1000}),
+                                           BlockSizeCase{8, 0, 8}, BlockSizeCase{20, 0, 20}, BlockSizeCase{64, 0, 64},
+                                           BlockSizeCase{512, 0, 512}, BlockSizeCase{1000, 0, 1000}),
                          [](const auto &info) {
                              return info.param.size < 0 ? std::string("Negative")
                                                         : "Size" + std::to_string(info.param.size);
@@ -929,15 +955,17 @@ TEST_F(DvbExtensionTest, UnloadStopsTheWatcher)
     EXPECT_EQ(fe->openDescriptors(), 0);
 }
 
-struct DeliveryCase {
+struct DeliveryCase
+{
     const char *name;
     uint32_t hint;
     uint32_t system;
 };
 
-class DvbDeliverySystem : public DvbLibraryTest, public ::testing::WithParamInterface<DeliveryCase>
-{
-};
+class DvbDeliverySystem
+    : public DvbLibraryTest
+    , public ::testing::WithParamInterface<DeliveryCase>
+{ };
 
 TEST_P(DvbDeliverySystem, HintChoosesTheSystem)
 {
@@ -972,7 +1000,9 @@ TEST_F(DvbLibraryTest, DvbS2WithModulationPilotAndRollOffOnAuto)
     info.caps = fe_caps(FE_CAN_INVERSION_AUTO | FE_CAN_FEC_AUTO | FE_CAN_QPSK | FE_CAN_QAM_AUTO | FE_CAN_2G_MODULATION);
     fe->setInfo(&info);
     const int32_t handle = library.openAdapter0();
-    ASSERT_EQ(library.tune(handle, withDeliverySystem(request(11096000, 9750000, 27500, 6, 1, 11700, 0), SKY_DELSYS_DVBS2)), 0);
+    ASSERT_EQ(
+        library.tune(handle, withDeliverySystem(request(11096000, 9750000, 27500, 6, 1, 11700, 0), SKY_DELSYS_DVBS2)),
+        0);
     EXPECT_EQ(fe->lastTune().deliverySystem, uint32_t(SYS_DVBS2));
     EXPECT_EQ(sentProperty("MODULATION"), std::optional<uint32_t>(QAM_AUTO));
     EXPECT_EQ(sentProperty("PILOT"), std::optional<uint32_t>(PILOT_AUTO));
@@ -991,10 +1021,13 @@ TEST_F(DvbLibraryTest, DvbS2RequestFailsOnADvbSOnlyFrontend)
     fe->setSystems(systems, 1, SYS_DVBS);
     const int32_t handle = library.openAdapter0();
     const size_t from = mark();
-    EXPECT_EQ(library.tune(handle, withDeliverySystem(request(10953000, 9750000, 27500, 3, 0, 11700, 0), SKY_DELSYS_DVBS2)), 1);
+    EXPECT_EQ(
+        library.tune(handle, withDeliverySystem(request(10953000, 9750000, 27500, 3, 0, 11700, 0), SKY_DELSYS_DVBS2)),
+        1);
     EXPECT_TRUE(steps(from).empty()) << "nothing reaches the LNB or the demodulator";
     EXPECT_EQ(fe->lastTune().count, 0);
-    EXPECT_EQ(library.tune(handle, withDeliverySystem(request(10953000, 9750000, 27500, 3, 0, 11700, 0), SKY_DELSYS_DVBS)), 0);
+    EXPECT_EQ(
+        library.tune(handle, withDeliverySystem(request(10953000, 9750000, 27500, 3, 0, 11700, 0), SKY_DELSYS_DVBS)), 0);
 }
 
 TEST_F(DvbLibraryTest, UnknownDeliverySystemIsRefused)

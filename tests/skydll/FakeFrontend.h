@@ -18,15 +18,17 @@ extern "C" {
 
 #define FAKEFE_PATH "/dev/dvb/adapter0/frontend0"
 
-typedef struct FakeFeEvent {
-    char text[200];       /* e.g. "FE_SET_VOLTAGE 18", "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F3", "close" */
+typedef struct FakeFeEvent
+{
+    char text[200];        /* e.g. "FE_SET_VOLTAGE 18", "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F3", "close" */
     unsigned long request; /* ioctl request, 0 for open and close */
-    int error;            /* errno the call ended with, 0 on success */
-    uint64_t timeNs;      /* CLOCK_MONOTONIC */
+    int error;             /* errno the call ended with, 0 on success */
+    uint64_t timeNs;       /* CLOCK_MONOTONIC */
 } FakeFeEvent;
 
-typedef struct FakeFeTune {
-    int count;            /* DTV_TUNE commands accepted so far */
+typedef struct FakeFeTune
+{
+    int count; /* DTV_TUNE commands accepted so far */
     uint32_t frequency;
     uint32_t symbolRate;
     uint32_t innerFec;
@@ -34,16 +36,17 @@ typedef struct FakeFeTune {
     uint32_t deliverySystem;
 } FakeFeTune;
 
-typedef struct FakeFeControl {
+typedef struct FakeFeControl
+{
     /* Present device, DVB-S/S2 frontend with API 5.11 and DVBv5 statistics
        that report nothing yet, no lock, no failures, empty event log. */
     void (*reset)(void);
     void (*setPresent)(int present);
     void (*setOpenError)(int error);
-    void (*setInfo)(const struct dvb_frontend_info* info);
+    void (*setInfo)(const struct dvb_frontend_info *info);
     void (*setApiVersion)(uint32_t version);
     /* Delivery systems the frontend offers (at most 8) and the current one. */
-    void (*setSystems)(const uint32_t* systems, int count, uint32_t current);
+    void (*setSystems)(const uint32_t *systems, int count, uint32_t current);
     void (*setStatus)(uint32_t status);
     /* 0: the driver has no DVBv5 statistics (every statistic has length 0). */
     void (*setV5Stats)(int enabled);
@@ -55,7 +58,7 @@ typedef struct FakeFeControl {
     /* Every later ioctl with this request fails with the error; error 0 clears. */
     void (*failIoctl)(unsigned long request, int error);
     size_t (*eventCount)(void);
-    int (*event)(size_t index, FakeFeEvent* out);
+    int (*event)(size_t index, FakeFeEvent *out);
     int (*openDescriptors)(void);
     FakeFeTune (*lastTune)(void);
     /* DVBv5 C/N (FE_SCALE_DECIBEL: thousandths of a dB) and the running count
@@ -64,7 +67,7 @@ typedef struct FakeFeControl {
     void (*setBlockErrors)(int available, uint64_t count);
 } FakeFeControl;
 
-const FakeFeControl* fakefe_control(void);
+const FakeFeControl *fakefe_control(void);
 
 #ifdef __cplusplus
 }

@@ -28,12 +28,14 @@
 
 static const char kSysPath[] = "/sys/devices/pci0000:00/0000:00:1c.0/0000:05:00.0/dvb/dvb0.frontend0";
 
-struct Failure {
+struct Failure
+{
     unsigned long request;
     int error;
 };
 
-static struct {
+static struct
+{
     int present;
     int openError;
     struct dvb_frontend_info info;
@@ -64,7 +66,7 @@ static struct {
     FakeFeTune lastTune;
     FakeFeEvent events[MAX_EVENTS];
     size_t eventCount;
-    void* dvbEnumerates[MAX_ENUMERATES];
+    void *dvbEnumerates[MAX_ENUMERATES];
 } fake;
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -74,7 +76,7 @@ static char fakeEntry, fakeDevice, fakeParent;
 
 typedef void (*AnyFunction)(void);
 
-static AnyFunction asFunction(void* symbol)
+static AnyFunction asFunction(void *symbol)
 {
     AnyFunction function;
     memcpy(&function, &symbol, sizeof function);
@@ -84,18 +86,19 @@ static AnyFunction asFunction(void* symbol)
 /* Looked up once per name: a lookup takes the dynamic loader's lock, which a
    test's dlclose holds while the tuner library's threads still make calls. */
 #define MAX_CACHED 64
-static struct {
-    const char* name;
+static struct
+{
+    const char *name;
     int udev;
     AnyFunction function;
 } cached[MAX_CACHED];
 static pthread_mutex_t cacheLock = PTHREAD_MUTEX_INITIALIZER;
 
-static AnyFunction lookUp(const char* name, int udev)
+static AnyFunction lookUp(const char *name, int udev)
 {
     /* libudev may sit in a RTLD_LOCAL group (libdvbv5 under a dlopen'ed
        library), where RTLD_NEXT does not look. */
-    static void* udevHandle;
+    static void *udevHandle;
     if (udev && !udevHandle)
         udevHandle = dlopen("libudev.so.1", RTLD_NOW | RTLD_LOCAL);
     if (udev)
@@ -103,7 +106,7 @@ static AnyFunction lookUp(const char* name, int udev)
     return asFunction(dlsym(RTLD_NEXT, name));
 }
 
-static AnyFunction cachedFunction(const char* name, int udev)
+static AnyFunction cachedFunction(const char *name, int udev)
 {
     pthread_mutex_lock(&cacheLock);
     AnyFunction function = NULL;
@@ -126,12 +129,12 @@ static AnyFunction cachedFunction(const char* name, int udev)
     return function;
 }
 
-static AnyFunction realFunction(const char* name)
+static AnyFunction realFunction(const char *name)
 {
     return cachedFunction(name, 0);
 }
 
-static AnyFunction realUdevFunction(const char* name)
+static AnyFunction realUdevFunction(const char *name)
 {
     return cachedFunction(name, 1);
 }
@@ -140,14 +143,22 @@ static AnyFunction realUdevFunction(const char* name)
    dlclose running in another thread. */
 __attribute__((constructor)) static void lookUpEverything(void)
 {
-    static const char* const plain[] = {"open", "open64", "__open_2", "__open64_2", "openat", "openat64",
-                                        "close", "access", "faccessat", "ioctl"};
-    static const char* const udev[] = {
-        "udev_enumerate_add_match_subsystem", "udev_enumerate_get_list_entry", "udev_enumerate_unref",
-        "udev_list_entry_get_next", "udev_list_entry_get_name", "udev_device_new_from_syspath",
-        "udev_device_unref", "udev_device_get_devnode", "udev_device_get_sysname", "udev_device_get_subsystem",
-        "udev_device_get_parent", "udev_device_get_property_value", "udev_device_get_sysattr_value",
-        "udev_device_get_action"};
+    static const char *const plain[] = {"open",     "open64", "__open_2", "__open64_2", "openat",
+                                        "openat64", "close",  "access",   "faccessat",  "ioctl"};
+    static const char *const udev[] = {"udev_enumerate_add_match_subsystem",
+                                       "udev_enumerate_get_list_entry",
+                                       "udev_enumerate_unref",
+                                       "udev_list_entry_get_next",
+                                       "udev_list_entry_get_name",
+                                       "udev_device_new_from_syspath",
+                                       "udev_device_unref",
+                                       "udev_device_get_devnode",
+                                       "udev_device_get_sysname",
+                                       "udev_device_get_subsystem",
+                                       "udev_device_get_parent",
+                                       "udev_device_get_property_value",
+                                       "udev_device_get_sysattr_value",
+                                       "udev_device_get_action"};
     for (size_t i = 0; i < sizeof plain / sizeof *plain; ++i)
         realFunction(plain[i]);
     for (size_t i = 0; i < sizeof udev / sizeof *udev; ++i)
@@ -161,11 +172,11 @@ static uint64_t nowNs(void)
     return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
 }
 
-static void record(unsigned long request, int error, const char* format, ...)
+static void record(unsigned long request, int error, const char *format, ...)
 {
     if (fake.eventCount >= MAX_EVENTS)
         return;
-    FakeFeEvent* event = &fake.events[fake.eventCount++];
+    FakeFeEvent *event = &fake.events[fake.eventCount++];
     va_list arguments;
     va_start(arguments, format);
     vsnprintf(event->text, sizeof event->text, format, arguments);
@@ -184,16 +195,16 @@ static int isFakeFd(int fd)
     return 0;
 }
 
-static int underDevDvb(const char* path)
+static int underDevDvb(const char *path)
 {
     return path && (strcmp(path, "/dev/dvb") == 0 || strncmp(path, "/dev/dvb/", 9) == 0);
 }
 
-static int fakePathExists(const char* path)
+static int fakePathExists(const char *path)
 {
     return fake.present
-        && (strcmp(path, "/dev/dvb") == 0 || strcmp(path, "/dev/dvb/adapter0") == 0
-            || strcmp(path, FAKEFE_PATH) == 0);
+           && (strcmp(path, "/dev/dvb") == 0 || strcmp(path, "/dev/dvb/adapter0") == 0
+               || strcmp(path, FAKEFE_PATH) == 0);
 }
 
 static void resetLocked(void)
@@ -246,13 +257,13 @@ static void ctlReset(void)
     pthread_mutex_unlock(&lock);
 }
 
-#define SETTER(name, type, field)         \
-    static void name(type value)          \
-    {                                     \
-        pthread_mutex_lock(&lock);        \
-        ensureInitialised();              \
-        fake.field = value;               \
-        pthread_mutex_unlock(&lock);      \
+#define SETTER(name, type, field) \
+    static void name(type value) \
+    { \
+        pthread_mutex_lock(&lock); \
+        ensureInitialised(); \
+        fake.field = value; \
+        pthread_mutex_unlock(&lock); \
     }
 
 SETTER(ctlSetPresent, int, present)
@@ -261,7 +272,7 @@ SETTER(ctlSetApiVersion, uint32_t, apiVersion)
 SETTER(ctlSetStatus, uint32_t, status)
 SETTER(ctlSetV5Stats, int, v5Stats)
 
-static void ctlSetInfo(const struct dvb_frontend_info* info)
+static void ctlSetInfo(const struct dvb_frontend_info *info)
 {
     pthread_mutex_lock(&lock);
     ensureInitialised();
@@ -269,7 +280,7 @@ static void ctlSetInfo(const struct dvb_frontend_info* info)
     pthread_mutex_unlock(&lock);
 }
 
-static void ctlSetSystems(const uint32_t* systems, int count, uint32_t current)
+static void ctlSetSystems(const uint32_t *systems, int count, uint32_t current)
 {
     pthread_mutex_lock(&lock);
     ensureInitialised();
@@ -355,7 +366,7 @@ static size_t ctlEventCount(void)
     return count;
 }
 
-static int ctlEvent(size_t index, FakeFeEvent* out)
+static int ctlEvent(size_t index, FakeFeEvent *out)
 {
     pthread_mutex_lock(&lock);
     ensureInitialised();
@@ -386,19 +397,20 @@ static FakeFeTune ctlLastTune(void)
     return tune;
 }
 
-EXPORT const FakeFeControl* fakefe_control(void)
+EXPORT const FakeFeControl *fakefe_control(void)
 {
     static const FakeFeControl control = {
-        ctlReset, ctlSetPresent, ctlSetOpenError, ctlSetInfo, ctlSetApiVersion, ctlSetSystems, ctlSetStatus,
-        ctlSetV5Stats, ctlSetStrength, ctlSetPostBitCounters, ctlSetLegacy, ctlFailIoctl,
-        ctlEventCount, ctlEvent, ctlOpenDescriptors, ctlLastTune, ctlSetCnr, ctlSetBlockErrors,
+        ctlReset,      ctlSetPresent, ctlSetOpenError,   ctlSetInfo,     ctlSetApiVersion,
+        ctlSetSystems, ctlSetStatus,  ctlSetV5Stats,     ctlSetStrength, ctlSetPostBitCounters,
+        ctlSetLegacy,  ctlFailIoctl,  ctlEventCount,     ctlEvent,       ctlOpenDescriptors,
+        ctlLastTune,   ctlSetCnr,     ctlSetBlockErrors,
     };
     return &control;
 }
 
 /* ---- files ---- */
 
-static int fakeOpen(const char* path, int flags)
+static int fakeOpen(const char *path, int flags)
 {
     pthread_mutex_lock(&lock);
     ensureInitialised();
@@ -417,7 +429,7 @@ static int fakeOpen(const char* path, int flags)
         if (slot < 0) {
             error = EMFILE;
         } else {
-            int (*realOpen)(const char*, int, ...) = (int (*)(const char*, int, ...))realFunction("open");
+            int (*realOpen)(const char *, int, ...) = (int (*)(const char *, int, ...))realFunction("open");
             result = realOpen("/dev/null", O_RDWR | O_CLOEXEC);
             if (result < 0) {
                 error = errno;
@@ -428,7 +440,10 @@ static int fakeOpen(const char* path, int flags)
         }
     }
     if (strcmp(path, FAKEFE_PATH) == 0)
-        record(0, error, "open %s", (flags & O_ACCMODE) == O_RDWR ? "O_RDWR" : (flags & O_ACCMODE) == O_WRONLY ? "O_WRONLY" : "O_RDONLY");
+        record(0, error, "open %s",
+               (flags & O_ACCMODE) == O_RDWR     ? "O_RDWR"
+               : (flags & O_ACCMODE) == O_WRONLY ? "O_WRONLY"
+                                                 : "O_RDONLY");
     pthread_mutex_unlock(&lock);
     if (result < 0)
         errno = error;
@@ -440,7 +455,7 @@ static int modeNeeded(int flags)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
-EXPORT int open(const char* path, int flags, ...)
+EXPORT int open(const char *path, int flags, ...)
 {
     mode_t mode = 0;
     if (modeNeeded(flags)) {
@@ -451,11 +466,11 @@ EXPORT int open(const char* path, int flags, ...)
     }
     if (underDevDvb(path))
         return fakeOpen(path, flags);
-    int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))realFunction("open");
+    int (*real)(const char *, int, ...) = (int (*)(const char *, int, ...))realFunction("open");
     return real(path, flags, mode);
 }
 
-EXPORT int open64(const char* path, int flags, ...)
+EXPORT int open64(const char *path, int flags, ...)
 {
     mode_t mode = 0;
     if (modeNeeded(flags)) {
@@ -466,27 +481,27 @@ EXPORT int open64(const char* path, int flags, ...)
     }
     if (underDevDvb(path))
         return fakeOpen(path, flags);
-    int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))realFunction("open64");
+    int (*real)(const char *, int, ...) = (int (*)(const char *, int, ...))realFunction("open64");
     return real(path, flags, mode);
 }
 
-EXPORT int __open_2(const char* path, int flags)
+EXPORT int __open_2(const char *path, int flags)
 {
     if (underDevDvb(path))
         return fakeOpen(path, flags);
-    int (*real)(const char*, int) = (int (*)(const char*, int))realFunction("__open_2");
+    int (*real)(const char *, int) = (int (*)(const char *, int))realFunction("__open_2");
     return real(path, flags);
 }
 
-EXPORT int __open64_2(const char* path, int flags)
+EXPORT int __open64_2(const char *path, int flags)
 {
     if (underDevDvb(path))
         return fakeOpen(path, flags);
-    int (*real)(const char*, int) = (int (*)(const char*, int))realFunction("__open64_2");
+    int (*real)(const char *, int) = (int (*)(const char *, int))realFunction("__open64_2");
     return real(path, flags);
 }
 
-EXPORT int openat(int dirfd, const char* path, int flags, ...)
+EXPORT int openat(int dirfd, const char *path, int flags, ...)
 {
     mode_t mode = 0;
     if (modeNeeded(flags)) {
@@ -497,11 +512,11 @@ EXPORT int openat(int dirfd, const char* path, int flags, ...)
     }
     if (underDevDvb(path))
         return fakeOpen(path, flags);
-    int (*real)(int, const char*, int, ...) = (int (*)(int, const char*, int, ...))realFunction("openat");
+    int (*real)(int, const char *, int, ...) = (int (*)(int, const char *, int, ...))realFunction("openat");
     return real(dirfd, path, flags, mode);
 }
 
-EXPORT int openat64(int dirfd, const char* path, int flags, ...)
+EXPORT int openat64(int dirfd, const char *path, int flags, ...)
 {
     mode_t mode = 0;
     if (modeNeeded(flags)) {
@@ -512,7 +527,7 @@ EXPORT int openat64(int dirfd, const char* path, int flags, ...)
     }
     if (underDevDvb(path))
         return fakeOpen(path, flags);
-    int (*real)(int, const char*, int, ...) = (int (*)(int, const char*, int, ...))realFunction("openat64");
+    int (*real)(int, const char *, int, ...) = (int (*)(int, const char *, int, ...))realFunction("openat64");
     return real(dirfd, path, flags, mode);
 }
 
@@ -532,7 +547,7 @@ EXPORT int close(int fd)
     return real(fd);
 }
 
-static int fakeAccess(const char* path)
+static int fakeAccess(const char *path)
 {
     pthread_mutex_lock(&lock);
     ensureInitialised();
@@ -544,56 +559,81 @@ static int fakeAccess(const char* path)
     return -1;
 }
 
-EXPORT int access(const char* path, int mode)
+EXPORT int access(const char *path, int mode)
 {
     if (underDevDvb(path))
         return fakeAccess(path);
-    int (*real)(const char*, int) = (int (*)(const char*, int))realFunction("access");
+    int (*real)(const char *, int) = (int (*)(const char *, int))realFunction("access");
     return real(path, mode);
 }
 
-EXPORT int faccessat(int dirfd, const char* path, int mode, int flags)
+EXPORT int faccessat(int dirfd, const char *path, int mode, int flags)
 {
     if (underDevDvb(path))
         return fakeAccess(path);
-    int (*real)(int, const char*, int, int) = (int (*)(int, const char*, int, int))realFunction("faccessat");
+    int (*real)(int, const char *, int, int) = (int (*)(int, const char *, int, int))realFunction("faccessat");
     return real(dirfd, path, mode, flags);
 }
 
 /* ---- the frontend's ioctls ---- */
 
-static const char* propertyName(uint32_t cmd)
+static const char *propertyName(uint32_t cmd)
 {
     switch (cmd) {
-    case DTV_TUNE: return "TUNE";
-    case DTV_CLEAR: return "CLEAR";
-    case DTV_FREQUENCY: return "FREQUENCY";
-    case DTV_MODULATION: return "MODULATION";
-    case DTV_BANDWIDTH_HZ: return "BANDWIDTH_HZ";
-    case DTV_INVERSION: return "INVERSION";
-    case DTV_SYMBOL_RATE: return "SYMBOL_RATE";
-    case DTV_INNER_FEC: return "INNER_FEC";
-    case DTV_VOLTAGE: return "VOLTAGE";
-    case DTV_TONE: return "TONE";
-    case DTV_PILOT: return "PILOT";
-    case DTV_ROLLOFF: return "ROLLOFF";
-    case DTV_DELIVERY_SYSTEM: return "DELIVERY_SYSTEM";
-    case DTV_API_VERSION: return "API_VERSION";
-    case DTV_ENUM_DELSYS: return "ENUM_DELSYS";
-    case DTV_STREAM_ID: return "STREAM_ID";
-    case DTV_STAT_SIGNAL_STRENGTH: return "STAT_SIGNAL_STRENGTH";
-    case DTV_STAT_CNR: return "STAT_CNR";
-    case DTV_STAT_PRE_ERROR_BIT_COUNT: return "STAT_PRE_ERROR_BIT_COUNT";
-    case DTV_STAT_PRE_TOTAL_BIT_COUNT: return "STAT_PRE_TOTAL_BIT_COUNT";
-    case DTV_STAT_POST_ERROR_BIT_COUNT: return "STAT_POST_ERROR_BIT_COUNT";
-    case DTV_STAT_POST_TOTAL_BIT_COUNT: return "STAT_POST_TOTAL_BIT_COUNT";
-    case DTV_STAT_ERROR_BLOCK_COUNT: return "STAT_ERROR_BLOCK_COUNT";
-    case DTV_STAT_TOTAL_BLOCK_COUNT: return "STAT_TOTAL_BLOCK_COUNT";
-    default: return NULL;
+    case DTV_TUNE:
+        return "TUNE";
+    case DTV_CLEAR:
+        return "CLEAR";
+    case DTV_FREQUENCY:
+        return "FREQUENCY";
+    case DTV_MODULATION:
+        return "MODULATION";
+    case DTV_BANDWIDTH_HZ:
+        return "BANDWIDTH_HZ";
+    case DTV_INVERSION:
+        return "INVERSION";
+    case DTV_SYMBOL_RATE:
+        return "SYMBOL_RATE";
+    case DTV_INNER_FEC:
+        return "INNER_FEC";
+    case DTV_VOLTAGE:
+        return "VOLTAGE";
+    case DTV_TONE:
+        return "TONE";
+    case DTV_PILOT:
+        return "PILOT";
+    case DTV_ROLLOFF:
+        return "ROLLOFF";
+    case DTV_DELIVERY_SYSTEM:
+        return "DELIVERY_SYSTEM";
+    case DTV_API_VERSION:
+        return "API_VERSION";
+    case DTV_ENUM_DELSYS:
+        return "ENUM_DELSYS";
+    case DTV_STREAM_ID:
+        return "STREAM_ID";
+    case DTV_STAT_SIGNAL_STRENGTH:
+        return "STAT_SIGNAL_STRENGTH";
+    case DTV_STAT_CNR:
+        return "STAT_CNR";
+    case DTV_STAT_PRE_ERROR_BIT_COUNT:
+        return "STAT_PRE_ERROR_BIT_COUNT";
+    case DTV_STAT_PRE_TOTAL_BIT_COUNT:
+        return "STAT_PRE_TOTAL_BIT_COUNT";
+    case DTV_STAT_POST_ERROR_BIT_COUNT:
+        return "STAT_POST_ERROR_BIT_COUNT";
+    case DTV_STAT_POST_TOTAL_BIT_COUNT:
+        return "STAT_POST_TOTAL_BIT_COUNT";
+    case DTV_STAT_ERROR_BLOCK_COUNT:
+        return "STAT_ERROR_BLOCK_COUNT";
+    case DTV_STAT_TOTAL_BLOCK_COUNT:
+        return "STAT_TOTAL_BLOCK_COUNT";
+    default:
+        return NULL;
     }
 }
 
-static void appendf(char* text, size_t size, const char* format, ...)
+static void appendf(char *text, size_t size, const char *format, ...)
 {
     size_t used = strlen(text);
     if (used >= size)
@@ -604,9 +644,9 @@ static void appendf(char* text, size_t size, const char* format, ...)
     va_end(arguments);
 }
 
-static void appendProperty(char* text, size_t size, uint32_t cmd)
+static void appendProperty(char *text, size_t size, uint32_t cmd)
 {
-    const char* name = propertyName(cmd);
+    const char *name = propertyName(cmd);
     if (name)
         appendf(text, size, " %s", name);
     else
@@ -622,7 +662,7 @@ static int systemSupported(uint32_t system)
     return 0;
 }
 
-static void setStat(struct dtv_property* property, int available, int scale, int64_t value)
+static void setStat(struct dtv_property *property, int available, int scale, int64_t value)
 {
     memset(&property->u.st, 0, sizeof property->u.st);
     if (!fake.v5Stats)
@@ -637,28 +677,48 @@ static void setStat(struct dtv_property* property, int available, int scale, int
         property->u.st.stat[0].uvalue = (uint64_t)value;
 }
 
-static int getProperties(struct dtv_properties* properties, char* text, size_t size)
+static int getProperties(struct dtv_properties *properties, char *text, size_t size)
 {
     for (uint32_t i = 0; i < properties->num; ++i) {
-        struct dtv_property* property = &properties->props[i];
+        struct dtv_property *property = &properties->props[i];
         appendProperty(text, size, property->cmd);
         switch (property->cmd) {
-        case DTV_API_VERSION: property->u.data = fake.apiVersion; break;
-        case DTV_DELIVERY_SYSTEM: property->u.data = fake.currentSystem; break;
+        case DTV_API_VERSION:
+            property->u.data = fake.apiVersion;
+            break;
+        case DTV_DELIVERY_SYSTEM:
+            property->u.data = fake.currentSystem;
+            break;
         case DTV_ENUM_DELSYS:
             memset(&property->u.buffer, 0, sizeof property->u.buffer);
             for (int s = 0; s < fake.systemCount; ++s)
                 property->u.buffer.data[s] = (uint8_t)fake.systems[s];
             property->u.buffer.len = (uint32_t)fake.systemCount;
             break;
-        case DTV_FREQUENCY: property->u.data = fake.frequency; break;
-        case DTV_SYMBOL_RATE: property->u.data = fake.symbolRate; break;
-        case DTV_INNER_FEC: property->u.data = fake.innerFec; break;
-        case DTV_INVERSION: property->u.data = fake.inversion; break;
-        case DTV_MODULATION: property->u.data = QPSK; break;
-        case DTV_PILOT: property->u.data = PILOT_AUTO; break;
-        case DTV_ROLLOFF: property->u.data = ROLLOFF_AUTO; break;
-        case DTV_STREAM_ID: property->u.data = 0; break;
+        case DTV_FREQUENCY:
+            property->u.data = fake.frequency;
+            break;
+        case DTV_SYMBOL_RATE:
+            property->u.data = fake.symbolRate;
+            break;
+        case DTV_INNER_FEC:
+            property->u.data = fake.innerFec;
+            break;
+        case DTV_INVERSION:
+            property->u.data = fake.inversion;
+            break;
+        case DTV_MODULATION:
+            property->u.data = QPSK;
+            break;
+        case DTV_PILOT:
+            property->u.data = PILOT_AUTO;
+            break;
+        case DTV_ROLLOFF:
+            property->u.data = ROLLOFF_AUTO;
+            break;
+        case DTV_STREAM_ID:
+            property->u.data = 0;
+            break;
         case DTV_STAT_SIGNAL_STRENGTH:
             setStat(property, fake.strengthScale != FE_SCALE_NOT_AVAILABLE, fake.strengthScale, fake.strengthValue);
             break;
@@ -686,21 +746,35 @@ static int getProperties(struct dtv_properties* properties, char* text, size_t s
     return 0;
 }
 
-static int setProperties(const struct dtv_properties* properties, char* text, size_t size)
+static int setProperties(const struct dtv_properties *properties, char *text, size_t size)
 {
     for (uint32_t i = 0; i < properties->num; ++i) {
-        const struct dtv_property* property = &properties->props[i];
+        const struct dtv_property *property = &properties->props[i];
         const uint32_t value = property->u.data;
         appendProperty(text, size, property->cmd);
         if (property->cmd != DTV_TUNE && property->cmd != DTV_CLEAR)
             appendf(text, size, "=%u", value);
         switch (property->cmd) {
-        case DTV_FREQUENCY: fake.frequency = value; break;
-        case DTV_SYMBOL_RATE: fake.symbolRate = value; break;
-        case DTV_INNER_FEC: fake.innerFec = value; break;
-        case DTV_INVERSION: fake.inversion = value; break;
-        case DTV_MODULATION: case DTV_PILOT: case DTV_ROLLOFF: case DTV_STREAM_ID: break;
-        case DTV_CLEAR: fake.frequency = fake.symbolRate = fake.innerFec = fake.inversion = 0; break;
+        case DTV_FREQUENCY:
+            fake.frequency = value;
+            break;
+        case DTV_SYMBOL_RATE:
+            fake.symbolRate = value;
+            break;
+        case DTV_INNER_FEC:
+            fake.innerFec = value;
+            break;
+        case DTV_INVERSION:
+            fake.inversion = value;
+            break;
+        case DTV_MODULATION:
+        case DTV_PILOT:
+        case DTV_ROLLOFF:
+        case DTV_STREAM_ID:
+            break;
+        case DTV_CLEAR:
+            fake.frequency = fake.symbolRate = fake.innerFec = fake.inversion = 0;
+            break;
         case DTV_DELIVERY_SYSTEM:
             if (!systemSupported(value))
                 return EINVAL;
@@ -730,8 +804,13 @@ static int setProperties(const struct dtv_properties* properties, char* text, si
 static int readsOnly(unsigned long request)
 {
     switch (request) {
-    case FE_GET_INFO: case FE_GET_PROPERTY: case FE_READ_STATUS: case FE_READ_BER:
-    case FE_READ_SIGNAL_STRENGTH: case FE_READ_SNR: case FE_READ_UNCORRECTED_BLOCKS:
+    case FE_GET_INFO:
+    case FE_GET_PROPERTY:
+    case FE_READ_STATUS:
+    case FE_READ_BER:
+    case FE_READ_SIGNAL_STRENGTH:
+    case FE_READ_SNR:
+    case FE_READ_UNCORRECTED_BLOCKS:
         return 1;
     default:
         return 0;
@@ -749,9 +828,9 @@ static int isReadOnlyFd(int fd)
 
 static int fakeIoctl(int fd, unsigned long request, unsigned long argument)
 {
-    void* pointer = (void*)argument;
+    void *pointer = (void *)argument;
     const uint32_t value = (uint32_t)argument; /* by-value arguments travel as int */
-    char text[sizeof(((FakeFeEvent*)0)->text)] = "";
+    char text[sizeof(((FakeFeEvent *)0)->text)] = "";
     int error = 0;
 
     for (int i = 0; i < MAX_FAILURES; ++i) {
@@ -778,17 +857,26 @@ static int fakeIoctl(int fd, unsigned long request, unsigned long argument)
             error = setProperties(pointer, text, sizeof text);
         break;
     case FE_SET_TONE:
-        snprintf(text, sizeof text, "FE_SET_TONE %s", value == SEC_TONE_ON ? "ON" : value == SEC_TONE_OFF ? "OFF" : "?");
+        snprintf(text, sizeof text, "FE_SET_TONE %s",
+                 value == SEC_TONE_ON    ? "ON"
+                 : value == SEC_TONE_OFF ? "OFF"
+                                         : "?");
         break;
     case FE_SET_VOLTAGE:
         snprintf(text, sizeof text, "FE_SET_VOLTAGE %s",
-                 value == SEC_VOLTAGE_13 ? "13" : value == SEC_VOLTAGE_18 ? "18" : value == SEC_VOLTAGE_OFF ? "OFF" : "?");
+                 value == SEC_VOLTAGE_13    ? "13"
+                 : value == SEC_VOLTAGE_18  ? "18"
+                 : value == SEC_VOLTAGE_OFF ? "OFF"
+                                            : "?");
         break;
     case FE_DISEQC_SEND_BURST:
-        snprintf(text, sizeof text, "FE_DISEQC_SEND_BURST %s", value == SEC_MINI_A ? "A" : value == SEC_MINI_B ? "B" : "?");
+        snprintf(text, sizeof text, "FE_DISEQC_SEND_BURST %s",
+                 value == SEC_MINI_A   ? "A"
+                 : value == SEC_MINI_B ? "B"
+                                       : "?");
         break;
     case FE_DISEQC_SEND_MASTER_CMD: {
-        const struct dvb_diseqc_master_cmd* command = pointer;
+        const struct dvb_diseqc_master_cmd *command = pointer;
         snprintf(text, sizeof text, "FE_DISEQC_SEND_MASTER_CMD");
         for (int i = 0; i < command->msg_len && i < 6; ++i)
             appendf(text, sizeof text, " %02X", command->msg[i]);
@@ -799,21 +887,21 @@ static int fakeIoctl(int fd, unsigned long request, unsigned long argument)
     case FE_READ_STATUS:
         snprintf(text, sizeof text, "FE_READ_STATUS");
         if (!error)
-            *(fe_status_t*)pointer = (fe_status_t)fake.status;
+            *(fe_status_t *)pointer = (fe_status_t)fake.status;
         break;
     case FE_READ_BER:
         snprintf(text, sizeof text, "FE_READ_BER");
         if (!error && !fake.legacyBerAvailable)
             error = EOPNOTSUPP;
         if (!error)
-            *(uint32_t*)pointer = fake.legacyBer;
+            *(uint32_t *)pointer = fake.legacyBer;
         break;
     case FE_READ_SIGNAL_STRENGTH:
         snprintf(text, sizeof text, "FE_READ_SIGNAL_STRENGTH");
         if (!error && !fake.legacyStrengthAvailable)
             error = EOPNOTSUPP;
         if (!error)
-            *(uint16_t*)pointer = fake.legacyStrength;
+            *(uint16_t *)pointer = fake.legacyStrength;
         break;
     case FE_READ_SNR:
     case FE_READ_UNCORRECTED_BLOCKS:
@@ -856,7 +944,7 @@ EXPORT int ioctl(int fd, unsigned long request, ...)
 
 /* ---- udev, for the "dvb" subsystem ---- */
 
-static int trackedEnumerate(void* enumerate)
+static int trackedEnumerate(void *enumerate)
 {
     for (int i = 0; i < MAX_ENUMERATES; ++i) {
         if (fake.dvbEnumerates[i] == enumerate)
@@ -865,7 +953,7 @@ static int trackedEnumerate(void* enumerate)
     return 0;
 }
 
-EXPORT int udev_enumerate_add_match_subsystem(struct udev_enumerate* enumerate, const char* subsystem)
+EXPORT int udev_enumerate_add_match_subsystem(struct udev_enumerate *enumerate, const char *subsystem)
 {
     if (subsystem && strcmp(subsystem, "dvb") == 0) {
         pthread_mutex_lock(&lock);
@@ -878,11 +966,12 @@ EXPORT int udev_enumerate_add_match_subsystem(struct udev_enumerate* enumerate, 
         }
         pthread_mutex_unlock(&lock);
     }
-    int (*real)(struct udev_enumerate*, const char*) = (int (*)(struct udev_enumerate*, const char*))realUdevFunction("udev_enumerate_add_match_subsystem");
+    int (*real)(struct udev_enumerate *, const char *) =
+        (int (*)(struct udev_enumerate *, const char *))realUdevFunction("udev_enumerate_add_match_subsystem");
     return real ? real(enumerate, subsystem) : 0;
 }
 
-EXPORT struct udev_list_entry* udev_enumerate_get_list_entry(struct udev_enumerate* enumerate)
+EXPORT struct udev_list_entry *udev_enumerate_get_list_entry(struct udev_enumerate *enumerate)
 {
     pthread_mutex_lock(&lock);
     ensureInitialised();
@@ -890,12 +979,13 @@ EXPORT struct udev_list_entry* udev_enumerate_get_list_entry(struct udev_enumera
     int present = fake.present;
     pthread_mutex_unlock(&lock);
     if (tracked)
-        return present ? (struct udev_list_entry*)&fakeEntry : NULL;
-    struct udev_list_entry* (*real)(struct udev_enumerate*) = (struct udev_list_entry* (*)(struct udev_enumerate*))realUdevFunction("udev_enumerate_get_list_entry");
+        return present ? (struct udev_list_entry *)&fakeEntry : NULL;
+    struct udev_list_entry *(*real)(struct udev_enumerate *) =
+        (struct udev_list_entry * (*)(struct udev_enumerate *)) realUdevFunction("udev_enumerate_get_list_entry");
     return real ? real(enumerate) : NULL;
 }
 
-EXPORT struct udev_enumerate* udev_enumerate_unref(struct udev_enumerate* enumerate)
+EXPORT struct udev_enumerate *udev_enumerate_unref(struct udev_enumerate *enumerate)
 {
     pthread_mutex_lock(&lock);
     ensureInitialised();
@@ -904,91 +994,100 @@ EXPORT struct udev_enumerate* udev_enumerate_unref(struct udev_enumerate* enumer
             fake.dvbEnumerates[i] = NULL;
     }
     pthread_mutex_unlock(&lock);
-    struct udev_enumerate* (*real)(struct udev_enumerate*) = (struct udev_enumerate* (*)(struct udev_enumerate*))realUdevFunction("udev_enumerate_unref");
+    struct udev_enumerate *(*real)(struct udev_enumerate *) =
+        (struct udev_enumerate * (*)(struct udev_enumerate *)) realUdevFunction("udev_enumerate_unref");
     return real ? real(enumerate) : NULL;
 }
 
-EXPORT struct udev_list_entry* udev_list_entry_get_next(struct udev_list_entry* entry)
+EXPORT struct udev_list_entry *udev_list_entry_get_next(struct udev_list_entry *entry)
 {
-    if (entry == (struct udev_list_entry*)&fakeEntry)
+    if (entry == (struct udev_list_entry *)&fakeEntry)
         return NULL;
-    struct udev_list_entry* (*real)(struct udev_list_entry*) = (struct udev_list_entry* (*)(struct udev_list_entry*))realUdevFunction("udev_list_entry_get_next");
+    struct udev_list_entry *(*real)(struct udev_list_entry *) =
+        (struct udev_list_entry * (*)(struct udev_list_entry *)) realUdevFunction("udev_list_entry_get_next");
     return real ? real(entry) : NULL;
 }
 
-EXPORT const char* udev_list_entry_get_name(struct udev_list_entry* entry)
+EXPORT const char *udev_list_entry_get_name(struct udev_list_entry *entry)
 {
-    if (entry == (struct udev_list_entry*)&fakeEntry)
+    if (entry == (struct udev_list_entry *)&fakeEntry)
         return kSysPath;
-    const char* (*real)(struct udev_list_entry*) = (const char* (*)(struct udev_list_entry*))realUdevFunction("udev_list_entry_get_name");
+    const char *(*real)(struct udev_list_entry *) =
+        (const char *(*)(struct udev_list_entry *))realUdevFunction("udev_list_entry_get_name");
     return real ? real(entry) : NULL;
 }
 
-EXPORT struct udev_device* udev_device_new_from_syspath(struct udev* udev, const char* syspath)
+EXPORT struct udev_device *udev_device_new_from_syspath(struct udev *udev, const char *syspath)
 {
     if (syspath && strcmp(syspath, kSysPath) == 0)
-        return (struct udev_device*)&fakeDevice;
-    struct udev_device* (*real)(struct udev*, const char*) = (struct udev_device* (*)(struct udev*, const char*))realUdevFunction("udev_device_new_from_syspath");
+        return (struct udev_device *)&fakeDevice;
+    struct udev_device *(*real)(struct udev *, const char *) =
+        (struct udev_device * (*)(struct udev *, const char *)) realUdevFunction("udev_device_new_from_syspath");
     return real ? real(udev, syspath) : NULL;
 }
 
-static int isFakeDevice(struct udev_device* device)
+static int isFakeDevice(struct udev_device *device)
 {
-    return device == (struct udev_device*)&fakeDevice || device == (struct udev_device*)&fakeParent;
+    return device == (struct udev_device *)&fakeDevice || device == (struct udev_device *)&fakeParent;
 }
 
-EXPORT struct udev_device* udev_device_unref(struct udev_device* device)
+EXPORT struct udev_device *udev_device_unref(struct udev_device *device)
 {
     if (isFakeDevice(device))
         return NULL;
-    struct udev_device* (*real)(struct udev_device*) = (struct udev_device* (*)(struct udev_device*))realUdevFunction("udev_device_unref");
+    struct udev_device *(*real)(struct udev_device *) =
+        (struct udev_device * (*)(struct udev_device *)) realUdevFunction("udev_device_unref");
     return real ? real(device) : NULL;
 }
 
-EXPORT const char* udev_device_get_devnode(struct udev_device* device)
+EXPORT const char *udev_device_get_devnode(struct udev_device *device)
 {
-    if (device == (struct udev_device*)&fakeDevice)
+    if (device == (struct udev_device *)&fakeDevice)
         return FAKEFE_PATH;
-    if (device == (struct udev_device*)&fakeParent)
+    if (device == (struct udev_device *)&fakeParent)
         return NULL;
-    const char* (*real)(struct udev_device*) = (const char* (*)(struct udev_device*))realUdevFunction("udev_device_get_devnode");
+    const char *(*real)(struct udev_device *) =
+        (const char *(*)(struct udev_device *))realUdevFunction("udev_device_get_devnode");
     return real ? real(device) : NULL;
 }
 
-EXPORT const char* udev_device_get_sysname(struct udev_device* device)
+EXPORT const char *udev_device_get_sysname(struct udev_device *device)
 {
-    if (device == (struct udev_device*)&fakeDevice)
+    if (device == (struct udev_device *)&fakeDevice)
         return "dvb0.frontend0";
-    if (device == (struct udev_device*)&fakeParent)
+    if (device == (struct udev_device *)&fakeParent)
         return "0000:05:00.0";
-    const char* (*real)(struct udev_device*) = (const char* (*)(struct udev_device*))realUdevFunction("udev_device_get_sysname");
+    const char *(*real)(struct udev_device *) =
+        (const char *(*)(struct udev_device *))realUdevFunction("udev_device_get_sysname");
     return real ? real(device) : NULL;
 }
 
-EXPORT const char* udev_device_get_subsystem(struct udev_device* device)
+EXPORT const char *udev_device_get_subsystem(struct udev_device *device)
 {
-    if (device == (struct udev_device*)&fakeDevice)
+    if (device == (struct udev_device *)&fakeDevice)
         return "dvb";
-    if (device == (struct udev_device*)&fakeParent)
+    if (device == (struct udev_device *)&fakeParent)
         return "pci";
-    const char* (*real)(struct udev_device*) = (const char* (*)(struct udev_device*))realUdevFunction("udev_device_get_subsystem");
+    const char *(*real)(struct udev_device *) =
+        (const char *(*)(struct udev_device *))realUdevFunction("udev_device_get_subsystem");
     return real ? real(device) : NULL;
 }
 
-EXPORT struct udev_device* udev_device_get_parent(struct udev_device* device)
+EXPORT struct udev_device *udev_device_get_parent(struct udev_device *device)
 {
-    if (device == (struct udev_device*)&fakeDevice)
-        return (struct udev_device*)&fakeParent;
-    if (device == (struct udev_device*)&fakeParent)
+    if (device == (struct udev_device *)&fakeDevice)
+        return (struct udev_device *)&fakeParent;
+    if (device == (struct udev_device *)&fakeParent)
         return NULL;
-    struct udev_device* (*real)(struct udev_device*) = (struct udev_device* (*)(struct udev_device*))realUdevFunction("udev_device_get_parent");
+    struct udev_device *(*real)(struct udev_device *) =
+        (struct udev_device * (*)(struct udev_device *)) realUdevFunction("udev_device_get_parent");
     return real ? real(device) : NULL;
 }
 
-EXPORT const char* udev_device_get_property_value(struct udev_device* device, const char* key)
+EXPORT const char *udev_device_get_property_value(struct udev_device *device, const char *key)
 {
     if (isFakeDevice(device)) {
-        if (device != (struct udev_device*)&fakeDevice || !key)
+        if (device != (struct udev_device *)&fakeDevice || !key)
             return NULL;
         if (strcmp(key, "DVB_DEVICE_TYPE") == 0)
             return "frontend";
@@ -996,22 +1095,25 @@ EXPORT const char* udev_device_get_property_value(struct udev_device* device, co
             return "0";
         return NULL;
     }
-    const char* (*real)(struct udev_device*, const char*) = (const char* (*)(struct udev_device*, const char*))realUdevFunction("udev_device_get_property_value");
+    const char *(*real)(struct udev_device *, const char *) =
+        (const char *(*)(struct udev_device *, const char *))realUdevFunction("udev_device_get_property_value");
     return real ? real(device, key) : NULL;
 }
 
-EXPORT const char* udev_device_get_sysattr_value(struct udev_device* device, const char* name)
+EXPORT const char *udev_device_get_sysattr_value(struct udev_device *device, const char *name)
 {
     if (isFakeDevice(device))
         return NULL;
-    const char* (*real)(struct udev_device*, const char*) = (const char* (*)(struct udev_device*, const char*))realUdevFunction("udev_device_get_sysattr_value");
+    const char *(*real)(struct udev_device *, const char *) =
+        (const char *(*)(struct udev_device *, const char *))realUdevFunction("udev_device_get_sysattr_value");
     return real ? real(device, name) : NULL;
 }
 
-EXPORT const char* udev_device_get_action(struct udev_device* device)
+EXPORT const char *udev_device_get_action(struct udev_device *device)
 {
     if (isFakeDevice(device))
         return NULL;
-    const char* (*real)(struct udev_device*) = (const char* (*)(struct udev_device*))realUdevFunction("udev_device_get_action");
+    const char *(*real)(struct udev_device *) =
+        (const char *(*)(struct udev_device *))realUdevFunction("udev_device_get_action");
     return real ? real(device) : NULL;
 }

@@ -15,7 +15,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct ParmsDeleter {
+struct ParmsDeleter
+{
     void operator()(dvb_v5_fe_parms *parms) const { dvb_fe_close(parms); }
 };
 
@@ -26,7 +27,10 @@ Bytes descriptor(uint8_t tag, const Bytes &body)
     return out;
 }
 
-Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string &s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes operator+(Bytes a, const Bytes &b)
 {
@@ -59,9 +63,11 @@ Bytes satellite(uint16_t orbitBcd, bool east, size_t extra = 0)
     return descriptor(0x43, body);
 }
 
-Bytes nit(uint16_t networkId, const Bytes &networkDescriptors, uint16_t tsid, uint16_t onid, const Bytes &transportDescriptors)
+Bytes nit(uint16_t networkId, const Bytes &networkDescriptors, uint16_t tsid, uint16_t onid,
+          const Bytes &transportDescriptors)
 {
-    const Bytes entry = Bytes{uint8_t(tsid >> 8), uint8_t(tsid), uint8_t(onid >> 8), uint8_t(onid)} + loop(transportDescriptors);
+    const Bytes entry =
+        Bytes{uint8_t(tsid >> 8), uint8_t(tsid), uint8_t(onid >> 8), uint8_t(onid)} + loop(transportDescriptors);
     return section(0x40, networkId, loop(networkDescriptors) + loop(entry));
 }
 
@@ -79,7 +85,7 @@ Bytes sdt(uint16_t tsid, uint16_t onid, const std::vector<Bytes> &services)
     return section(0x42, tsid, body);
 }
 
-void quiet(int, const char *, ...) {}
+void quiet(int, const char *, ...) { }
 
 class NetworkSummaryTest : public ::testing::Test
 {

@@ -44,7 +44,6 @@ protected:
         unsetenv("ORBELON_SIM_SIGNAL");
     }
 
-
     uint8_t strength(int32_t handle)
     {
         TTunerParams readback{};
@@ -78,18 +77,23 @@ TEST_F(SimLibraryTest, NameIsCountPrefixed)
     EXPECT_EQ(other[0], 0);
 }
 
-struct RefusalCase {
+struct RefusalCase
+{
     const char *name;
     TTunerParams params;
     int32_t result;
 };
 
 // Test names and failure messages show the case name, not the bytes.
-void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
-
-class SimRefusal : public SimLibraryTest, public ::testing::WithParamInterface<RefusalCase>
+void PrintTo(const RefusalCase &c, std::ostream *os)
 {
-};
+    *os << c.name;
+}
+
+class SimRefusal
+    : public SimLibraryTest
+    , public ::testing::WithParamInterface<RefusalCase>
+{ };
 
 TEST_P(SimRefusal, RefusesWhatNoCardCouldTune)
 {
@@ -99,26 +103,25 @@ TEST_P(SimRefusal, RefusesWhatNoCardCouldTune)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, SimRefusal,
-    ::testing::Values(
-        RefusalCase{"KuLowBand", request(10953000, 9750000, 3600), 0},
-        RefusalCase{"CBandNoWrap", request(3786000, 5150000, 27500), 0},
-        RefusalCase{"IntermediateLowestEdge", request(10700000, 9750000, 27500), 0},
-        RefusalCase{"IntermediateBelowRange", request(10699999, 9750000, 27500), 1},
-        RefusalCase{"IntermediateHighestEdge", request(12750000, 10600000, 27500), 0},
-        RefusalCase{"IntermediateAboveRange", request(12750001, 10600000, 27500), 1},
-        RefusalCase{"CircularBelowSwitchHasNoOscillator", request(11000000, 0, 27500), 1},
-        RefusalCase{"FrequencyInMegahertz", request(11721, 9750000, 27500), 1},
-        RefusalCase{"NoWrapOnHugeDifference", request(4294967295u, INT32_MIN, 27500), 1},
-        RefusalCase{"OneMegasymbolInThousands", request(10953000, 9750000, 1000), 0},
-        RefusalCase{"BelowOneMegasymbolInThousands", request(10953000, 9750000, 999), 1},
-        RefusalCase{"FortyFiveMegasymbolsInThousands", request(10953000, 9750000, 45000), 0},
-        RefusalCase{"AboveFortyFiveInThousands", request(10953000, 9750000, 45001), 1},
-        RefusalCase{"OneMegasymbolInSymbols", request(10953000, 9750000, 1000000), 0},
-        RefusalCase{"FortyFiveMegasymbolsInSymbols", request(10953000, 9750000, 45000000), 0},
-        RefusalCase{"AboveFortyFiveInSymbols", request(10953000, 9750000, 45000001), 1},
-        RefusalCase{"JustBelowOneMillionIsThousands", request(10953000, 9750000, 999999), 1},
-        RefusalCase{"ZeroSymbolRate", request(10953000, 9750000, 0), 1},
-        RefusalCase{"NegativeSymbolRate", request(10953000, 9750000, -27500), 1}),
+    ::testing::Values(RefusalCase{"KuLowBand", request(10953000, 9750000, 3600), 0},
+                      RefusalCase{"CBandNoWrap", request(3786000, 5150000, 27500), 0},
+                      RefusalCase{"IntermediateLowestEdge", request(10700000, 9750000, 27500), 0},
+                      RefusalCase{"IntermediateBelowRange", request(10699999, 9750000, 27500), 1},
+                      RefusalCase{"IntermediateHighestEdge", request(12750000, 10600000, 27500), 0},
+                      RefusalCase{"IntermediateAboveRange", request(12750001, 10600000, 27500), 1},
+                      RefusalCase{"CircularBelowSwitchHasNoOscillator", request(11000000, 0, 27500), 1},
+                      RefusalCase{"FrequencyInMegahertz", request(11721, 9750000, 27500), 1},
+                      RefusalCase{"NoWrapOnHugeDifference", request(4294967295u, INT32_MIN, 27500), 1},
+                      RefusalCase{"OneMegasymbolInThousands", request(10953000, 9750000, 1000), 0},
+                      RefusalCase{"BelowOneMegasymbolInThousands", request(10953000, 9750000, 999), 1},
+                      RefusalCase{"FortyFiveMegasymbolsInThousands", request(10953000, 9750000, 45000), 0},
+                      RefusalCase{"AboveFortyFiveInThousands", request(10953000, 9750000, 45001), 1},
+                      RefusalCase{"OneMegasymbolInSymbols", request(10953000, 9750000, 1000000), 0},
+                      RefusalCase{"FortyFiveMegasymbolsInSymbols", request(10953000, 9750000, 45000000), 0},
+                      RefusalCase{"AboveFortyFiveInSymbols", request(10953000, 9750000, 45000001), 1},
+                      RefusalCase{"JustBelowOneMillionIsThousands", request(10953000, 9750000, 999999), 1},
+                      RefusalCase{"ZeroSymbolRate", request(10953000, 9750000, 0), 1},
+                      RefusalCase{"NegativeSymbolRate", request(10953000, 9750000, -27500), 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SimLibraryTest, AnyOrderOfCalls)
@@ -409,14 +412,16 @@ TEST_F(SimExtensionTest, SizeHandleAndPointerChecks)
     EXPECT_EQ(library.OrbAdapterGetReception(handle, &block, sizeof block), 1);
 }
 
-struct SimDeliveryCase {
+struct SimDeliveryCase
+{
     uint32_t hint;
     int32_t result;
 };
 
-class SimDeliverySystem : public SimLibraryTest, public ::testing::WithParamInterface<SimDeliveryCase>
-{
-};
+class SimDeliverySystem
+    : public SimLibraryTest
+    , public ::testing::WithParamInterface<SimDeliveryCase>
+{ };
 
 TEST_P(SimDeliverySystem, AcceptsKnownSystemsAndRemembersTheRequest)
 {
@@ -430,9 +435,9 @@ TEST_P(SimDeliverySystem, AcceptsKnownSystemsAndRemembersTheRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hints, SimDeliverySystem,
-                         ::testing::Values(SimDeliveryCase{SKY_DELSYS_UNSPECIFIED, 0}, SimDeliveryCase{SKY_DELSYS_DVBS, 0},
-                                           SimDeliveryCase{SKY_DELSYS_DVBS2, 0}, SimDeliveryCase{3, 1},
-                                           SimDeliveryCase{0xFFFFFFFFu, 1}),
+                         ::testing::Values(SimDeliveryCase{SKY_DELSYS_UNSPECIFIED, 0},
+                                           SimDeliveryCase{SKY_DELSYS_DVBS, 0}, SimDeliveryCase{SKY_DELSYS_DVBS2, 0},
+                                           SimDeliveryCase{3, 1}, SimDeliveryCase{0xFFFFFFFFu, 1}),
                          [](const auto &info) { return "System" + std::to_string(info.param.hint); });
 
 } // namespace

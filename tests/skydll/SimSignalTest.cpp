@@ -17,18 +17,21 @@ namespace {
 
 constexpr uint32_t kNoLock = std::numeric_limits<uint32_t>::max();
 
-struct ParseCase {
+struct ParseCase
+{
     const char *name;
     const char *text;
     std::optional<std::vector<std::pair<int, uint32_t>>> readings;
 };
 
 // Test names and failure messages show the case name, not the bytes.
-void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SimSignalParse : public ::testing::TestWithParam<ParseCase>
-{
-};
+{ };
 
 TEST_P(SimSignalParse, ReadsPairsOrRejectsTheWhole)
 {
@@ -48,22 +51,17 @@ using Pairs = std::vector<std::pair<int, uint32_t>>;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SimSignalParse,
-    ::testing::Values(ParseCase{"OnePair", "50,100", Pairs{{50, 100}}},
-                      ParseCase{"ThreePairs", "10,4294967295;55,50000;150,0", Pairs{{10, 4294967295u}, {55, 50000}, {150, 0}}},
-                      ParseCase{"BlanksAndTrailingSeparator", " 5 , 7 ; 8,9;", Pairs{{5, 7}, {8, 9}}},
-                      ParseCase{"EmptyItemsSkipped", "255,0;;0,1", Pairs{{255, 0}, {0, 1}}},
-                      ParseCase{"Empty", "", std::nullopt},
-                      ParseCase{"OnlySeparator", ";", std::nullopt},
-                      ParseCase{"NoBer", "50", std::nullopt},
-                      ParseCase{"EmptyBer", "50,", std::nullopt},
-                      ParseCase{"EmptyStrength", ",50", std::nullopt},
-                      ParseCase{"StrengthAbove255", "256,1", std::nullopt},
-                      ParseCase{"BerAbove32Bits", "1,4294967296", std::nullopt},
-                      ParseCase{"Negative", "-1,1", std::nullopt},
-                      ParseCase{"NotANumber", "a,1", std::nullopt},
-                      ParseCase{"ThreeNumbers", "1,2,3", std::nullopt},
-                      ParseCase{"BadLaterItem", "50,100;x", std::nullopt},
-                      ParseCase{"BlankInsideNumber", "5 0,1", std::nullopt}),
+    ::testing::Values(
+        ParseCase{"OnePair", "50,100", Pairs{{50, 100}}},
+        ParseCase{"ThreePairs", "10,4294967295;55,50000;150,0", Pairs{{10, 4294967295u}, {55, 50000}, {150, 0}}},
+        ParseCase{"BlanksAndTrailingSeparator", " 5 , 7 ; 8,9;", Pairs{{5, 7}, {8, 9}}},
+        ParseCase{"EmptyItemsSkipped", "255,0;;0,1", Pairs{{255, 0}, {0, 1}}}, ParseCase{"Empty", "", std::nullopt},
+        ParseCase{"OnlySeparator", ";", std::nullopt}, ParseCase{"NoBer", "50", std::nullopt},
+        ParseCase{"EmptyBer", "50,", std::nullopt}, ParseCase{"EmptyStrength", ",50", std::nullopt},
+        ParseCase{"StrengthAbove255", "256,1", std::nullopt}, ParseCase{"BerAbove32Bits", "1,4294967296", std::nullopt},
+        ParseCase{"Negative", "-1,1", std::nullopt}, ParseCase{"NotANumber", "a,1", std::nullopt},
+        ParseCase{"ThreeNumbers", "1,2,3", std::nullopt}, ParseCase{"BadLaterItem", "50,100;x", std::nullopt},
+        ParseCase{"BlankInsideNumber", "5 0,1", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SimSignal, SweepPeaksNearNinetyEveryTwentySeconds)
@@ -113,10 +111,10 @@ TEST(SimSignal, BerFollowsStrength)
 {
     EXPECT_EQ(berForStrength(0), kNoLock);
     EXPECT_EQ(berForStrength(29.9), kNoLock);
-    EXPECT_EQ(berForStrength(30), 10000000u);  // 10^-2
-    EXPECT_EQ(berForStrength(50), 100000u);    // 10^-4
-    EXPECT_EQ(berForStrength(60), 10000u);     // 10^-5
-    EXPECT_EQ(berForStrength(70), 1000u);      // 10^-6
+    EXPECT_EQ(berForStrength(30), 10000000u); // 10^-2
+    EXPECT_EQ(berForStrength(50), 100000u);   // 10^-4
+    EXPECT_EQ(berForStrength(60), 10000u);    // 10^-5
+    EXPECT_EQ(berForStrength(70), 1000u);     // 10^-6
     EXPECT_EQ(berForStrength(90), 10u);
     uint32_t previous = kNoLock;
     for (int s = 30; s <= 100; ++s) {

@@ -68,10 +68,7 @@ public:
         return handle;
     }
 
-    int32_t tune(int32_t handle, TTunerParams params)
-    {
-        return SkyAdapterTunerSet(handle, &params, sizeof params);
-    }
+    int32_t tune(int32_t handle, TTunerParams params) { return SkyAdapterTunerSet(handle, &params, sizeof params); }
 
     TSkyOpen SkyOpen = nullptr;
     TSkyClose SkyClose = nullptr;
@@ -87,7 +84,7 @@ public:
     TOrbAdapterGetNetwork OrbAdapterGetNetwork = nullptr;
 
 private:
-    template <typename Function>
+    template<typename Function>
     void resolve(Function &slot, const char *name, std::string &missing)
     {
         slot = reinterpret_cast<Function>(dlsym(m_handle, name));

@@ -1,3 +1,6 @@
 #include <QApplication>
 #include <gtest/gtest.h>
-TEST(Smoke, ApplicationRuns) { EXPECT_NE(QApplication::instance(), nullptr); }
+TEST(Smoke, ApplicationRuns)
+{
+    EXPECT_NE(QApplication::instance(), nullptr);
+}

@@ -29,8 +29,7 @@ public:
 
     SinkCapture()
         : path_(dir_.filePath(QStringLiteral("capture.raw")))
-    {
-    }
+    { }
 
     ~SinkCapture()
     {
@@ -66,8 +65,9 @@ public:
             while (clockRunning_) {
                 const auto now = Clock::now();
                 const qint64 frames = QFileInfo(path_).size() / 2;
-                const auto start = now - std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(double(frames) / Rate));
+                const auto start =
+                    now
+                    - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / Rate));
                 if (!haveStart_ || start < start_) {
                     start_ = start;
                     haveStart_ = true;
@@ -99,10 +99,7 @@ public:
     }
 
     // The frame played at `t`, possibly before the capture's start (negative).
-    double frameAt(Clock::time_point t) const
-    {
-        return std::chrono::duration<double>(t - start_).count() * Rate;
-    }
+    double frameAt(Clock::time_point t) const { return std::chrono::duration<double>(t - start_).count() * Rate; }
 
 private:
     void stopClock()

@@ -33,8 +33,8 @@ using Samples = std::vector<std::int16_t>;
 namespace {
 
 constexpr double Rate = SinkCapture::Rate;
-constexpr std::uint32_t LockedStatus = SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER | SKY_STATUS_VITERBI
-                                       | SKY_STATUS_SYNC | SKY_STATUS_LOCK;
+constexpr std::uint32_t LockedStatus =
+    SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER | SKY_STATUS_VITERBI | SKY_STATUS_SYNC | SKY_STATUS_LOCK;
 constexpr int LockAbovePercent = 30;
 
 bool pactl(const QStringList &args)
@@ -100,7 +100,8 @@ std::vector<Burst> bursts(const Samples &s, const SinkCapture &capture, SinkCapt
         if (!on && inBurst) {
             const std::vector<double> c = upwardCrossings(s, begin, w);
             const double hz = c.size() > 1 ? Rate * double(c.size() - 1) / (c.back() - c.front()) : 0;
-            const double startMs = std::chrono::duration<double, std::milli>(capture.timeOf(double(begin)) - zero).count();
+            const double startMs =
+                std::chrono::duration<double, std::milli>(capture.timeOf(double(begin)) - zero).count();
             found.push_back({startMs, double(w - begin) * 1000 / Rate, hz});
         }
         inBurst = on;
@@ -169,8 +170,7 @@ void runSweep(SkyDllLibrary &library, SweepRun &run)
         r.strength = state.SignalStrength;
         // The simulated card reports lock for every step of a given signal; lock
         // is taken from the strength instead, as the card does in its sweep.
-        r.status = r.strength > LockAbovePercent ? LockedStatus
-                                                 : (status & (SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER));
+        r.status = r.strength > LockAbovePercent ? LockedStatus : (status & (SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER));
         run.taken.push_back({SinkCapture::Clock::now(), r.strength});
         return r;
     };
@@ -196,7 +196,7 @@ void runSweep(SkyDllLibrary &library, SweepRun &run)
 
 // Runs `attempt` up to three times; the failures of all but the last run are
 // only shown, and a run without failures ends it.
-template <typename Attempt>
+template<typename Attempt>
 void repeatWhileWrong(Attempt attempt)
 {
     for (int run = 1; run <= 3; ++run) {
@@ -252,9 +252,8 @@ void judgeSweep(const SweepRun &run)
     // Readings during a beep are left out: the beep drowns the tone there.
     const std::vector<PitchPoint> track = pitchTrack(heard);
     auto nearBeep = [&](double ms) {
-        return std::any_of(beeps.begin(), beeps.end(), [&](const Burst &b) {
-            return ms + 60 > b.startMs && ms - 10 < b.startMs + b.lengthMs;
-        });
+        return std::any_of(beeps.begin(), beeps.end(),
+                           [&](const Burst &b) { return ms + 60 > b.startMs && ms - 10 < b.startMs + b.lengthMs; });
     };
     std::vector<double> lags;
     for (std::size_t i = 1; i < Sweep.size(); ++i) {
@@ -323,7 +322,8 @@ void judgeSweep(const SweepRun &run)
             break;
         }
     ASSERT_TRUE(last);
-    const double silentAfterMs = std::chrono::duration<double, std::milli>(capture.timeOf(double(*last)) - stoppedAt).count();
+    const double silentAfterMs =
+        std::chrono::duration<double, std::milli>(capture.timeOf(double(*last)) - stoppedAt).count();
     EXPECT_LE(silentAfterMs, 60.0);
 }
 
@@ -410,8 +410,10 @@ TEST_F(ToneOnSink, ClipPlaysOverTheDuckedTone)
         const auto at = [&](double seconds) { return std::size_t(double(*clipStart) + seconds * Rate); };
         EXPECT_NEAR(levelAt(heard, at(-0.1), window, ToneHz), full, 0.05 * full) << "before the clip";
         EXPECT_NEAR(levelAt(heard, at(0.05), window, ClipHz), ClipLevel, 0.05 * ClipLevel);
-        EXPECT_NEAR(levelAt(heard, at(0.1), window, ToneHz), full * ToneSynth::DuckedGain, 0.05 * full) << "under the clip";
-        EXPECT_NEAR(levelAt(heard, at(0.3), window, ToneHz), full * ToneSynth::DuckedGain, 0.05 * full) << "under the clip";
+        EXPECT_NEAR(levelAt(heard, at(0.1), window, ToneHz), full * ToneSynth::DuckedGain, 0.05 * full)
+            << "under the clip";
+        EXPECT_NEAR(levelAt(heard, at(0.3), window, ToneHz), full * ToneSynth::DuckedGain, 0.05 * full)
+            << "under the clip";
         EXPECT_NEAR(levelAt(heard, at(0.5), window, ToneHz), full, 0.05 * full) << "after the clip";
         EXPECT_LT(levelAt(heard, at(0.5), window, ClipHz), 0.02 * ClipLevel) << "the clip went on";
     });

@@ -20,8 +20,7 @@ void PrintTo(const Case &c, std::ostream *os)
 }
 
 class PercentToHertz : public ::testing::TestWithParam<Case>
-{
-};
+{ };
 
 TEST_P(PercentToHertz, IsLogarithmicFrom200To2000)
 {
@@ -41,8 +40,7 @@ TEST(PercentToHertz, EqualStepsAreEqualRatios)
 }
 
 class CnrToPercent : public ::testing::TestWithParam<Case>
-{
-};
+{ };
 
 TEST_P(CnrToPercent, MapsZeroTo15DbOntoTheScale)
 {

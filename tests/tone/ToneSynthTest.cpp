@@ -90,8 +90,7 @@ void PrintTo(const Glide &g, std::ostream *os)
 }
 
 class ToneGlide : public ::testing::TestWithParam<Glide>
-{
-};
+{ };
 
 TEST_P(ToneGlide, MovesExponentiallyWithoutABreak)
 {
@@ -179,8 +178,7 @@ void PrintTo(const Beep &b, std::ostream *os)
 }
 
 class Beeps : public ::testing::TestWithParam<Beep>
-{
-};
+{ };
 
 TEST_P(Beeps, SoundOverTheDuckedTone)
 {
@@ -219,8 +217,7 @@ void PrintTo(const Conversion &c, std::ostream *os)
 }
 
 class ToMono : public ::testing::TestWithParam<Conversion>
-{
-};
+{ };
 
 TEST_P(ToMono, KeepsTheWaveAndItsLength)
 {

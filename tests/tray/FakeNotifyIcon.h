@@ -30,8 +30,7 @@ class FakeNotifyIcon final : public INotifyIcon
 public:
     explicit FakeNotifyIcon(std::shared_ptr<ShellRecord> record)
         : record_(std::move(record))
-    {
-    }
+    { }
     ~FakeNotifyIcon() override { record_->destroyed = true; }
 
     void add(const QIcon &icon, const QString &tip) override
@@ -43,10 +42,7 @@ public:
         record_->requests.push_back({"modify", tip.toStdString(), icon.cacheKey()});
     }
     void remove() override { record_->requests.push_back({"delete", {}, 0}); }
-    void setMessageHandler(MessageHandler handler) override
-    {
-        record_->handler = std::move(handler);
-    }
+    void setMessageHandler(MessageHandler handler) override { record_->handler = std::move(handler); }
     bool hostAvailable() const override { return record_->hostAvailable; }
     bool isDocked() const override { return record_->hostAvailable && record_->docked; }
 

@@ -31,8 +31,7 @@ void PrintTo(const ReasonCase &c, std::ostream *os)
 }
 
 class NotifyIconReasons : public ::testing::TestWithParam<ReasonCase>
-{
-};
+{ };
 
 TEST_P(NotifyIconReasons, ActivationBecomesMouseMessagesFromTheEventLoop)
 {
@@ -48,14 +47,13 @@ TEST_P(NotifyIconReasons, ActivationBecomesMouseMessagesFromTheEventLoop)
     EXPECT_EQ(messages, c.messages);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NotifyIconReasons,
-    ::testing::Values(ReasonCase{"Trigger", QSystemTrayIcon::Trigger, {513, 514}},
-                      ReasonCase{"Context", QSystemTrayIcon::Context, {516, 517}},
-                      ReasonCase{"DoubleClick", QSystemTrayIcon::DoubleClick, {515}},
-                      ReasonCase{"MiddleClick", QSystemTrayIcon::MiddleClick, {519, 520}},
-                      ReasonCase{"Unknown", QSystemTrayIcon::Unknown, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, NotifyIconReasons,
+                         ::testing::Values(ReasonCase{"Trigger", QSystemTrayIcon::Trigger, {513, 514}},
+                                           ReasonCase{"Context", QSystemTrayIcon::Context, {516, 517}},
+                                           ReasonCase{"DoubleClick", QSystemTrayIcon::DoubleClick, {515}},
+                                           ReasonCase{"MiddleClick", QSystemTrayIcon::MiddleClick, {519, 520}},
+                                           ReasonCase{"Unknown", QSystemTrayIcon::Unknown, {}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NotifyIcon, HandlerMayDestroyTheIcon)
 {

@@ -70,15 +70,14 @@ protected:
             events.push_back(describe("up", b, s, x, y));
         });
         icon.setOnMouseMove([this](QObject *, ShiftState s, int x, int y) {
-            events.push_back("move " + std::to_string(s) + " " + std::to_string(x) + ","
-                             + std::to_string(y));
+            events.push_back("move " + std::to_string(s) + " " + std::to_string(x) + "," + std::to_string(y));
         });
     }
     static std::string describe(const char *what, MouseButton b, ShiftState s, int x, int y)
     {
         static const char *names[] = {"left", "right", "middle"};
-        return std::string(what) + " " + names[b] + " " + std::to_string(s) + " "
-               + std::to_string(x) + "," + std::to_string(y);
+        return std::string(what) + " " + names[b] + " " + std::to_string(s) + " " + std::to_string(x) + ","
+               + std::to_string(y);
     }
     // A menu that notes where it was shown and closes itself at once.
     QMenu *recordingMenu()
@@ -89,9 +88,8 @@ protected:
         menu->addAction(QStringLiteral("Exit"));
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
             QTimer::singleShot(0, menu, [this, menu] {
-                events.push_back("menu " + std::to_string(menu->isVisible()) + " at "
-                                 + std::to_string(menu->pos().x()) + ","
-                                 + std::to_string(menu->pos().y()));
+                events.push_back("menu " + std::to_string(menu->isVisible()) + " at " + std::to_string(menu->pos().x())
+                                 + "," + std::to_string(menu->pos().y()));
                 menu->close();
             });
         });
@@ -188,9 +186,10 @@ void PrintTo(const TipCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class TrayIconTips : public TrayIconTest, public ::testing::WithParamInterface<TipCase>
-{
-};
+class TrayIconTips
+    : public TrayIconTest
+    , public ::testing::WithParamInterface<TipCase>
+{ };
 
 TEST_P(TrayIconTips, TipCarriesAtMost63CharactersOfTheHintWhenShown)
 {
@@ -210,14 +209,14 @@ TEST_P(TrayIconTips, TipCarriesAtMost63CharactersOfTheHintWhenShown)
 
 const QString Seventy = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-+*/=<>");
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TrayIconTips,
-    ::testing::Values(TipCase{"Seventy", Seventy, true, Seventy.left(63)},
-                      TipCase{"SeventyHidden", Seventy, false, QString()},
-                      TipCase{"Exactly63", Seventy.left(63), true, Seventy.left(63)},
-                      TipCase{"Turkish", QStringLiteral("Hakkında"), true, QStringLiteral("Hakkında")},
-                      TipCase{"ShortHidden", QStringLiteral("Orbelon"), false, QString()}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TrayIconTips,
+                         ::testing::Values(TipCase{"Seventy", Seventy, true, Seventy.left(63)},
+                                           TipCase{"SeventyHidden", Seventy, false, QString()},
+                                           TipCase{"Exactly63", Seventy.left(63), true, Seventy.left(63)},
+                                           TipCase{"Turkish", QStringLiteral("Hakkında"), true,
+                                                   QStringLiteral("Hakkında")},
+                                           TipCase{"ShortHidden", QStringLiteral("Orbelon"), false, QString()}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TrayIconTest, HintChangedWhileShowHintIsOffSendsAnEmptyTip)
 {
@@ -261,9 +260,10 @@ void PrintTo(const DispatchCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class TrayIconDispatch : public TrayIconTest, public ::testing::WithParamInterface<DispatchCase>
-{
-};
+class TrayIconDispatch
+    : public TrayIconTest
+    , public ::testing::WithParamInterface<DispatchCase>
+{ };
 
 TEST_P(TrayIconDispatch, MouseMessagesBecomeEvents)
 {
@@ -281,17 +281,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DispatchCase{"Move", {512}, Qt::ShiftModifier, {"move 1 100,120"}},
         DispatchCase{"LeftClick", {513, 514}, {}, {"down left 8 100,120", "click", "up left 8 100,120"}},
-        DispatchCase{"LeftClickWithCtrl", {513, 514}, Qt::ControlModifier,
+        DispatchCase{"LeftClickWithCtrl",
+                     {513, 514},
+                     Qt::ControlModifier,
                      {"down left 12 100,120", "click", "up left 12 100,120"}},
         DispatchCase{"ReleaseWithoutPress", {514}, {}, {"up left 8 100,120"}},
-        DispatchCase{"OnePressOneClick", {513, 514, 514}, {},
+        DispatchCase{"OnePressOneClick",
+                     {513, 514, 514},
+                     {},
                      {"down left 8 100,120", "click", "up left 8 100,120", "up left 8 100,120"}},
         DispatchCase{"LeftDoubleClick", {515}, Qt::ShiftModifier, {"dblclick"}},
         DispatchCase{"RightDoubleClick", {518}, {}, {"dblclick"}},
         DispatchCase{"MiddleDoubleClick", {521}, {}, {"dblclick"}},
-        DispatchCase{"RightClickWithAlt", {516, 517}, Qt::AltModifier,
-                     {"down right 18 100,120", "up right 18 100,120"}},
-        DispatchCase{"MiddleClickAllKeys", {519, 520},
+        DispatchCase{"RightClickWithAlt", {516, 517}, Qt::AltModifier, {"down right 18 100,120", "up right 18 100,120"}},
+        DispatchCase{"MiddleClickAllKeys",
+                     {519, 520},
                      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier,
                      {"down middle 39 100,120", "up middle 39 100,120"}},
         DispatchCase{"MetaIsNoKey", {516}, Qt::MetaModifier, {"down right 16 100,120"}},
@@ -327,9 +331,8 @@ TEST_F(TrayIconTest, OtherMessagesGetTheDefaultResult)
 TEST_F(TrayIconTest, OnlyAssignedEventsFire)
 {
     auto icon = make();
-    icon->setOnMouseUp([this](QObject *, MouseButton b, ShiftState s, int x, int y) {
-        events.push_back(describe("up", b, s, x, y));
-    });
+    icon->setOnMouseUp(
+        [this](QObject *, MouseButton b, ShiftState s, int x, int y) { events.push_back(describe("up", b, s, x, y)); });
     for (int m : {512, 513, 514, 515, 516, 517, 518, 519, 520, 521})
         send(m);
     EXPECT_EQ(events, (Events{"up left 8 100,120", "up right 16 100,120", "up middle 32 100,120"}));
@@ -443,9 +446,10 @@ void PrintTo(const MinimiseCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class TrayIconMinimise : public TrayIconTest, public ::testing::WithParamInterface<MinimiseCase>
-{
-};
+class TrayIconMinimise
+    : public TrayIconTest
+    , public ::testing::WithParamInterface<MinimiseCase>
+{ };
 
 TEST_P(TrayIconMinimise, MinimisingHidesTheWindowToTheTray)
 {
@@ -466,13 +470,13 @@ TEST_P(TrayIconMinimise, MinimisingHidesTheWindowToTheTray)
     icon.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TrayIconMinimise,
-    ::testing::Values(MinimiseCase{"Minimised", true, Qt::WindowMinimized, true},
-                      MinimiseCase{"MinimisedWithoutHideTaskBtn", false, Qt::WindowMinimized, false},
-                      MinimiseCase{"Maximised", true, Qt::WindowMaximized, false},
-                      MinimiseCase{"FullScreen", true, Qt::WindowFullScreen, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TrayIconMinimise,
+                         ::testing::Values(MinimiseCase{"Minimised", true, Qt::WindowMinimized, true},
+                                           MinimiseCase{"MinimisedWithoutHideTaskBtn", false, Qt::WindowMinimized,
+                                                        false},
+                                           MinimiseCase{"Maximised", true, Qt::WindowMaximized, false},
+                                           MinimiseCase{"FullScreen", true, Qt::WindowFullScreen, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TrayIconTest, WithoutATrayHostMinimisingLeavesTheWindowReachable)
 {

@@ -48,9 +48,7 @@ bool docked(const NotifyIcon &icon)
 
 void clickAt(QPoint where, const QStringList &click)
 {
-    xdotool(QStringList{QStringLiteral("mousemove"), QString::number(where.x()),
-                        QString::number(where.y())}
-            + click);
+    xdotool(QStringList{QStringLiteral("mousemove"), QString::number(where.x()), QString::number(where.y())} + click);
 }
 
 class TrayX11 : public ::testing::Test
@@ -79,9 +77,10 @@ void PrintTo(const ClickCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class TrayX11Clicks : public TrayX11, public ::testing::WithParamInterface<ClickCase>
-{
-};
+class TrayX11Clicks
+    : public TrayX11
+    , public ::testing::WithParamInterface<ClickCase>
+{ };
 
 TEST_P(TrayX11Clicks, DockedIconTurnsClicksIntoMouseMessages)
 {
@@ -106,9 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"Right", {QStringLiteral("click"), QStringLiteral("3")}, {516, 517}},
                       ClickCase{"Middle", {QStringLiteral("click"), QStringLiteral("2")}, {519, 520}},
                       ClickCase{"Double",
-                                {QStringLiteral("click"), QStringLiteral("--repeat"),
-                                 QStringLiteral("2"), QStringLiteral("--delay"),
-                                 QStringLiteral("80"), QStringLiteral("1")},
+                                {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")},
                                 {513, 514, 515}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -131,12 +129,10 @@ TEST_F(TrayX11, RightClickOpensTheMenuAtThePointerAndLeftClickClicks)
     TrayIcon icon(std::move(shell));
     std::vector<std::string> events;
     icon.setOnClick([&events](QObject *) { events.push_back("click"); });
-    icon.setOnMouseDown([&events](QObject *, MouseButton b, ShiftState, int, int) {
-        events.push_back("down " + std::to_string(b));
-    });
-    icon.setOnMouseUp([&events](QObject *, MouseButton b, ShiftState, int, int) {
-        events.push_back("up " + std::to_string(b));
-    });
+    icon.setOnMouseDown(
+        [&events](QObject *, MouseButton b, ShiftState, int, int) { events.push_back("down " + std::to_string(b)); });
+    icon.setOnMouseUp(
+        [&events](QObject *, MouseButton b, ShiftState, int, int) { events.push_back("up " + std::to_string(b)); });
     QMenu menu;
     menu.addAction(QStringLiteral("Hakkında"));
     menu.addSeparator();
@@ -168,8 +164,8 @@ TEST_F(TrayX11, RightClickOpensTheMenuAtThePointerAndLeftClickClicks)
     // At the screen's corner the menu is moved in, so the pointer ends up on its
     // edge rather than at its top left corner.
     EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(pointer))
-        << "menu at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
-        << shown.height() << ", pointer at " << pointer.x() << "," << pointer.y();
+        << "menu at " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+        << ", pointer at " << pointer.x() << "," << pointer.y();
 
     events.clear();
     clickAt(where.center(), {QStringLiteral("click"), QStringLiteral("1")});

@@ -12,8 +12,13 @@
 
 namespace {
 
-const std::string Called[] = {"SkyOpen", "SkyAdapterGetHandle", "SkyAdapterTunerSet", "SkyAdapterTunerGet",
-                              "SkyGetNumAvailAdapters", "SkyAdapterGetPerformInfo", "SkyAdapterGetName"};
+const std::string Called[] = {"SkyOpen",
+                              "SkyAdapterGetHandle",
+                              "SkyAdapterTunerSet",
+                              "SkyAdapterTunerGet",
+                              "SkyGetNumAvailAdapters",
+                              "SkyAdapterGetPerformInfo",
+                              "SkyAdapterGetName"};
 
 std::string withoutEntryPoint()
 {

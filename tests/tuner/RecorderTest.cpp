@@ -78,14 +78,21 @@ TEST_F(RecorderBinding, BindStartsFromTheInitialState)
 
 TEST_F(RecorderBinding, AdapterNameFromTheLibrary)
 {
-    struct Row { std::vector<std::uint8_t> raw; std::string field; };
+    struct Row
+    {
+        std::vector<std::uint8_t> raw;
+        std::string field;
+    };
     std::vector<std::uint8_t> longName{255};
     for (int i = 0; i < 39; ++i)
         longName.push_back(static_cast<std::uint8_t>('a' + i % 26));
     const Row rows[] = {
         {{0, 'X', 'Y'}, std::string(29, '\0')},
         {longName, "abcdefghijklmnopqrstuvwxyzabc"},
-        {{7, 0x01, 0xBA, 0xD0, 0xE0, 0x02, 0x8A, '2'}, std::string("\xCA\xE0\xF0" "2") + std::string(25, '\0')},
+        {{7, 0x01, 0xBA, 0xD0, 0xE0, 0x02, 0x8A, '2'},
+         std::string("\xCA\xE0\xF0"
+                     "2")
+             + std::string(25, '\0')},
     };
     for (const Row &row : rows) {
         setName(row.raw);
@@ -102,7 +109,11 @@ TEST_F(RecorderBinding, TuneSendsACopyAndReadsTheResult)
     const TTunerParams request = sampleRequest();
     tuner.tuneRequest() = request;
 
-    struct Row { std::int32_t result; bool failed; };
+    struct Row
+    {
+        std::int32_t result;
+        bool failed;
+    };
     const Row rows[] = {{INT_MIN, false}, {-1, false}, {0, false}, {1, true}, {2, true}, {INT_MAX, true}};
     int n = 0;
     for (const Row &row : rows) {
@@ -123,17 +134,16 @@ TEST_F(RecorderBinding, TuneSendsACopyAndReadsTheResult)
 TEST_F(RecorderBinding, ReadSignalReadsStrengthAndBerInOrder)
 {
     bind();
-    struct step { RecorderReading reading; std::uint8_t strength, quality; };
+    struct step
+    {
+        RecorderReading reading;
+        std::uint8_t strength, quality;
+    };
     const step steps[] = {
-        {{true, 42, 0}, 42, 75},
-        {{true, 101, 999}, 101, 75},
-        {{true, 255, 1'000}, 255, 50},
+        {{true, 42, 0}, 42, 75},      {{true, 101, 999}, 101, 75},        {{true, 255, 1'000}, 255, 50},
         {{false, 0, 0}, 255, 50}, // nothing written: the previous values serve again
-        {{true, 90, 9'999}, 90, 50},
-        {{true, 80, 10'000}, 80, 25},
-        {{true, 70, 99'999}, 70, 25},
-        {{true, 60, 100'000}, 60, 0},
-        {{true, 0, SKY_BER_UNKNOWN}, 0, 0},
+        {{true, 90, 9'999}, 90, 50},  {{true, 80, 10'000}, 80, 25},       {{true, 70, 99'999}, 70, 25},
+        {{true, 60, 100'000}, 60, 0}, {{true, 0, SKY_BER_UNKNOWN}, 0, 0},
     };
     recorder.state->readingCount = static_cast<int>(std::size(steps));
     for (std::size_t i = 0; i < std::size(steps); ++i)

@@ -42,7 +42,14 @@ TEST_F(SimulatedCard, BindsAndReadsTheName)
 TEST_F(SimulatedCard, TuneTunesWhatACardCouldAndRefusesTheRest)
 {
     bindWithReadings(nullptr);
-    struct Row { const char *what; std::uint32_t frequency; std::int32_t lof; std::int32_t symbolRate; bool failed; };
+    struct Row
+    {
+        const char *what;
+        std::uint32_t frequency;
+        std::int32_t lof;
+        std::int32_t symbolRate;
+        bool failed;
+    };
     const Row rows[] = {
         {"Turksat 1C, low band", 10953000, 9750000, 3600, false},
         {"high band, symbols per second", 12500000, 10600000, 27500000, false},
@@ -67,9 +74,11 @@ TEST_F(SimulatedCard, ReadSignalFollowsTheScriptedReadings)
 {
     bindWithReadings("42,0;101,999;55,1000;60,9999;70,10000;80,99999;90,100000;0,4294967295");
     ASSERT_TRUE(tuner.tune(sampleRequest()));
-    struct Expected { std::uint8_t strength, quality; };
-    const Expected expected[] = {{42, 75}, {101, 75}, {55, 50}, {60, 50}, {70, 25},
-                                 {80, 25}, {90, 0},   {0, 0},   {0, 0}};
+    struct Expected
+    {
+        std::uint8_t strength, quality;
+    };
+    const Expected expected[] = {{42, 75}, {101, 75}, {55, 50}, {60, 50}, {70, 25}, {80, 25}, {90, 0}, {0, 0}, {0, 0}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         std::uint8_t strength = 0xAA;
         std::uint8_t quality = 0xAA;

@@ -11,31 +11,34 @@
 #define RECORDER_MAX_CALLS 64
 #define RECORDER_MAX_READINGS 16
 
-typedef struct RecordedCall {
+typedef struct RecordedCall
+{
     char name[32];
-    int32_t first;          /* adapter number or handle; 0 for calls without one */
-    int32_t size;           /* the size argument; -1 for calls without one */
-    const void *address;    /* the area or block the call was given */
-    int32_t valueBefore;    /* SkyGetNumAvailAdapters: the count as received */
-    bool areaZero;          /* SkyOpen: the whole 4000-byte area was zero */
+    int32_t first;                        /* adapter number or handle; 0 for calls without one */
+    int32_t size;                         /* the size argument; -1 for calls without one */
+    const void *address;                  /* the area or block the call was given */
+    int32_t valueBefore;                  /* SkyGetNumAvailAdapters: the count as received */
+    bool areaZero;                        /* SkyOpen: the whole 4000-byte area was zero */
     uint8_t block[SKY_TUNER_PARAMS_SIZE]; /* SkyAdapterTunerSet: the bytes received */
 } RecordedCall;
 
-typedef struct RecorderReading {
-    bool write;             /* false: the library leaves both blocks as they are */
+typedef struct RecorderReading
+{
+    bool write; /* false: the library leaves both blocks as they are */
     uint8_t strength;
     uint32_t ber;
 } RecorderReading;
 
-typedef struct RecorderState {
+typedef struct RecorderState
+{
     /* The script. */
-    int32_t handle;                              /* given by SkyAdapterGetHandle */
-    uint8_t name[SKY_ADAPTER_NAME_SIZE];         /* copied by SkyAdapterGetName */
+    int32_t handle;                      /* given by SkyAdapterGetHandle */
+    uint8_t name[SKY_ADAPTER_NAME_SIZE]; /* copied by SkyAdapterGetName */
     int32_t tunerSetResult;
-    bool scribble;                               /* SkyAdapterTunerSet overwrites what it received */
+    bool scribble; /* SkyAdapterTunerSet overwrites what it received */
     int readingCount;
     RecorderReading readings[RECORDER_MAX_READINGS];
-    int nextReading;                             /* advanced by SkyAdapterTunerGet */
+    int nextReading; /* advanced by SkyAdapterTunerGet */
     /* Answered by OrbAdapterGetReception and OrbAdapterGetNetwork in the builds
        with RECORDER_EXTENSION. */
     OrbReception reception;

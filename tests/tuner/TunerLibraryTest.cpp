@@ -28,9 +28,13 @@ std::string text(const Bytes &bytes)
 
 TEST(CyrillicCharTable, MapsEveryByteByRange)
 {
-    struct Row { int first, last, out; bool follows; };
+    struct Row
+    {
+        int first, last, out;
+        bool follows;
+    };
     const Row rows[] = {
-        {0x00, 0x1F, 0x20, false}, {0x20, 0x7E, 0x20, true}, {0x7F, 0xA0, 0x20, false},
+        {0x00, 0x1F, 0x20, false}, {0x20, 0x7E, 0x20, true},  {0x7F, 0xA0, 0x20, false},
         {0xA1, 0xA1, 0xA8, false}, {0xA2, 0xAF, 0x20, false}, {0xB0, 0xEF, 0xC0, true},
         {0xF0, 0xF0, 0x20, false}, {0xF1, 0xF1, 0xB8, false}, {0xF2, 0xFF, 0x20, false},
     };
@@ -57,7 +61,8 @@ struct DecodeCase
     Bytes expected;
 };
 
-class DecodeDvbTextCases : public ::testing::TestWithParam<DecodeCase> {};
+class DecodeDvbTextCases : public ::testing::TestWithParam<DecodeCase>
+{ };
 
 TEST_P(DecodeDvbTextCases, Decodes)
 {
@@ -73,11 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"zero byte ends the text", {5, 'A', 'B', 0, 'C', 'D'}, {'A', 'B'}},
         DecodeCase{"0x80 to 0x9F dropped", {6, 'A', 0x80, 0x8A, 0x9F, 'B', 0x86}, {'A', 'B'}},
         DecodeCase{"control bytes add nothing", {5, 0x05, 'A', 0x1F, 0x10, 'B'}, {'A', 'B'}},
-        DecodeCase{"no selector copies high bytes", {6, 0xA0, 0xA5, 0xB0, 0xF1, 0xFF, 0x7F},
+        DecodeCase{"no selector copies high bytes",
+                   {6, 0xA0, 0xA5, 0xB0, 0xF1, 0xFF, 0x7F},
                    {0xA0, 0xA5, 0xB0, 0xF1, 0xFF, 0x7F}},
-        DecodeCase{"selector 1 maps through the table", {9, 0x01, 0xB0, 0xEF, 0xF1, 0xA1, 0xA5, 0x7F, 'Z', 'a'},
+        DecodeCase{"selector 1 maps through the table",
+                   {9, 0x01, 0xB0, 0xEF, 0xF1, 0xA1, 0xA5, 0x7F, 'Z', 'a'},
                    {0xC0, 0xFF, 0xB8, 0xA8, 0x20, 0x20, 'Z', 'a'}},
-        DecodeCase{"selection switches back and forth", {9, 0x01, 0xB0, 0x02, 0xB0, 0x01, 0xB0, 0x1F, 0xB0, 0x01},
+        DecodeCase{"selection switches back and forth",
+                   {9, 0x01, 0xB0, 0x02, 0xB0, 0x01, 0xB0, 0x1F, 0xB0, 0x01},
                    {0xC0, 0xB0, 0xC0, 0xB0}},
         DecodeCase{"0x80 to 0x9F dropped under the table", {4, 0x01, 0x8A, 0xB1, 0x9F}, {0xC1}}),
     [](const auto &info) {
@@ -102,7 +110,8 @@ TEST(DecodeDvbText, ReadsAtMostTheThirtyNineBytesAfterTheCount)
 {
     for (const int count : {39, 40, 41, 128, 255}) {
         const auto area = overlongArea(static_cast<std::uint8_t>(count));
-        const std::string decoded = decodeDvbText(std::span<const std::uint8_t, RawAdapterNameSize>(area.data(), RawAdapterNameSize));
+        const std::string decoded =
+            decodeDvbText(std::span<const std::uint8_t, RawAdapterNameSize>(area.data(), RawAdapterNameSize));
         EXPECT_EQ(decoded.size(), 39u) << "count " << count;
         EXPECT_EQ(decoded.find('Z'), std::string::npos) << "count " << count;
         EXPECT_EQ(decoded.substr(0, 3), "abc");
@@ -117,7 +126,8 @@ struct FieldCase
     Bytes expected; // the whole field
 };
 
-class DecodeDvbTextToFieldCases : public ::testing::TestWithParam<FieldCase> {};
+class DecodeDvbTextToFieldCases : public ::testing::TestWithParam<FieldCase>
+{ };
 
 TEST_P(DecodeDvbTextToFieldCases, FillsTheFieldAndNothingBeyond)
 {
@@ -171,11 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QualityFromBer, ThresholdsAreExactAndStrict)
 {
-    struct Row { std::uint32_t ber; std::uint8_t quality; };
+    struct Row
+    {
+        std::uint32_t ber;
+        std::uint8_t quality;
+    };
     const Row rows[] = {
-        {0, 75}, {999, 75},                      // below 10^-6
-        {1'000, 50}, {9'999, 50},                // 10^-6 exactly, below 10^-5
-        {10'000, 25}, {99'999, 25},              // 10^-5 exactly, below 10^-4
+        {0, 75},      {999, 75},    // below 10^-6
+        {1'000, 50},  {9'999, 50},  // 10^-6 exactly, below 10^-5
+        {10'000, 25}, {99'999, 25}, // 10^-5 exactly, below 10^-4
         {100'000, 0}, {1'000'000'000, 0}, {SKY_BER_UNKNOWN, 0},
     };
     for (const Row &row : rows)
@@ -202,7 +216,11 @@ protected:
 
 TEST_F(SearchPathEnvironment, RelativeOrEmptyEntriesAreUnsafe)
 {
-    struct Row { std::optional<std::string> value; std::string unsafe; };
+    struct Row
+    {
+        std::optional<std::string> value;
+        std::string unsafe;
+    };
     const Row rows[] = {
         {std::nullopt, ""},
         {"", ""},

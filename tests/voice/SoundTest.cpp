@@ -74,8 +74,7 @@ Samples tone(double hz, std::chrono::milliseconds length, double amplitude)
 
 QByteArray le32(std::uint32_t v)
 {
-    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF) + char((v >> 16) & 0xFF)
-           + char(v >> 24);
+    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF) + char((v >> 16) & 0xFF) + char(v >> 24);
 }
 
 QByteArray le16(std::uint32_t v)
@@ -93,9 +92,8 @@ bool writeClip(const QString &path, const Samples &s)
     const auto n = std::uint32_t(s.size() * 2);
     QFile f(path);
     return f.open(QIODevice::WriteOnly)
-           && f.write("RIFF" + le32(38 + n) + "WAVE" + "fmt " + le32(18) + le16(1) + le16(1)
-                      + le32(Rate) + le32(2 * Rate) + le16(2) + le16(16) + le16(0) + "data" + le32(n)
-                      + sampleBytes(s))
+           && f.write("RIFF" + le32(38 + n) + "WAVE" + "fmt " + le32(18) + le16(1) + le16(1) + le32(Rate)
+                      + le32(2 * Rate) + le16(2) + le16(16) + le16(0) + "data" + le32(n) + sampleBytes(s))
                   == 46 + n;
 }
 
@@ -178,8 +176,7 @@ class Recording
 public:
     Recording()
         : path_(dir_.filePath(QStringLiteral("capture.raw")))
-    {
-    }
+    { }
 
     ~Recording()
     {
@@ -194,9 +191,8 @@ public:
     {
         parec_.setStandardOutputFile(path_);
         parec_.start(QStringLiteral("parec"),
-                     {QStringLiteral("-d"), sinkName() + QStringLiteral(".monitor"),
-                      QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-                      QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"),
+                     {QStringLiteral("-d"), sinkName() + QStringLiteral(".monitor"), QStringLiteral("--raw"),
+                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"),
                       QStringLiteral("--latency-msec=5")});
         if (!parec_.waitForStarted(5000))
             return false;
@@ -284,8 +280,7 @@ TEST_F(SoundOnSink, NewClipCutsTheOneStillPlaying)
         ASSERT_TRUE(first) << "nothing was heard";
         second = firstAbove(heard, *first, 16000);
         ASSERT_TRUE(second) << "the second clip was not heard";
-        if (std::abs(millis(*second - *first) - 1500.0) <= 20.0
-            && std::abs(millis(*second - *first) - callGap) <= 20.0)
+        if (std::abs(millis(*second - *first) - 1500.0) <= 20.0 && std::abs(millis(*second - *first) - callGap) <= 20.0)
             break;
     }
     EXPECT_NEAR(millis(*second - *first), 1500.0, 20.0) << "calls made " << callGap << " ms apart";
@@ -341,9 +336,10 @@ TEST_F(SoundOnSink, EachClipStartsRightAfterPlay)
     std::cout << "ms from play() to the first sample: " << shown << '\n';
 }
 
-class NamedClip : public SoundOnSink, public ::testing::WithParamInterface<std::string>
-{
-};
+class NamedClip
+    : public SoundOnSink
+    , public ::testing::WithParamInterface<std::string>
+{ };
 
 TEST_P(NamedClip, PlaysTheProgramsClip)
 {
@@ -356,9 +352,10 @@ TEST_P(NamedClip, PlaysTheProgramsClip)
 
 INSTANTIATE_TEST_SUITE_P(Words, NamedClip, ::testing::Values("IKI", "YETMIS"));
 
-class NameWithoutClip : public SoundOnSink, public ::testing::WithParamInterface<std::string>
-{
-};
+class NameWithoutClip
+    : public SoundOnSink
+    , public ::testing::WithParamInterface<std::string>
+{ };
 
 TEST_P(NameWithoutClip, PlaysTheDefaultAlertOnce)
 {
@@ -374,7 +371,11 @@ TEST_P(NameWithoutClip, PlaysTheDefaultAlertOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameWithoutClip,
-                         ::testing::Values("", "YUZ", "S\xFD" "f\xFD" "r", "ON BIR", "../voice/IKI"));
+                         ::testing::Values("", "YUZ",
+                                           "S\xFD"
+                                           "f\xFD"
+                                           "r",
+                                           "ON BIR", "../voice/IKI"));
 
 TEST_F(SoundOnSink, WithoutADeviceClipsAreSilent)
 {
@@ -581,8 +582,8 @@ TEST(SoundDevice, PlayReturnsWhileTheDeviceBlocks)
     auto first = std::async(std::launch::async, [&] { sound->play("IKI"); });
     const bool blocked = seeThreadWaitIn(FifoOpenWait);
     auto second = std::async(std::launch::async, [&] { sound->play("ON"); });
-    const bool returned = first.wait_for(10s) == std::future_status::ready
-                          && second.wait_for(10s) == std::future_status::ready;
+    const bool returned =
+        first.wait_for(10s) == std::future_status::ready && second.wait_for(10s) == std::future_status::ready;
 
     // The read end frees the device for good.
     const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);

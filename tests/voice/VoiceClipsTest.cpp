@@ -29,8 +29,8 @@ std::string le32(std::uint32_t v)
 
 std::string clipHeader(std::uint32_t dataBytes)
 {
-    return "RIFF" + le32(38 + dataBytes) + "WAVE" + "fmt " + le32(18) + le16(1) + le16(1)
-           + le32(44100) + le32(88200) + le16(2) + le16(16) + le16(0) + "data" + le32(dataBytes);
+    return "RIFF" + le32(38 + dataBytes) + "WAVE" + "fmt " + le32(18) + le16(1) + le16(1) + le32(44100) + le32(88200)
+           + le16(2) + le16(16) + le16(0) + "data" + le32(dataBytes);
 }
 
 // The clip names are the unit and tens words without their blank.

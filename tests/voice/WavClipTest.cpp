@@ -33,8 +33,7 @@ struct Format
 
 std::string fmt(const Format &f, bool extraSize = true)
 {
-    std::string b = le16(f.tag) + le16(f.channels) + le32(f.rate) + le32(f.byteRate) + le16(f.align)
-                    + le16(f.bits);
+    std::string b = le16(f.tag) + le16(f.channels) + le32(f.rate) + le32(f.byteRate) + le16(f.align) + le16(f.bits);
     if (extraSize)
         b += le16(0);
     return chunk("fmt ", b);
@@ -60,8 +59,7 @@ void PrintTo(const Case &c, std::ostream *os)
 }
 
 class WavClipParse : public ::testing::TestWithParam<Case>
-{
-};
+{ };
 
 TEST_P(WavClipParse, FindsTheSamplesOrRejects)
 {
@@ -103,16 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
     Playable, WavClipParse,
     ::testing::Values(
         Case{"46-byte clip header", riff(fmt({}) + chunk("data", Samples)), WavClip{1, 44100, 46, 50}},
-        Case{"16-byte fmt chunk", riff(fmt({}, false) + chunk("data", Samples)),
-             WavClip{1, 44100, 44, 50}},
-        Case{"stereo 48 kHz", riff(fmt(stereo48k()) + chunk("data", Samples)),
-             WavClip{2, 48000, 46, 25}},
+        Case{"16-byte fmt chunk", riff(fmt({}, false) + chunk("data", Samples)), WavClip{1, 44100, 44, 50}},
+        Case{"stereo 48 kHz", riff(fmt(stereo48k()) + chunk("data", Samples)), WavClip{2, 48000, 46, 25}},
         Case{"other chunk before data", riff(fmt({}) + chunk("LIST", "INFOabcd") + chunk("data", Samples)),
              WavClip{1, 44100, 62, 50}},
         Case{"odd chunk padded", riff(fmt({}) + chunk("junk", "abc") + chunk("data", Samples)),
              WavClip{1, 44100, 58, 50}},
-        Case{"half a frame at the end", riff(fmt({}) + chunk("data", "abcde", false)),
-             WavClip{1, 44100, 46, 2}},
+        Case{"half a frame at the end", riff(fmt({}) + chunk("data", "abcde", false)), WavClip{1, 44100, 46, 2}},
         Case{"bytes after the RIFF chunk", riff(fmt({}) + chunk("data", Samples)) + "trailing",
              WavClip{1, 44100, 46, 50}},
         Case{"empty data", riff(fmt({}) + chunk("data", "")), WavClip{1, 44100, 46, 0}}));
@@ -123,32 +118,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"empty", "", std::nullopt}, Case{"eleven bytes", "RIFF\4\0\0\0WAV", std::nullopt},
         Case{"RIFX", "RIFX" + riff(fmt({}) + chunk("data", Samples)).substr(4), std::nullopt},
         Case{"not WAVE", withRiffSize("RIFF....AVI " + fmt({}) + chunk("data", Samples), 138), std::nullopt},
-        Case{"RIFF size past the file", withRiffSize(riff(fmt({}) + chunk("data", Samples)), 139),
-             std::nullopt},
-        Case{"RIFF size below four", withRiffSize(riff(fmt({}) + chunk("data", Samples)), 3),
-             std::nullopt},
-        Case{"RIFF chunk ends inside data", withRiffSize(riff(fmt({}) + chunk("data", Samples)), 137),
-             std::nullopt},
+        Case{"RIFF size past the file", withRiffSize(riff(fmt({}) + chunk("data", Samples)), 139), std::nullopt},
+        Case{"RIFF size below four", withRiffSize(riff(fmt({}) + chunk("data", Samples)), 3), std::nullopt},
+        Case{"RIFF chunk ends inside data", withRiffSize(riff(fmt({}) + chunk("data", Samples)), 137), std::nullopt},
         Case{"data size past the file", riff(fmt({}) + "data" + le32(102) + Samples), std::nullopt},
-        Case{"huge chunk size", riff(fmt({}) + "LIST" + le32(0xFFFFFFFF) + chunk("data", Samples)),
-             std::nullopt},
+        Case{"huge chunk size", riff(fmt({}) + "LIST" + le32(0xFFFFFFFF) + chunk("data", Samples)), std::nullopt},
         Case{"no data chunk", riff(fmt({}) + chunk("LIST", "abcd")), std::nullopt},
         Case{"no fmt chunk", riff(chunk("data", Samples)), std::nullopt},
         Case{"data before fmt", riff(chunk("data", Samples) + fmt({})), std::nullopt},
         Case{"two fmt chunks", riff(fmt({}) + fmt({}) + chunk("data", Samples)), std::nullopt},
-        Case{"short fmt chunk", riff(chunk("fmt ", fmt({}).substr(8, 14)) + chunk("data", Samples)),
-             std::nullopt},
+        Case{"short fmt chunk", riff(chunk("fmt ", fmt({}).substr(8, 14)) + chunk("data", Samples)), std::nullopt},
         Case{"float samples", riff(fmt(with(&Format::tag, 3)) + chunk("data", Samples)), std::nullopt},
-        Case{"extensible format", riff(fmt(with(&Format::tag, 0xFFFE)) + chunk("data", Samples)),
-             std::nullopt},
+        Case{"extensible format", riff(fmt(with(&Format::tag, 0xFFFE)) + chunk("data", Samples)), std::nullopt},
         Case{"8 bits", riff(fmt(with(&Format::bits, 8)) + chunk("data", Samples)), std::nullopt},
-        Case{"no channels", riff(fmt(with(&Format::channels, 0)) + chunk("data", Samples)),
-             std::nullopt},
-        Case{"three channels", riff(fmt(with(&Format::channels, 3)) + chunk("data", Samples)),
-             std::nullopt},
+        Case{"no channels", riff(fmt(with(&Format::channels, 0)) + chunk("data", Samples)), std::nullopt},
+        Case{"three channels", riff(fmt(with(&Format::channels, 3)) + chunk("data", Samples)), std::nullopt},
         Case{"rate 0", riff(fmt(with(&Format::rate, 0)) + chunk("data", Samples)), std::nullopt},
         Case{"block align", riff(fmt(with(&Format::align, 4)) + chunk("data", Samples)), std::nullopt},
-        Case{"byte rate", riff(fmt(with(&Format::byteRate, 44100)) + chunk("data", Samples)),
-             std::nullopt}));
+        Case{"byte rate", riff(fmt(with(&Format::byteRate, 44100)) + chunk("data", Samples)), std::nullopt}));
 
 } // namespace
