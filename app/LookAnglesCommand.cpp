@@ -1,10 +1,10 @@
 #include "app/LookAnglesCommand.h"
 
-#include "pointing/DishAngles.h"
-#include "pointing/Location.h"
-#include "pointing/SatellitePositions.h"
+#include "geo/DishAngles.h"
+#include "geo/Location.h"
+#include "settings/Settings.h"
+#include "geo/SatellitePositions.h"
 
-#include <QSettings>
 #include <QTextStream>
 
 #include <cmath>
@@ -30,12 +30,12 @@ QString place(double latitude, double longitude)
 
 int runLookAngles(const QString &satellite, const QString &at, QTextStream &out, QTextStream &err)
 {
-    const QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+    const Settings settings;
     return runLookAngles(satellite, at, out, err, settings, Location::systemZoneId());
 }
 
 int runLookAngles(const QString &satellite, const QString &at, QTextStream &out, QTextStream &err,
-                  const QSettings &settings, const QByteArray &zoneId)
+                  const Settings &settings, const QByteArray &zoneId)
 {
     const std::optional<double> position = SatellitePositions::find(satellite);
     if (!position) {

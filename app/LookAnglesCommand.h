@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QSettings;
+class Settings;
 class QTextStream;
 
 // "--look-angles SATELLITE [--at LAT,LON]": prints azimuth (true north),
@@ -15,4 +15,4 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
 
 // The same with the settings and the time zone given, for tests.
 int runLookAngles(const QString &satellite, const QString &at, QTextStream &out, QTextStream &err,
-                  const QSettings &settings, const QByteArray &zoneId);
+                  const Settings &settings, const QByteArray &zoneId);

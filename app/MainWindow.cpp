@@ -1,32 +1,29 @@
 #include "app/MainWindow.h"
 
-#include "app/Fonts.h"
-#include "app/NumberWords.h"
 #include "app/AboutWindow.h"
-#include "app/PointingSession.h"
+#include "app/Fonts.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/ScanTableLoader.h"
 #include "catalogue/Transponder.h"
-#include "controls/TrayIcon.h"
+#include "classic/ComboBox.h"
+#include "classic/Convert.h"
 #include "controls/MasterVolume.h"
-#include "platform/ComboBox.h"
-#include "platform/Convert.h"
-#include "platform/DvbDeviceAccess.h"
+#include "controls/TrayIcon.h"
 #include "platform/ErrorReport.h"
-#include "platform/Sound.h"
+#include "readout/VoiceReadout.h"
+#include "reception/TuneRequest.h"
+#include "reception/TuneSession.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLocale>
 #include <QMenu>
 #include <QStyledItemDelegate>
-#include <QThread>
 #include <QTimer>
 
 namespace {
 
 constexpr int kMaxLogRows = 10;
-constexpr int kFirstWordGapMs = 1500;
-constexpr int kTickTailMs = 750;
 // Item data role that marks a scan-table satellite: its index in scanSatellites_.
 constexpr int kScanTableRole = Qt::UserRole + 1;
 
@@ -50,26 +47,16 @@ private:
     const MainWindow *form_;
 };
 
-std::string trimControls(const std::string &s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
-        --e;
-    return s.substr(b, e - b);
-}
-
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
+MainWindow::MainWindow(TuneSession &session, VoiceReadout &voice, ScanTableLoader &scanTables, QWidget *parent)
     // A normal top-level window (a tool window could not be minimised to the tray),
     // with no maximise button.
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint)
-    , sound_(sound ? std::move(sound)
-                   : std::make_shared<Sound>("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp))
+    , session_(session)
+    , voice_(voice)
+    , scanTables_(scanTables)
 {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
@@ -81,45 +68,40 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<ISound> sound)
     ui.logView->setColumnWidth(1, 320);
     ui.logView->setItemDelegate(new LogRowDelegate(this, ui.logView));
 
-    // Components that have no place on the screen, in their stored order.
-    signalTimer = new QTimer(this);
-    signalTimer->setInterval(1000);
-    signalTimer->setTimerType(Qt::PreciseTimer);
+    // Components that have no place on the screen, in their stored order. The
+    // once-a-second readout is the voice readout's. The master volume (its
+    // start-up levels go to the mixer in their order) comes right after the
+    // first paint, before the tray icon shows: opening the mixer connects to
+    // the sound server, which need not hold up the window. See finishStartup().
 
-    // The master volume (its start-up levels go to the mixer in their order)
-    // comes right after the first paint, before the tray icon shows: opening
-    // the mixer connects to the sound server, which need not hold up the
-    // window. See finishStartup().
-
-    trayIcon = new TrayIcon(this);
-    trayIcon->setIcon(windowIcon());
+    trayIcon_ = new TrayIcon(this);
+    trayIcon_->setObjectName(QStringLiteral("trayIcon"));
+    trayIcon_->setIcon(windowIcon());
     // Shown in finishStartup(): asking the desktop for its tray host takes a
     // round trip on the session bus.
-    trayIcon->setShowHint(true);
-    trayIcon->setHint(QString());
-    trayIcon->setHideTaskButton(true);
+    trayIcon_->setShowHint(true);
+    trayIcon_->setHint(QString());
+    trayIcon_->setHideTaskButton(true);
 
-    trayMenu = new QMenu(this);
-    aboutAction = trayMenu->addAction(QStringLiteral("Hakkında"));
-    trayMenuSeparator = trayMenu->addSeparator();
-    exitAction = trayMenu->addAction(QStringLiteral("Exit"));
-    pointingAction = new QAction(QStringLiteral("Pointing..."), this);
-    trayMenu->insertAction(exitAction, pointingAction);
-    trayIcon->setPopupMenu(trayMenu);
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName(QStringLiteral("trayMenu"));
+    aboutAction_ = trayMenu_->addAction(QStringLiteral("Hakkında"));
+    aboutAction_->setObjectName(QStringLiteral("aboutAction"));
+    trayMenu_->addSeparator();
+    exitAction_ = trayMenu_->addAction(QStringLiteral("Exit"));
+    exitAction_->setObjectName(QStringLiteral("exitAction"));
+    pointingAction_ = new QAction(QStringLiteral("Pointing..."), this);
+    pointingAction_->setObjectName(QStringLiteral("pointingAction"));
+    trayMenu_->insertAction(exitAction_, pointingAction_);
+    trayIcon_->setPopupMenu(trayMenu_);
 
-    sequence_ = new QTimer(this);
-    sequence_->setSingleShot(true);
-    sequence_->setTimerType(Qt::PreciseTimer);
-
+    // "Window" opens the Pointing window.
+    ui.windowButton->setEnabled(true);
+    voice_.setFigure(VoiceReadout::figureAt(ui.spokenValueGroup->itemIndex()));
     connectHandlers();
-    pointingSession = new PointingSession(*this, sound_);
 }
 
-MainWindow::~MainWindow()
-{
-    if (scanLoader_ != nullptr)
-        scanLoader_->wait();
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::finishStartup()
 {
@@ -127,20 +109,21 @@ void MainWindow::finishStartup()
         return;
     startupFinished_ = true;
     openMasterVolume();
-    trayIcon->setVisible(true);
+    trayIcon_->setVisible(true);
     if (initialised_)
-        loadScanTables();
+        scanTables_.start();
 }
 
 MasterVolume &MainWindow::openMasterVolume()
 {
-    if (!masterVolume) {
-        masterVolume = new MasterVolume(this);
-        masterVolume->setMuted(false);
-        masterVolume->setVolume(22);
-        masterVolume->setBalance(0);
+    if (!masterVolume_) {
+        masterVolume_ = new MasterVolume(this);
+        masterVolume_->setObjectName(QStringLiteral("masterVolume"));
+        masterVolume_->setMuted(false);
+        masterVolume_->setVolume(22);
+        masterVolume_->setBalance(0);
     }
-    return *masterVolume;
+    return *masterVolume_;
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)
@@ -165,15 +148,28 @@ void MainWindow::connectHandlers()
     makeTypingComboBox(ui.polarityBox);
     makeTypingComboBox(ui.fecBox);
     makeTypingComboBox(ui.lnbBox, [this] { guard([this] { onLnbChanged(); }); });
-    connect(signalTimer, &QTimer::timeout, this, [this] { guard([this] { onSignalTick(); }); });
     connect(ui.tuneButton, &QPushButton::clicked, this, [this] { guard([this] { onTuneClicked(); }); });
     connect(ui.closeButton, &QPushButton::clicked, this, [this] { guard([this] { onCloseClicked(); }); });
     connect(ui.volumeCheck, &QCheckBox::clicked, this, [this] { guard([this] { onVolumeCheckClicked(); }); });
     connect(ui.volumeBar, &QScrollBar::valueChanged, this, [this] { guard([this] { onVolumeBarChanged(); }); });
-    connect(aboutAction, &QAction::triggered, this, [this] { guard([this] { onAboutTriggered(); }); });
-    connect(exitAction, &QAction::triggered, this, [this] { guard([this] { onExitTriggered(); }); });
-    trayIcon->setOnClick([this](QObject *) { guard([this] { onTrayIconClicked(); }); });
-    trayIcon->setOnDoubleClick([this](QObject *) { guard([this] { onTrayIconClicked(); }); });
+    connect(aboutAction_, &QAction::triggered, this, [this] { guard([this] { onAboutTriggered(); }); });
+    connect(exitAction_, &QAction::triggered, this, [this] { guard([this] { onExitTriggered(); }); });
+    trayIcon_->setOnClick([this](QObject *) { guard([this] { onTrayIconClicked(); }); });
+    trayIcon_->setOnDoubleClick([this](QObject *) { guard([this] { onTrayIconClicked(); }); });
+
+    connect(ui.windowButton, &QPushButton::clicked, this, &MainWindow::pointingWindowRequested);
+    connect(pointingAction_, &QAction::triggered, this, &MainWindow::pointingWindowRequested);
+    connect(ui.satelliteBox, &QComboBox::currentTextChanged, this, &MainWindow::satelliteChanged);
+    connect(ui.spokenValueGroup, &RadioGroup::itemIndexChanged, this,
+            [this](int index) { voice_.setFigure(VoiceReadout::figureAt(index)); });
+
+    connect(&voice_, &VoiceReadout::signalRead, this, [this](int strength, int quality) {
+        ui.strengthGauge->setPosition(strength);
+        ui.qualityGauge->setPosition(quality);
+    });
+    connect(&session_, &TuneSession::message, this, &MainWindow::addMessage);
+    connect(&session_, &TuneSession::tunedChanged, this, &MainWindow::showTuned);
+    connect(&scanTables_, &ScanTableLoader::loaded, this, &MainWindow::listScanTables);
 }
 
 void MainWindow::initialise()
@@ -187,36 +183,12 @@ void MainWindow::initialise()
     ui.fecBox->setCurrentIndex(5);
     ui.lnbBox->setCurrentIndex(0);
 
-    if (tuner_.bind()) {
-        ui.tuneButton->setEnabled(true);
-        addMessage(QStringLiteral("SkyStar2 is successful..."));
-    } else {
-        ui.tuneButton->setEnabled(false);
-        addMessage(QStringLiteral("SkyStar2 failed...."));
-        addMessage(QString::fromStdString(tuner_.adapterNameText()));
-        if (!tuner_.bindError().empty())
-            addMessage(QString::fromStdString(tuner_.bindError()));
-    }
+    ui.tuneButton->setEnabled(session_.bind());
     // The scan tables are read after the first paint (finishStartup): their
     // reader would compete with the window's start for the processor.
     initialised_ = true;
     if (startupFinished_)
-        loadScanTables();
-}
-
-void MainWindow::loadScanTables()
-{
-    // A few hundred small files: read off the user-interface thread so the
-    // window comes up at once; the satellites are listed when they are ready.
-    auto load = std::make_shared<ScanTables::Load>();
-    scanLoader_ = QThread::create([load, folder = scanTableFolder_] { *load = ScanTables::load(folder); });
-    scanLoader_->setParent(this);
-    connect(scanLoader_, &QThread::finished, this, [this, load] {
-        scanLoader_->deleteLater();
-        scanLoader_ = nullptr;
-        ErrorReport::guard([this, load] { listScanTables(*load); });
-    });
-    scanLoader_->start(QThread::LowPriority);
+        scanTables_.start();
 }
 
 void MainWindow::listScanTables(const ScanTables::Load &load)
@@ -261,79 +233,18 @@ void MainWindow::onSatelliteChanged()
 void MainWindow::onTransponderChanged()
 {
     selectedEntry_ = ui.transponderBox->currentText().toLatin1().toStdString();
-    parseTransponder(selectedEntry_, entryFrequency_, entrySymbolRate_, entryPolarity_);
+    const Transponder entry = parseTransponder(selectedEntry_);
+    entryFrequency_ = entry.frequency;
+    entrySymbolRate_ = entry.symbolRate;
+    entryPolarity_ = entry.polarity;
     ui.frequencyEdit->setText(QString::number(entryFrequency_));
     ui.polarityBox->setEditText(entryPolarity_ == 1 ? QStringLiteral("V") : QStringLiteral("H"));
     ui.symbolRateEdit->setText(QString::number(entrySymbolRate_));
 }
 
-void MainWindow::parseTransponder(const std::string &entry, std::uint32_t &frequency, std::uint32_t &symbolRate,
-                                  std::int32_t &polarity)
+QString MainWindow::satelliteName() const
 {
-    const Transponder f = ::parseTransponder(entry);
-    frequency = f.frequency;
-    symbolRate = f.symbolRate;
-    polarity = f.polarity;
-}
-
-std::string MainWindow::turkishNumberWords(const std::string &digits)
-{
-    return ::turkishNumberWords(digits);
-}
-
-void MainWindow::onSignalTick()
-{
-    // A tick that falls due while the last one is still speaking is dropped.
-    if (tickRunning_ || closed_)
-        return;
-    std::uint8_t strength = 0;
-    std::uint8_t quality = 0;
-    tuner_.readSignal(strength, quality);
-    ui.strengthGauge->setPosition(strength);
-    ui.qualityGauge->setPosition(quality);
-    if (!speaking_)
-        return;
-
-    std::string text;
-    switch (ui.spokenValueGroup->itemIndex()) {
-    case 0:
-        text = trimControls(turkishNumberWords(std::to_string(strength)));
-        break;
-    case 1:
-        text = trimControls(turkishNumberWords(std::to_string(quality)));
-        break;
-    default:
-        break;
-    }
-
-    const std::size_t blank = text.find(' ');
-    if (blank == std::string::npos) {
-        sound_->play(text);
-        return;
-    }
-    // Two or more words: the first now, the rest as one name 1500 ms later, and the
-    // tick ends 750 ms after that. Scheduled, so the window keeps answering meanwhile.
-    restName_ = trimControls(text.substr(blank));
-    sound_->play(trimControls(text.substr(0, blank + 1)));
-    sequence_->disconnect();
-    connect(sequence_, &QTimer::timeout, this, [this] { speakRest(); });
-    sequence_->start(kFirstWordGapMs);
-    // Set only once the rest is scheduled, so an error above cannot leave ticks dropped for good.
-    tickRunning_ = true;
-}
-
-void MainWindow::speakRest()
-{
-    sound_->play(restName_);
-    sequence_->disconnect();
-    connect(sequence_, &QTimer::timeout, this, [this] { endTick(); });
-    sequence_->start(kTickTailMs);
-}
-
-void MainWindow::endTick()
-{
-    sequence_->disconnect();
-    tickRunning_ = false;
+    return ui.satelliteBox->currentText();
 }
 
 void MainWindow::onTuneClicked()
@@ -341,101 +252,67 @@ void MainWindow::onTuneClicked()
     ui.statusBar->setSimpleText(ui.satelliteBox->currentText() + QLatin1Char('(') + ui.frequencyEdit->text()
                                 + QLatin1Char(',') + ui.polarityBox->currentText() + QLatin1Char(',')
                                 + ui.symbolRateEdit->text() + QLatin1Char(')'));
-    if (tuned_) {
-        tuned_ = false;
-        signalTimer->stop();
-        ui.tuneButton->setText(QStringLiteral("Tune"));
-        ui.strengthGauge->setPosition(0);
-        ui.qualityGauge->setPosition(0);
-        ui.closeButton->setEnabled(true);
-        exitAction->setEnabled(true);
-        sound_->release();
-        emit tuneChanged(false);
+    if (session_.isTuned()) {
+        session_.stop();
         return;
     }
 
     ui.closeButton->setEnabled(false);
-    exitAction->setEnabled(false);
-    TTunerParams &request = tuner_.tuneRequest();
-    try {
-        request.Frequency = static_cast<std::uint32_t>(strToInt(ui.frequencyEdit->text()));
-        request.Polarity = ui.polarityBox->currentText() == QLatin1String("V") ? 1 : 0;
-        request.SymbolRate = strToInt(ui.symbolRateEdit->text());
-        const int fec = ui.fecBox->currentIndex();
-        if (fec >= 0 && fec <= 5)
-            request.FEC = fec + 1;
-        request.LOFSwitch = static_cast<std::uint32_t>(strToInt(ui.switchEdit->text()));
-        // Unsigned comparison and a wrapping 32-bit product, as the card expects.
-        const bool lowBand = request.Frequency / 1000u < request.LOFSwitch;
-        const QString lof = lowBand ? ui.lof1Edit->text() : ui.lof2Edit->text();
-        request.LOF = static_cast<std::int32_t>(static_cast<std::uint32_t>(strToInt(lof)) * 1000u);
-        const int diseqc = ui.diseqcBox->currentIndex();
-        if (diseqc >= 0 && diseqc <= 6)
-            request.DiSEqC = diseqc;
-        // Only scan-table entries carry the hint; the catalogue's leave it unspecified.
-        request.DeliverySystem =
-            ui.transponderBox->currentText().endsWith(QLatin1String(",S2")) ? SKY_DELSYS_DVBS2 : SKY_DELSYS_UNSPECIFIED;
-    } catch (const ConvertError &) {
+    exitAction_->setEnabled(false);
+    const auto untuned = [this] {
         ui.tuneButton->setText(QStringLiteral("Tune"));
         ui.closeButton->setEnabled(true);
-        exitAction->setEnabled(true);
+        exitAction_->setEnabled(true);
+    };
+    TuneForm form;
+    form.frequency = ui.frequencyEdit->text();
+    form.polarity = ui.polarityBox->currentText();
+    form.symbolRate = ui.symbolRateEdit->text();
+    form.fecIndex = ui.fecBox->currentIndex();
+    form.lof1 = ui.lof1Edit->text();
+    form.lofSwitch = ui.switchEdit->text();
+    form.lof2 = ui.lof2Edit->text();
+    form.diseqcIndex = ui.diseqcBox->currentIndex();
+    form.transponder = ui.transponderBox->currentText();
+    TTunerParams request;
+    try {
+        request = tuneRequest(form, session_.lastRequest());
+    } catch (const ConvertError &) {
+        untuned();
         throw;
     }
+    if (!session_.tune(request))
+        untuned();
+}
 
-    if (!tuner_.tune(request)) {
-        ui.tuneButton->setText(QStringLiteral("Tune"));
-        addMessage(QStringLiteral("SetChannel failed."));
-        const QString access = DvbDeviceAccess::problem(tuner_.adapter());
-        if (!access.isEmpty())
-            addMessage(access);
-        ui.closeButton->setEnabled(true);
-        exitAction->setEnabled(true);
-    } else {
-        tuned_ = true;
+void MainWindow::showTuned(bool tuned)
+{
+    if (tuned) {
         ui.tuneButton->setText(QStringLiteral("Stop"));
-        addMessage(QStringLiteral("SetChannel is successful."));
-        // The sound device is opened for the readout only: the first word comes
-        // with the first reading, a second from now.
-        sound_->warmUp();
-        signalTimer->start();
-        emit tuneChanged(true);
+        return;
     }
+    ui.tuneButton->setText(QStringLiteral("Tune"));
+    ui.strengthGauge->setPosition(0);
+    ui.qualityGauge->setPosition(0);
+    ui.closeButton->setEnabled(true);
+    exitAction_->setEnabled(true);
 }
 
 void MainWindow::onClosing()
 {
-    // No tuner call may follow the release: stop the timer and any pending step first.
+    // Nothing reads the card after this: the session stops every reader before the release.
     closed_ = true;
-    signalTimer->stop();
-    sequence_->stop();
-    sequence_->disconnect();
-    tickRunning_ = false;
-    tuned_ = false;
-    emit aboutToReleaseTuner();
-    tuner_.release();
+    session_.release();
 }
 
 void MainWindow::onLnbChanged()
 {
-    switch (ui.lnbBox->currentIndex()) {
-    case 0:
-        ui.lof1Edit->setText(QStringLiteral("9750"));
-        ui.switchEdit->setText(QStringLiteral("11700"));
-        ui.lof2Edit->setText(QStringLiteral("10600"));
-        break;
-    case 1:
-        ui.lof1Edit->setText(QStringLiteral("0"));
-        ui.switchEdit->setText(QStringLiteral("11700"));
-        ui.lof2Edit->setText(QStringLiteral("10750"));
-        break;
-    case 2:
-        ui.lof1Edit->setText(QStringLiteral("5150"));
-        ui.switchEdit->setText(QStringLiteral("0"));
-        ui.lof2Edit->setText(QStringLiteral("5150"));
-        break;
-    default:
-        break;
-    }
+    const std::optional<LnbPreset> preset = lnbPreset(ui.lnbBox->currentIndex());
+    if (!preset)
+        return;
+    ui.lof1Edit->setText(QLatin1String(preset->lof1));
+    ui.switchEdit->setText(QLatin1String(preset->lofSwitch));
+    ui.lof2Edit->setText(QLatin1String(preset->lof2));
 }
 
 void MainWindow::colourLogRow(int row, QStyleOptionViewItem &option) const

@@ -1,8 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
-#include "app/PointingSession.h"
+#include "app/Program.h"
 #include "app/WindowCentring.h"
 #include "platform/ErrorReport.h"
+#include "reception/TuneSession.h"
 
 #include <QIcon>
 #include <QImage>
@@ -57,12 +58,13 @@ int main(int argc, char **argv)
     // reading a second font configuration alongside.
     preparation.join();
     Application::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    MainWindow main;
-    main.tuner().setAdapter(commandLine.adapter());
+    Program program;
+    program.session().setAdapter(commandLine.adapter());
+    MainWindow &main = program.mainWindow();
     QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // An error while the window fills itself is reported; the window still comes up.
     ErrorReport::guard([&main] { main.initialise(); });
-    main.pointingSession->startRemote();
+    program.startRemote();
 
     WindowCentring::centre(&main);
     main.show();

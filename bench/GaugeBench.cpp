@@ -1,6 +1,6 @@
 // Costs of the work each timer tick does: repainting the two gauges and
 // turning a value into words.
-#include "app/NumberWords.h"
+#include "readout/NumberWords.h"
 #include "controls/GradientGauge.h"
 
 #include <QApplication>

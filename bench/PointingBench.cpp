@@ -4,9 +4,9 @@
 #include "platform/ISound.h"
 #include "pointing/HistoryGraph.h"
 #include "pointing/PointingWindow.h"
-#include "pointing/ReadoutSound.h"
-#include "pointing/ReceptionMonitor.h"
-#include "pointing/TunerReading.h"
+#include "readout/ReadoutSound.h"
+#include "reception/ReceptionMonitor.h"
+#include "reception/TunerReading.h"
 #include "remote/RemoteReadout.h"
 #include "tuner/TunerLibrary.h"
 

@@ -5,7 +5,7 @@
 // PulseAudio null sink as ALSA "default") and the simulated card on the
 // library search path.
 #include "SinkCapture.h"
-#include "app/NumberWords.h"
+#include "readout/NumberWords.h"
 #include "platform/Sound.h"
 #include "tuner/TunerLibrary.h"
 

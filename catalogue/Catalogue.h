@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/StringTable.h"
+#include "classic/StringTable.h"
 
 #include <QString>
 

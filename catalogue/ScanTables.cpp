@@ -1,6 +1,6 @@
 #include "catalogue/ScanTables.h"
 
-#include "pointing/SatellitePositions.h"
+#include "geo/SatellitePositions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "controls/GradientGauge.h"
 
-#include "platform/Canvas.h"
+#include "classic/Canvas.h"
 
 #include <QFont>
 #include <QImage>

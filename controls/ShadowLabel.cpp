@@ -1,6 +1,6 @@
 #include "controls/ShadowLabel.h"
 
-#include "platform/Canvas.h"
+#include "classic/Canvas.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Colors.h"
+#include "classic/Colors.h"
 
 #include <QString>
 #include <QWidget>

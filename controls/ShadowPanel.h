@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Panel.h"
+#include "classic/Panel.h"
 
 // Panel whose face sits shifted away from a solid shadow rectangle, so the
 // shadow shows as a band along two edges.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pointing/DishAngles.h"
-#include "pointing/Location.h"
-#include "pointing/SatellitePositions.h"
+#include "geo/DishAngles.h"
+#include "geo/Location.h"
+#include "geo/SatellitePositions.h"
 
 #include <QColor>
 #include <QList>

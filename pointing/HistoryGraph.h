@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pointing/ReceptionMonitor.h"
+#include "reception/ReceptionMonitor.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -2,11 +2,12 @@
 
 #include "pointing/DishAnglesView.h"
 #include "pointing/HistoryGraph.h"
-#include "pointing/Location.h"
-#include "pointing/ReadoutSound.h"
-#include "pointing/ReceptionMonitor.h"
-#include "pointing/SatellitePositions.h"
-#include "remote/RemotePanel.h"
+#include "geo/Location.h"
+#include "settings/Settings.h"
+#include "readout/ReadoutSound.h"
+#include "reception/ReceptionMonitor.h"
+#include "geo/SatellitePositions.h"
+#include "pointing/RemotePanel.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -317,7 +317,7 @@ void PointingWindow::onPlaceEntered()
                                           "e.g. 41.02 and 28.97."));
         return;
     }
-    QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+    Settings settings;
     Location::store(settings, parsed->first, parsed->second);
     settings.sync();
     showLocation();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pointing/Reading.h"
+#include "reception/Reading.h"
 
 #include <QWidget>
 

@@ -23,6 +23,6 @@ function(orbelon_add_string_table)
   add_dependencies(${ARG_TARGET} ${ARG_NAME}_source)
 endfunction()
 
-orbelon_add_string_table(TARGET orbelon_core
+orbelon_add_string_table(TARGET orbelon_classic
   INPUT ${CMAKE_CURRENT_SOURCE_DIR}/catalogue.txt
   NAME OrbelonProgramStrings)

@@ -53,6 +53,7 @@ public:
 
     // The request block, zero at start and kept between attempts.
     TTunerParams &tuneRequest() { return request_; }
+    const TTunerParams &tuneRequest() const { return request_; }
 
     // Sends a copy of the block to adapter 0. True when the library accepted it;
     // false when it answered above 0 or nothing is bound.

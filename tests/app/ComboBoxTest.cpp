@@ -1,4 +1,4 @@
-#include "platform/ComboBox.h"
+#include "classic/ComboBox.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "platform/Convert.h"
+#include "classic/Convert.h"
 #include "platform/ErrorReport.h"
 
 #include <gtest/gtest.h>

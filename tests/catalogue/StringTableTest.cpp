@@ -1,4 +1,4 @@
-#include "platform/StringTable.h"
+#include "classic/StringTable.h"
 
 #include <gtest/gtest.h>
 

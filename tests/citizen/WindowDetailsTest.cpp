@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+#include "app/Program.h"
+#include "common/MainWindowControls.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -49,8 +51,8 @@ TEST(LogStamp, ZoneFieldsGoWithTheirBracketsAndQuotedTextStays)
 
 TEST(WindowDetails, BlankItemsAreOneBlankAndGaugeTextIsNotBold)
 {
-    MainWindow form;
-    const auto &ui = form.ui;
+    Program program;
+    const MainWindowControls ui(program.mainWindow());
     EXPECT_EQ(ui.polarityBox->itemText(2), QStringLiteral(" "));
     EXPECT_EQ(ui.fecBox->itemText(6), QStringLiteral(" "));
     EXPECT_EQ(ui.fecBox->itemText(7), QStringLiteral(" "));

@@ -3,7 +3,7 @@
 #include "controls/GradientGauge.h"
 #include "controls/ShadowLabel.h"
 #include "controls/ShadowPanel.h"
-#include "platform/Panel.h"
+#include "classic/Panel.h"
 
 #include <QApplication>
 #include <QGroupBox>

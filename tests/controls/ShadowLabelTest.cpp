@@ -1,5 +1,5 @@
 #include "controls/ShadowLabel.h"
-#include "platform/Colors.h"
+#include "classic/Colors.h"
 
 #include "ControlsTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "controls/ShadowPanel.h"
-#include "platform/Colors.h"
+#include "classic/Colors.h"
 
 #include "ControlsTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/NumberWords.h"
+#include "readout/NumberWords.h"
 
 #include <algorithm>
 #include <cstdint>

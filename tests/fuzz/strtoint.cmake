@@ -1,5 +1,5 @@
 # The strict integer conversion of typed text on any bytes.
-add_executable(fuzz_strtoint ${CMAKE_CURRENT_LIST_DIR}/strtoint.cpp ${CMAKE_SOURCE_DIR}/platform/Convert.cpp)
+add_executable(fuzz_strtoint ${CMAKE_CURRENT_LIST_DIR}/strtoint.cpp ${CMAKE_SOURCE_DIR}/classic/Convert.cpp)
 target_include_directories(fuzz_strtoint PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_features(fuzz_strtoint PRIVATE cxx_std_20)
 target_link_libraries(fuzz_strtoint PRIVATE Qt6::Core)

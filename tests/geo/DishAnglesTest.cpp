@@ -1,6 +1,6 @@
 #include "GeographicTools.h"
 
-#include "pointing/DishAngles.h"
+#include "geo/DishAngles.h"
 
 #include <gtest/gtest.h>
 

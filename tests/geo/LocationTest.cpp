@@ -1,4 +1,6 @@
-#include "pointing/Location.h"
+#include "geo/Location.h"
+
+#include "settings/Settings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -92,11 +94,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("orbelon.conf")), QSettings::IniFormat);
+        file = std::make_unique<QSettings>(dir.filePath(QStringLiteral("orbelon.conf")), QSettings::IniFormat);
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("orbelon.conf")));
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
+    // The file as a user edits it, and the program's view of it.
+    std::unique_ptr<QSettings> file;
+    std::unique_ptr<Settings> settings;
 };
 
 TEST_F(LocationSettings, StoredPlaceComesFirst)
@@ -134,10 +139,10 @@ TEST_F(LocationSettings, UnreadableOrOutOfRangeStoredValuesAreIgnored)
         {QStringLiteral("nan"), 1.0},     {QStringLiteral("inf"), 1.0},
     };
     for (const auto &c : cases) {
-        settings->clear();
-        settings->setValue(QStringLiteral("location/latitude"), c.latitude);
+        file->clear();
+        file->setValue(QStringLiteral("location/latitude"), c.latitude);
         if (c.longitude.isValid())
-            settings->setValue(QStringLiteral("location/longitude"), c.longitude);
+            file->setValue(QStringLiteral("location/longitude"), c.longitude);
         EXPECT_FALSE(Location::stored(*settings).has_value()) << c.latitude.toString().toStdString();
         const Location place = Location::current(*settings, "Europe/Istanbul", kFixtures);
         EXPECT_TRUE(place.isApproximate());

@@ -3,6 +3,8 @@
 #include "app/LookAnglesCommand.h"
 
 #include <QRegularExpression>
+#include "settings/Settings.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -26,7 +28,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("orbelon.conf")), QSettings::IniFormat);
+        file = std::make_unique<QSettings>(dir.filePath(QStringLiteral("orbelon.conf")), QSettings::IniFormat);
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("orbelon.conf")));
     }
 
     Output run(const QString &satellite, const QString &at, const QByteArray &zone = "Etc/UTC")
@@ -47,7 +50,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
+    // The file as a user edits it, and the program's view of it.
+    std::unique_ptr<QSettings> file;
+    std::unique_ptr<Settings> settings;
 };
 
 TEST_F(LookAnglesCommand, PrintsTheAnglesGeographicLibsToolsGive)
@@ -114,8 +119,8 @@ TEST_F(LookAnglesCommand, UsesTheStoredPlaceThenTheTimeZoneThenAsks)
     const Output exact = run(QStringLiteral("42E"), QStringLiteral("41.0167,28.9667"));
     EXPECT_EQ(figure(guessed.out, QStringLiteral("Azimuth")), figure(exact.out, QStringLiteral("Azimuth")));
 
-    settings->setValue(QStringLiteral("location/latitude"), 51.5);
-    settings->setValue(QStringLiteral("location/longitude"), -0.13);
+    file->setValue(QStringLiteral("location/latitude"), 51.5);
+    file->setValue(QStringLiteral("location/longitude"), -0.13);
     const Output stored = run(QStringLiteral("42E"), QString(), "Europe/Istanbul");
     ASSERT_EQ(stored.status, 0);
     EXPECT_TRUE(stored.err.isEmpty());

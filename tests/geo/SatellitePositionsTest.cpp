@@ -1,6 +1,6 @@
-#include "pointing/SatellitePositions.h"
+#include "geo/SatellitePositions.h"
 
-#include "platform/StringTable.h"
+#include "classic/StringTable.h"
 
 #include <QDir>
 #include <QFile>

@@ -18,8 +18,8 @@ const std::string kZero = "S\xFD"
 // Runs one tick and lets its spoken sequence finish.
 void tickAndFinish(MainWindowHarness &h)
 {
-    h.form->onSignalTick();
-    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.form->tickRunning(); }, 5000));
+    h.voice().tick();
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.voice().tickRunning(); }, 5000));
 }
 
 } // namespace
@@ -47,7 +47,7 @@ TEST(Announcer, SpeaksTheStrengthAsClipNames)
     MainWindowHarness h(signal.c_str());
     h.form->onTuneClicked();
     ASSERT_EQ(h.ui().tuneButton->text(), QStringLiteral("Stop"));
-    h.form->signalTimer->stop(); // ticks are driven by hand here
+    h.signalTimer()->stop(); // ticks are driven by hand here
     int shown = 0;
     for (const auto &c : cases) {
         h.sound->played.clear();
@@ -65,7 +65,7 @@ TEST(Announcer, QualityIsSpokenWhenQIsChosenAndNothingNamedWithoutAChoice)
     // BER 5000 per 10^9 bits: quality 50.
     MainWindowHarness h("33,5000");
     h.form->onTuneClicked();
-    h.form->signalTimer->stop();
+    h.signalTimer()->stop();
     h.ui().spokenValueGroup->setItemIndex(1);
     tickAndFinish(h);
     EXPECT_EQ(h.sound->names(), (Names{"ELLI"}));
@@ -82,15 +82,15 @@ TEST(Announcer, SecondWordFollowsAfter1500msAndTheTickEnds750msLater)
 {
     MainWindowHarness h("72,0;13,0");
     h.form->onTuneClicked();
-    h.form->signalTimer->stop();
+    h.signalTimer()->stop();
     QElapsedTimer clock;
     clock.start();
-    h.form->onSignalTick();
+    h.voice().tick();
     ASSERT_EQ(h.sound->names(), (Names{"YETMIS"}));
-    EXPECT_TRUE(h.form->tickRunning());
+    EXPECT_TRUE(h.voice().tickRunning());
 
     // A tick due meanwhile is dropped: it neither measures nor plays.
-    h.form->onSignalTick();
+    h.voice().tick();
     EXPECT_EQ(h.sound->names(), (Names{"YETMIS"}));
 
     ASSERT_TRUE(QTest::qWaitFor([&h] { return h.sound->played.size() == 2; }, 3000));
@@ -98,8 +98,8 @@ TEST(Announcer, SecondWordFollowsAfter1500msAndTheTickEnds750msLater)
     EXPECT_GE(gap, 1500);
     EXPECT_LT(gap, 1500 + 250);
     EXPECT_EQ(h.sound->played[1].first, "IKI");
-    EXPECT_TRUE(h.form->tickRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.form->tickRunning(); }, 3000));
+    EXPECT_TRUE(h.voice().tickRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.voice().tickRunning(); }, 3000));
     EXPECT_GE(clock.elapsed(), 1500 + 750);
 
     // The next tick reads the next value: the dropped one consumed nothing.
@@ -112,26 +112,26 @@ TEST(Announcer, WindowKeepsAnsweringWhileASequenceRuns)
 {
     MainWindowHarness h("72,0");
     h.form->onTuneClicked();
-    h.form->signalTimer->stop();
-    h.form->onSignalTick();
-    ASSERT_TRUE(h.form->tickRunning());
+    h.signalTimer()->stop();
+    h.voice().tick();
+    ASSERT_TRUE(h.voice().tickRunning());
     // A handler runs in the middle of the sequence: the event loop is not blocked.
     bool handled = false;
     QTimer::singleShot(100, [&handled] { handled = true; });
     QTest::qWait(300);
     EXPECT_TRUE(handled);
-    EXPECT_TRUE(h.form->tickRunning());
+    EXPECT_TRUE(h.voice().tickRunning());
 }
 
 TEST(Announcer, StopInTheMiddleLetsTheSequenceFinish)
 {
     MainWindowHarness h("72,0");
     h.form->onTuneClicked();
-    h.form->onSignalTick();
+    h.voice().tick();
     h.form->onTuneClicked(); // Stop
-    EXPECT_FALSE(h.form->signalTimer->isActive());
+    EXPECT_FALSE(h.signalTimer()->isActive());
     EXPECT_EQ(h.ui().strengthGauge->position(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.form->tickRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.voice().tickRunning(); }, 5000));
     EXPECT_EQ(h.sound->names(), (Names{"YETMIS", "IKI"}));
 }
 
@@ -139,14 +139,14 @@ TEST(Announcer, ClosingCancelsWhatIsPendingAndNoTunerCallFollows)
 {
     MainWindowHarness h("72,0");
     h.form->onTuneClicked();
-    h.form->onSignalTick();
+    h.voice().tick();
     h.form->close();
-    EXPECT_FALSE(h.form->tuner().isBound());
-    EXPECT_FALSE(h.form->signalTimer->isActive());
+    EXPECT_FALSE(h.session().tuner().isBound());
+    EXPECT_FALSE(h.signalTimer()->isActive());
     QTest::qWait(2500);
     EXPECT_EQ(h.sound->names(), (Names{"YETMIS"}));
     // A tick that still arrives after closing does nothing.
-    h.form->onSignalTick();
+    h.voice().tick();
     EXPECT_EQ(h.sound->names(), (Names{"YETMIS"}));
 }
 
@@ -163,11 +163,11 @@ TEST(Announcer, AnErrorInATickIsReportedAndTheNextTickFollows)
 {
     MainWindowHarness h("72,0;13,0");
     h.form->onTuneClicked();
-    h.form->signalTimer->stop();
+    h.signalTimer()->stop();
     h.sound->failNext = true;
-    ErrorReport::guard([&h] { h.form->onSignalTick(); }); // as the timer connection delivers it
+    ErrorReport::guard([&h] { h.voice().tick(); }); // as the timer connection delivers it
     EXPECT_EQ(h.errors, QStringList{QStringLiteral("sound device gone")});
-    EXPECT_FALSE(h.form->tickRunning());
+    EXPECT_FALSE(h.voice().tickRunning());
     tickAndFinish(h);
     EXPECT_EQ(h.sound->names(), (Names{"ON", "UC"}));
 }

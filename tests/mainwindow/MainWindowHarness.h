@@ -2,8 +2,13 @@
 
 #include "app/AboutWindow.h"
 #include "app/MainWindow.h"
+#include "app/Program.h"
+#include "catalogue/ScanTableLoader.h"
+#include "common/MainWindowControls.h"
 #include "platform/ErrorReport.h"
 #include "platform/ISound.h"
+#include "readout/VoiceReadout.h"
+#include "reception/TuneSession.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -54,32 +59,41 @@ struct MainWindowHarness
             qunsetenv("ORBELON_SIM_SIGNAL");
         ErrorReport::setReporter([this](const QString &m) { errors << m; });
         sound = std::make_shared<RecordingSound>();
-        form = std::make_unique<MainWindow>(nullptr, sound);
+        program = std::make_unique<Program>(sound);
+        form = &program->mainWindow();
+        controls = std::make_unique<MainWindowControls>(*form);
         if (!scanTableFolder.isEmpty())
-            form->setScanTableFolder(scanTableFolder);
+            program->scanTables().setFolder(scanTableFolder);
         form->initialise();
         form->finishStartup();
-        about = std::make_unique<AboutWindow>(form.get());
+        about = std::make_unique<AboutWindow>(form);
         form->setAboutWindow(about.get());
     }
     ~MainWindowHarness()
     {
         form->close();
         about.reset();
-        form.reset();
+        controls.reset();
+        program.reset();
         ErrorReport::setReporter({});
     }
-    Ui::MainWindow &ui() { return form->ui; }
+    MainWindowControls &ui() { return *controls; }
+    QAction *action(const char *name) { return controls->action(name); }
+    VoiceReadout &voice() { return program->voice(); }
+    TuneSession &session() { return program->session(); }
+    QTimer *signalTimer() { return program->voice().tickTimer(); }
     QStringList logMessages() const
     {
         QStringList out;
-        for (int i = 0; i < form->ui.logView->topLevelItemCount(); ++i)
-            out << form->ui.logView->topLevelItem(i)->text(1);
+        for (int i = 0; i < controls->logView->topLevelItemCount(); ++i)
+            out << controls->logView->topLevelItem(i)->text(1);
         return out;
     }
 
     QStringList errors;
     std::shared_ptr<RecordingSound> sound;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<Program> program;
+    MainWindow *form = nullptr;
+    std::unique_ptr<MainWindowControls> controls;
     std::unique_ptr<AboutWindow> about;
 };

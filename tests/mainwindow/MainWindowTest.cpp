@@ -61,9 +61,9 @@ TEST(MainWindow, StartsOnTheNinthSatelliteWithTheTunerBound)
     EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
     EXPECT_TRUE(ui.windowButton->isEnabled());
     EXPECT_TRUE(ui.closeButton->isEnabled());
-    EXPECT_TRUE(h.form->exitAction->isEnabled());
-    EXPECT_FALSE(h.form->signalTimer->isActive());
-    EXPECT_EQ(h.form->signalTimer->interval(), 1000);
+    EXPECT_TRUE(h.action("exitAction")->isEnabled());
+    EXPECT_FALSE(h.signalTimer()->isActive());
+    EXPECT_EQ(h.signalTimer()->interval(), 1000);
     EXPECT_EQ(ui.strengthGauge->position(), 0);
     EXPECT_EQ(ui.qualityGauge->position(), 0);
     EXPECT_TRUE(ui.statusBar->simpleText().isEmpty());
@@ -76,10 +76,10 @@ TEST(MainWindow, StartsOnTheNinthSatelliteWithTheTunerBound)
     EXPECT_EQ(ui.frequencyEdit->font().pixelSize(), 12);
     EXPECT_EQ(ui.satelliteLabel->font().pixelSize(), 11);
     EXPECT_TRUE(ui.satelliteLabel->font().bold());
-    EXPECT_TRUE(h.form->tuner().isBound());
+    EXPECT_TRUE(h.session().tuner().isBound());
 
     QStringList menu;
-    for (QAction *a : h.form->trayMenu->actions())
+    for (QAction *a : h.controls->find<QMenu>(*h.form, "trayMenu")->actions())
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(menu, (QStringList{QStringLiteral("Hakkında"), QStringLiteral("-"), QStringLiteral("Pointing..."),
                                  QStringLiteral("Exit")}));
@@ -107,14 +107,14 @@ TEST(MainWindow, TuneHasTheFocusWhenShown)
     MainWindowHarness h;
     h.form->show();
     h.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(h.form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.form));
     EXPECT_EQ(QApplication::focusWidget(), h.ui().tuneButton);
 }
 
 TEST(WithoutTuner, WindowComesUpWithTuneDisabledAndTwoLogRows)
 {
     MainWindowHarness h;
-    EXPECT_FALSE(h.form->tuner().isBound());
+    EXPECT_FALSE(h.session().tuner().isBound());
     EXPECT_FALSE(h.ui().tuneButton->isEnabled());
     // The loader's reason comes last, on top.
     const QStringList log = h.logMessages();
@@ -271,7 +271,7 @@ TEST(MainWindow, TuneBuildsTheRequestFromTheFields)
         ui.switchEdit->setText(QString::fromLatin1(c.sw));
         ui.lof2Edit->setText(QString::fromLatin1(c.lof2));
         h.form->onTuneClicked();
-        const TTunerParams &r = h.form->tuner().tuneRequest();
+        const TTunerParams &r = h.session().tuner().tuneRequest();
         EXPECT_EQ(r.Frequency, c.expFrequency) << c.frequency;
         EXPECT_EQ(r.Polarity, c.expPolarity) << c.frequency;
         EXPECT_EQ(r.SymbolRate, c.expSymbolRate) << c.frequency;
@@ -296,8 +296,8 @@ TEST(MainWindow, FecAndDiseqcOutsideTheirItemsKeepThePreviousAttempt)
     ui.fecBox->setCurrentIndex(6);               // a blank item
     type(ui.diseqcBox, QStringLiteral("Pos C")); // no item selected
     h.form->onTuneClicked();
-    EXPECT_EQ(h.form->tuner().tuneRequest().FEC, 3);
-    EXPECT_EQ(h.form->tuner().tuneRequest().DiSEqC, 4);
+    EXPECT_EQ(h.session().tuner().tuneRequest().FEC, 3);
+    EXPECT_EQ(h.session().tuner().tuneRequest().DiSEqC, 4);
 }
 
 TEST(MainWindow, TuneAndStopSwitchTheWindowBetweenIdleAndTuned)
@@ -310,11 +310,11 @@ TEST(MainWindow, TuneAndStopSwitchTheWindowBetweenIdleAndTuned)
     EXPECT_EQ(ui.statusBar->simpleText(), QStringLiteral("Turksat 1C(10953000,H,3600)"));
     EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Stop"));
     EXPECT_EQ(h.logMessages().first(), QStringLiteral("SetChannel is successful."));
-    EXPECT_TRUE(h.form->signalTimer->isActive());
+    EXPECT_TRUE(h.signalTimer()->isActive());
     EXPECT_FALSE(ui.closeButton->isEnabled());
-    EXPECT_FALSE(h.form->exitAction->isEnabled());
+    EXPECT_FALSE(h.action("exitAction")->isEnabled());
 
-    h.form->onSignalTick();
+    h.voice().tick();
     EXPECT_EQ(ui.strengthGauge->position(), 40);
     EXPECT_EQ(ui.qualityGauge->position(), 75);
 
@@ -323,11 +323,11 @@ TEST(MainWindow, TuneAndStopSwitchTheWindowBetweenIdleAndTuned)
     h.form->onTuneClicked();
     EXPECT_EQ(ui.statusBar->simpleText(), QStringLiteral("Turksat 1C(12000000,H,3600)"));
     EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
-    EXPECT_FALSE(h.form->signalTimer->isActive());
+    EXPECT_FALSE(h.signalTimer()->isActive());
     EXPECT_EQ(ui.strengthGauge->position(), 0);
     EXPECT_EQ(ui.qualityGauge->position(), 0);
     EXPECT_TRUE(ui.closeButton->isEnabled());
-    EXPECT_TRUE(h.form->exitAction->isEnabled());
+    EXPECT_TRUE(h.action("exitAction")->isEnabled());
     EXPECT_EQ(ui.logView->topLevelItemCount(), rows) << "Stop logs nothing";
     EXPECT_FALSE(h.sound->deviceHeld) << "Stop keeps the sound device";
 }
@@ -340,10 +340,10 @@ TEST(MainWindow, ARefusedRequestIsLoggedAndLeavesTheWindowIdle)
     h.form->onTuneClicked();
     EXPECT_EQ(h.logMessages().first(), QStringLiteral("SetChannel failed."));
     EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
-    EXPECT_FALSE(h.form->signalTimer->isActive());
+    EXPECT_FALSE(h.signalTimer()->isActive());
     EXPECT_FALSE(h.sound->deviceHeld);
     EXPECT_TRUE(ui.closeButton->isEnabled());
-    EXPECT_TRUE(h.form->exitAction->isEnabled());
+    EXPECT_TRUE(h.action("exitAction")->isEnabled());
 }
 
 TEST(MainWindow, AFieldThatIsNotANumberStopsTheAttempt)
@@ -358,7 +358,7 @@ TEST(MainWindow, AFieldThatIsNotANumberStopsTheAttempt)
     EXPECT_EQ(h.errors, QStringList{QStringLiteral("'27500x' is not a valid integer value.")});
     EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
     EXPECT_TRUE(ui.closeButton->isEnabled());
-    EXPECT_TRUE(h.form->exitAction->isEnabled());
+    EXPECT_TRUE(h.action("exitAction")->isEnabled());
     EXPECT_EQ(ui.logView->topLevelItemCount(), rows);
 
     h.errors.clear();
@@ -385,7 +385,7 @@ TEST(MainWindow, LogKeepsTheTenNewestRowsWithOnlyTheTopOneYellow)
     // Drawn: the top row on yellow, the next one not.
     h.form->resize(h.form->size());
     h.form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form));
     const QImage shot = ui.logView->viewport()->grab().toImage();
     const QRect top = ui.logView->visualItemRect(ui.logView->topLevelItem(0));
     const QRect second = ui.logView->visualItemRect(ui.logView->topLevelItem(1));
@@ -401,7 +401,7 @@ TEST(MainWindow, AboutShowsAboveAllWindowsAndItsCloseBoxOnlyHidesIt)
     MainWindowHarness h;
     AboutWindow *about = h.about.get();
     EXPECT_FALSE(about->isVisible());
-    emit h.form->aboutAction->triggered();
+    emit h.action("aboutAction")->triggered();
     EXPECT_TRUE(about->isVisible());
     EXPECT_TRUE(about->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(about->windowTitle(), QStringLiteral("SkyStar2"));
@@ -420,7 +420,7 @@ TEST(MainWindow, OnlyThePanelsAndTheStatusBarFollowAResize)
     MainWindowHarness h;
     auto &ui = h.ui();
     h.form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form));
     h.form->resize(555, 413);
     QList<QWidget *> fixed;
     for (QWidget *w : ui.shadowPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -445,18 +445,18 @@ TEST(MainWindow, ClosingReleasesTheTunerAndAllWaysCloseThroughIt)
     for (int way = 0; way < 3; ++way) {
         MainWindowHarness h;
         h.form->show();
-        ASSERT_TRUE(h.form->tuner().isBound());
+        ASSERT_TRUE(h.session().tuner().isBound());
         bool closed = false;
-        QObject::connect(h.form.get(), &MainWindow::closed, [&closed] { closed = true; });
+        QObject::connect(h.form, &MainWindow::closed, [&closed] { closed = true; });
         if (way == 0)
             emit h.ui().closeButton->clicked();
         else if (way == 1)
-            emit h.form->exitAction->triggered();
+            emit h.action("exitAction")->triggered();
         else
             h.form->close();
         EXPECT_TRUE(closed) << way;
         EXPECT_FALSE(h.form->isVisible()) << way;
-        EXPECT_FALSE(h.form->tuner().isBound()) << way;
+        EXPECT_FALSE(h.session().tuner().isBound()) << way;
     }
 }
 
@@ -482,8 +482,9 @@ TEST(MainWindow, StartUpLevelsAndScanTablesComeRightAfterTheFirstPaint)
     pulsesink::set(QStringLiteral("65535"), QStringLiteral("0"), true);
     qunsetenv("ORBELON_SIM_SIGNAL");
     auto sound = std::make_shared<RecordingSound>();
-    MainWindow form(nullptr, sound);
-    form.setScanTableFolder(QStringLiteral(ORBELON_SCANTABLE_FIXTURES "/dvb-s"));
+    Program program(sound);
+    MainWindow &form = program.mainWindow();
+    program.scanTables().setFolder(QStringLiteral(ORBELON_SCANTABLE_FIXTURES "/dvb-s"));
     QSignalSpy loaded(&form, &MainWindow::scanTablesLoaded);
     form.initialise();
     // Built but not yet painted: the mixer has not been touched.
@@ -495,7 +496,7 @@ TEST(MainWindow, StartUpLevelsAndScanTablesComeRightAfterTheFirstPaint)
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000)) << "the scan tables were never read";
     EXPECT_EQ(pulsesink::volume(), std::make_pair(14417u, 14417u));
     EXPECT_FALSE(pulsesink::muted());
-    EXPECT_GT(form.ui.satelliteBox->count(), 10);
+    EXPECT_GT(MainWindowControls(form).satelliteBox->count(), 10);
     form.close();
 }
 

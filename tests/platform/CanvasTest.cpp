@@ -1,4 +1,4 @@
-#include "platform/Canvas.h"
+#include "classic/Canvas.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/Colors.h"
+#include "classic/Colors.h"
 
 #include <QPalette>
 #include <gtest/gtest.h>

@@ -1,11 +1,14 @@
 #include "app/MainWindow.h"
-#include "app/PointingSession.h"
+#include "app/Program.h"
+#include "common/MainWindowControls.h"
+#include "readout/VoiceReadout.h"
+#include "reception/TuneSession.h"
 #include "platform/ErrorReport.h"
 #include "platform/ISound.h"
 #include "pointing/HistoryGraph.h"
 #include "pointing/PointingWindow.h"
-#include "pointing/ReadoutSound.h"
-#include "pointing/ReceptionMonitor.h"
+#include "readout/ReadoutSound.h"
+#include "reception/ReceptionMonitor.h"
 #include "remote/RemoteReadout.h"
 
 #include "TunerTestSupport.h"
@@ -73,34 +76,38 @@ struct PointingHarness
         std::strcpy(s.network.service_names[2], "Orbelon Radio");
 
         sound = std::make_shared<RecordingSound>();
-        main = std::make_unique<MainWindow>(nullptr, sound);
+        program = std::make_unique<Program>(sound);
+        main = &program->mainWindow();
+        ui = std::make_unique<MainWindowControls>(*main);
         main->initialise();
         main->finishStartup();
     }
     ~PointingHarness()
     {
         main->close();
-        main.reset();
+        ui.reset();
+        program.reset();
         ErrorReport::setReporter({});
     }
-    PointingSession &session() { return *main->pointingSession; }
+    Program &session() { return *program; }
+    TunerLibrary &tuner() { return program->session().tuner(); }
     void tune()
     {
         main->onTuneClicked();
-        if (!main->isTuned())
+        if (!program->session().isTuned())
             throw std::runtime_error("tune failed");
     }
     PointingWindow *open()
     {
-        main->ui.windowButton->click();
+        ui->windowButton->click();
         QApplication::processEvents();
-        return session().window();
+        return program->pointingWindow();
     }
     QStringList log() const
     {
         QStringList out;
-        for (int i = 0; i < main->ui.logView->topLevelItemCount(); ++i)
-            out << main->ui.logView->topLevelItem(i)->text(1);
+        for (int i = 0; i < ui->logView->topLevelItemCount(); ++i)
+            out << ui->logView->topLevelItem(i)->text(1);
         return out;
     }
 
@@ -108,15 +115,17 @@ struct PointingHarness
     RecorderHandle recorder;
     QStringList errors;
     std::shared_ptr<RecordingSound> sound;
-    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<Program> program;
+    MainWindow *main = nullptr;
+    std::unique_ptr<MainWindowControls> ui;
 };
 
 TEST(WithoutExtension, WindowButtonOpensTheWindowThatSaysWhatIsNotReported)
 {
     PointingHarness h;
-    ASSERT_TRUE(h.main->tuner().isBound());
-    EXPECT_FALSE(h.main->tuner().hasExtension());
-    EXPECT_TRUE(h.main->ui.windowButton->isEnabled());
+    ASSERT_TRUE(h.tuner().isBound());
+    EXPECT_FALSE(h.tuner().hasExtension());
+    EXPECT_TRUE(h.ui->windowButton->isEnabled());
     h.tune();
     PointingWindow *w = h.open();
     ASSERT_NE(w, nullptr);
@@ -135,16 +144,16 @@ TEST(WithoutExtension, WindowButtonOpensTheWindowThatSaysWhatIsNotReported)
     EXPECT_TRUE(w->networkLabel->text().contains(notReported));
     EXPECT_FALSE(w->qualityNote->isVisibleTo(w));
     // The main window's figures are untouched.
-    h.main->onSignalTick();
-    EXPECT_EQ(h.main->ui.strengthGauge->position(), 70);
-    EXPECT_EQ(h.main->ui.qualityGauge->position(), 75);
+    h.program->voice().tick();
+    EXPECT_EQ(h.ui->strengthGauge->position(), 70);
+    EXPECT_EQ(h.ui->qualityGauge->position(), 75);
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(WithExtension, FiguresNetworkAndPeakAreShown)
 {
     PointingHarness h;
-    ASSERT_TRUE(h.main->tuner().hasExtension());
+    ASSERT_TRUE(h.tuner().hasExtension());
     h.tune();
     PointingWindow *w = h.open();
     ASSERT_NE(w, nullptr);
@@ -160,7 +169,7 @@ TEST(WithExtension, FiguresNetworkAndPeakAreShown)
     // The main window's Turksat 1C is at 42.0°E, where the network says it is.
     EXPECT_TRUE(w->satelliteCheck->isVisibleTo(w));
     EXPECT_EQ(w->satelliteCheck->text(), QStringLiteral("The satellite chosen: Turksat 1C"));
-    h.main->ui.satelliteBox->setCurrentIndex(3);
+    h.ui->satelliteBox->setCurrentIndex(3);
     EXPECT_EQ(w->satelliteCheck->text(),
               QStringLiteral("Not the satellite chosen (Hotbird 1-5, 13.0°E): the dish sees 42.0°E"));
     EXPECT_FALSE(w->qualityNote->isVisibleTo(w));
@@ -185,8 +194,8 @@ TEST(WithExtension, LockedWithoutBerExplainsTheZeroQuality)
     EXPECT_TRUE(w->qualityNote->isVisibleTo(w));
     EXPECT_TRUE(w->qualityNote->text().contains(QStringLiteral("quality reads 0")));
     EXPECT_EQ(w->cnrValue->text(), QStringLiteral("9.8 dB"));
-    h.main->onSignalTick();
-    EXPECT_EQ(h.main->ui.qualityGauge->position(), 0);
+    h.program->voice().tick();
+    EXPECT_EQ(h.ui->qualityGauge->position(), 0);
 }
 
 TEST(WithExtension, CarrierWithoutLockAndUntunedStates)
@@ -208,14 +217,14 @@ TEST(WithExtension, TrayMenuItemOpensTheWindow)
 {
     PointingHarness h;
     QStringList menu;
-    for (QAction *a : h.main->trayMenu->actions())
+    for (QAction *a : h.ui->find<QMenu>(*h.main, "trayMenu")->actions())
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(menu.first(), QStringLiteral("Hakkında"));
     EXPECT_EQ(menu.last(), QStringLiteral("Exit"));
     EXPECT_TRUE(menu.contains(QStringLiteral("Pointing...")));
-    h.main->pointingAction->trigger();
-    ASSERT_NE(h.session().window(), nullptr);
-    EXPECT_TRUE(h.session().window()->isVisible());
+    h.ui->action("pointingAction")->trigger();
+    ASSERT_NE(h.program->pointingWindow(), nullptr);
+    EXPECT_TRUE(h.program->pointingWindow()->isVisible());
 }
 
 struct SoundCase
@@ -252,9 +261,9 @@ TEST_P(SoundModeTest, MainWindowSpeaksAndToneSoundsAsChosen)
               QLatin1String(c.stored));
 
     h.sound->played.clear();
-    h.main->onSignalTick();
+    h.program->voice().tick();
     EXPECT_EQ(!h.sound->played.empty(), c.speaks);
-    EXPECT_EQ(h.main->ui.strengthGauge->position(), 70);
+    EXPECT_EQ(h.ui->strengthGauge->position(), 70);
     EXPECT_EQ(h.sound->ducking, c.ducking);
     EXPECT_EQ(!h.sound->tones.empty() && h.sound->tones.back() > 0, c.tone);
 
@@ -273,7 +282,7 @@ TEST_P(SoundModeTest, MainWindowSpeaksAndToneSoundsAsChosen)
 
     // "Stop" ends it at once.
     h.main->onTuneClicked();
-    ASSERT_FALSE(h.main->isTuned());
+    ASSERT_FALSE(h.program->session().isTuned());
     if (c.tone) {
         ASSERT_FALSE(h.sound->tones.empty());
         EXPECT_EQ(h.sound->tones.back(), 0);
@@ -295,11 +304,11 @@ TEST(WithExtension, OffEndsTheToneAtOnceAndTheStoredChoiceAppliesOnOpening)
     QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).setValue("readout/sound", "tone");
     h.tune();
     // Until the window opens the main window speaks as it always has.
-    EXPECT_TRUE(h.main->isSpeaking());
+    EXPECT_TRUE(h.program->voice().isSpeaking());
     PointingWindow *w = h.open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->soundBox->currentIndex(), int(ReadoutSound::Mode::Tone));
-    EXPECT_FALSE(h.main->isSpeaking());
+    EXPECT_FALSE(h.program->voice().isSpeaking());
     ASSERT_TRUE(h.session().readoutSound().isToneRunning());
     w->soundBox->setCurrentIndex(int(ReadoutSound::Mode::Off));
     EXPECT_EQ(h.sound->tones.back(), 0);
@@ -315,7 +324,7 @@ TEST(WithExtension, ClosingStopsToneAndReadingsBeforeTheTunerIsReleased)
     w->soundBox->setCurrentIndex(int(ReadoutSound::Mode::Both));
     QTest::qWait(200);
     h.main->close();
-    EXPECT_FALSE(h.main->tuner().isBound());
+    EXPECT_FALSE(h.tuner().isBound());
     EXPECT_EQ(h.sound->tones.back(), 0);
     const int calls = h.recorder.state->callCount;
     QTest::qWait(400);
@@ -375,8 +384,8 @@ TEST(WithExtension, AnglesFollowThePlaceEnteredAndTheMainWindowsSatellite)
         << w->elevationValue->text().toStdString();
 
     // Hispasat (30°W) chosen in the main window: above the horizon, to the north-east.
-    h.main->ui.satelliteBox->setCurrentIndex(9);
-    ASSERT_TRUE(h.main->ui.satelliteBox->currentText().startsWith(QStringLiteral("Hispasat")));
+    h.ui->satelliteBox->setCurrentIndex(9);
+    ASSERT_TRUE(h.ui->satelliteBox->currentText().startsWith(QStringLiteral("Hispasat")));
     EXPECT_FALSE(w->elevationValue->text().contains(QStringLiteral("below")));
     const double azimuth = w->azimuthValue->text().chopped(1).toDouble();
     EXPECT_GT(azimuth, 0.0);

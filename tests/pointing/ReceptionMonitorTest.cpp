@@ -1,5 +1,5 @@
 #include "pointing/HistoryGraph.h"
-#include "pointing/ReceptionMonitor.h"
+#include "reception/ReceptionMonitor.h"
 
 #include <gtest/gtest.h>
 

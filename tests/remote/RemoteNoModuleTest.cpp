@@ -2,7 +2,7 @@
 // to no module, so every start fails, clearly and without harm.
 #include "RemoteTestSupport.h"
 
-#include "remote/RemotePanel.h"
+#include "pointing/RemotePanel.h"
 #include "remote/RemoteReadout.h"
 
 #include <QCheckBox>

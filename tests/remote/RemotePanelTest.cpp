@@ -1,6 +1,6 @@
 #include "RemoteTestSupport.h"
 
-#include "remote/RemotePanel.h"
+#include "pointing/RemotePanel.h"
 #include "remote/RemoteReadout.h"
 
 #include <QCheckBox>

@@ -46,7 +46,7 @@ void waitForScanTables(MainWindowHarness &h)
 {
     if (!h.form->scanTableSatellites().isEmpty())
         return;
-    QSignalSpy loaded(h.form.get(), &MainWindow::scanTablesLoaded);
+    QSignalSpy loaded(h.form, &MainWindow::scanTablesLoaded);
     ASSERT_TRUE(loaded.wait(10000)) << "the scan tables were not listed";
 }
 
@@ -87,7 +87,7 @@ TEST(ScanTableSatellites, TypingASystemSatelliteAndTuningSendsItsFirstTransponde
     EXPECT_EQ(sent.Polarity, expected.vertical ? 1 : 0);
     EXPECT_EQ(sent.SymbolRate, static_cast<std::int32_t>(expected.symbolRateKs));
     EXPECT_EQ(sent.DeliverySystem, expected.dvbs2 ? SKY_DELSYS_DVBS2 : SKY_DELSYS_UNSPECIFIED);
-    EXPECT_TRUE(h.form->isTuned());
+    EXPECT_TRUE(h.session().isTuned());
 }
 
 TEST(ScanTableSatellites, CatalogueEntriesLeaveTheDeliverySystemUnspecified)
@@ -151,7 +151,7 @@ TEST(ScanTableSatellites, MissingFolderListsOnlyTheBuiltInSatellites)
     RecorderHandle recorder;
     ASSERT_TRUE(recorder.open());
     MainWindowHarness h(nullptr, QStringLiteral("/nonexistent/dvb-s"));
-    QSignalSpy loaded(h.form.get(), &MainWindow::scanTablesLoaded);
+    QSignalSpy loaded(h.form, &MainWindow::scanTablesLoaded);
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
     EXPECT_EQ(h.ui().satelliteBox->count(), 10);
     EXPECT_EQ(h.logMessages(), QStringList{QStringLiteral("SkyStar2 is successful...")});

@@ -3,8 +3,8 @@
 // the pitch, its delay behind each reading, clicks and the lock beeps.
 #include "platform/Sound.h"
 #include "platform/ToneSynth.h"
-#include "pointing/ToneReadout.h"
-#include "pointing/ToneScale.h"
+#include "readout/ToneReadout.h"
+#include "readout/ToneScale.h"
 #include "skydll/SkyDllLibrary.h"
 #include "tone/SinkCapture.h"
 

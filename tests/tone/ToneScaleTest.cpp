@@ -1,4 +1,4 @@
-#include "pointing/ToneScale.h"
+#include "readout/ToneScale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The built-in clips: one for every unit and tens word, each in the one clip
 // format with its 46-byte header, silence trimmed at both ends.
-#include "app/NumberWords.h"
+#include "readout/NumberWords.h"
 #include "platform/Sound.h"
 #include "platform/WavClip.h"
 

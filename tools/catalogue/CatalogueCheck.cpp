@@ -3,7 +3,7 @@
 // letters, ranges, and the entries known by id. Runs as a test over the real
 // build; generate_catalogue.py beside it writes resources/catalogue.txt.
 
-#include "platform/StringTable.h"
+#include "classic/StringTable.h"
 
 #include <gtest/gtest.h>
 

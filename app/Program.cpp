@@ -1,0 +1,131 @@
+#include "app/Program.h"
+
+#include "app/MainWindow.h"
+#include "catalogue/ScanTableLoader.h"
+#include "geo/SatellitePositions.h"
+#include "platform/Sound.h"
+#include "pointing/PointingWindow.h"
+#include "readout/ReadoutSound.h"
+#include "readout/VoiceReadout.h"
+#include "reception/ReceptionMonitor.h"
+#include "reception/TuneSession.h"
+#include "reception/TunerReading.h"
+#include "remote/RemoteReadout.h"
+
+#include <QUrl>
+
+Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
+    : QObject(parent)
+    , sound_(sound ? std::move(sound)
+                   : std::make_shared<Sound>("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp))
+    , session_(std::make_unique<TuneSession>())
+{
+    TuneSession &session = *session_;
+    monitor_ = std::make_unique<ReceptionMonitor>([&session] { return readTuner(session.tuner()); },
+                                                  [&session] { return readNetwork(session.tuner()); });
+    voice_ = std::make_unique<VoiceReadout>(
+            [&session](std::uint8_t &strength, std::uint8_t &quality) { session.readSignal(strength, quality); },
+            *sound_);
+    readoutSound_ = std::make_unique<ReadoutSound>(*monitor_, *sound_, *voice_);
+    remote_ = std::make_unique<RemoteReadout>();
+    scanTables_ = std::make_unique<ScanTableLoader>();
+    mainWindow_ = std::make_unique<MainWindow>(session, *voice_, *scanTables_);
+
+    // Every reader stops before the tuner goes, the spoken readout first.
+    connect(&session, &TuneSession::aboutToRelease, this, [this] { shutDown(); });
+    connect(&session, &TuneSession::tunedChanged, this, [this](bool tuned) {
+        if (tuned)
+            voice_->start();
+        else
+            voice_->stop();
+        monitor_->setTuned(tuned);
+        readoutSound_->onTuneChanged(tuned);
+    });
+
+    connect(monitor_.get(), &ReceptionMonitor::readingTaken, this,
+            [this](const Reading &r) { remote_->publish(r, monitor_->network(), monitor_->peak()); });
+    connect(remote_.get(), &RemoteReadout::fastReadingsWantedChanged, this,
+            [this](bool wanted) { monitor_->setNeeded(ReceptionMonitor::Need::Remote, wanted); });
+    connect(remote_.get(), &RemoteReadout::runningChanged, this, [this](bool running) { onRemoteRunning(running); });
+    connect(remote_.get(), &RemoteReadout::errorOccurred, this, [this](const QString &message) {
+        mainWindow_->addMessage(QStringLiteral("Remote readout: ") + message);
+    });
+
+    connect(mainWindow_.get(), &MainWindow::pointingWindowRequested, this, [this] { showPointingWindow(); });
+    connect(mainWindow_.get(), &MainWindow::satelliteChanged, this, [this] { onSatelliteChanged(); });
+}
+
+Program::~Program()
+{
+    // The windows show the engine, and the tone plays on the sound held here:
+    // they go first, then the readers, then the tuner.
+    delete pointingWindow_;
+    mainWindow_.reset();
+    shutDown();
+    remote_->disconnect(this);
+    remote_.reset();
+    readoutSound_.reset();
+    voice_.reset();
+    monitor_.reset();
+    scanTables_.reset();
+    session_.reset();
+}
+
+PointingWindow *Program::pointingWindow() const
+{
+    return pointingWindow_;
+}
+
+void Program::showPointingWindow()
+{
+    if (!soundLoaded_) {
+        soundLoaded_ = true;
+        readoutSound_->loadSettings();
+    }
+    if (pointingWindow_ == nullptr) {
+        pointingWindow_ = new PointingWindow(*monitor_, *readoutSound_, remote_.get(), mainWindow_.get());
+        onSatelliteChanged();
+    }
+    pointingWindow_->show();
+    pointingWindow_->raise();
+    pointingWindow_->activateWindow();
+}
+
+void Program::startRemote()
+{
+    // A failure reaches the log through errorOccurred.
+    remote_->startFromSettings();
+}
+
+void Program::onRemoteRunning(bool running)
+{
+    if (!running)
+        return;
+    const QStringList urls = remote_->urls();
+    if (urls.isEmpty()) {
+        mainWindow_->addMessage(
+                QStringLiteral("Remote readout on port %1 (no network address found)").arg(remote_->port()));
+        return;
+    }
+    // The token stays out of the log: the Pointing window's Phone tab shows the full link.
+    QUrl url(urls.first());
+    url.setQuery(QString());
+    mainWindow_->addMessage(QStringLiteral("Remote readout at ") + url.toString());
+}
+
+void Program::shutDown()
+{
+    voice_->shutDown();
+    readoutSound_->shutDown();
+    monitor_->shutDown();
+    if (pointingWindow_ != nullptr)
+        pointingWindow_->close();
+}
+
+void Program::onSatelliteChanged()
+{
+    if (pointingWindow_ == nullptr)
+        return;
+    const QString name = mainWindow_->satelliteName();
+    pointingWindow_->setSatellite(name, SatellitePositions::find(name));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class ISound;
+class MainWindow;
+class PointingWindow;
+class ReadoutSound;
+class ReceptionMonitor;
+class RemoteReadout;
+class ScanTableLoader;
+class TuneSession;
+class VoiceReadout;
+
+// Builds the engine (the tune session, the reception monitor, the spoken
+// readout, the readout sound, the web readout, the scan-table reader) and the
+// windows that show it, and wires them. The main window is made at once, the
+// Pointing window when first asked for.
+class Program final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // sound: where the readouts play; the ALSA player when null.
+    explicit Program(std::shared_ptr<ISound> sound = {}, QObject *parent = nullptr);
+    ~Program() override;
+
+    TuneSession &session() { return *session_; }
+    ReceptionMonitor &monitor() { return *monitor_; }
+    VoiceReadout &voice() { return *voice_; }
+    ReadoutSound &readoutSound() { return *readoutSound_; }
+    RemoteReadout &remote() { return *remote_; }
+    ScanTableLoader &scanTables() { return *scanTables_; }
+    MainWindow &mainWindow() { return *mainWindow_; }
+    // Null until first opened.
+    PointingWindow *pointingWindow() const;
+
+    void showPointingWindow();
+    // Starts the web readout when remote/enabled is set; the log says where or why not.
+    void startRemote();
+
+private:
+    void onSatelliteChanged();
+    void onRemoteRunning(bool running);
+    // No reading and no sound after this: the tuner is about to be released.
+    void shutDown();
+
+    std::shared_ptr<ISound> sound_;
+    std::unique_ptr<TuneSession> session_;
+    std::unique_ptr<ReceptionMonitor> monitor_;
+    std::unique_ptr<VoiceReadout> voice_;
+    std::unique_ptr<ReadoutSound> readoutSound_;
+    std::unique_ptr<RemoteReadout> remote_;
+    std::unique_ptr<ScanTableLoader> scanTables_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    QPointer<PointingWindow> pointingWindow_;
+    bool soundLoaded_ = false;
+};

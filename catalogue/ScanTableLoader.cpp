@@ -1,0 +1,33 @@
+#include "catalogue/ScanTableLoader.h"
+
+#include "platform/ErrorReport.h"
+
+#include <QThread>
+
+#include <memory>
+
+ScanTableLoader::ScanTableLoader(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ScanTableLoader::~ScanTableLoader()
+{
+    if (thread_ != nullptr)
+        thread_->wait();
+}
+
+void ScanTableLoader::start()
+{
+    if (thread_ != nullptr)
+        return;
+    auto load = std::make_shared<ScanTables::Load>();
+    thread_ = QThread::create([load, folder = folder_] { *load = ScanTables::load(folder); });
+    thread_->setParent(this);
+    connect(thread_, &QThread::finished, this, [this, load] {
+        thread_->deleteLater();
+        thread_ = nullptr;
+        ErrorReport::guard([this, load] { emit loaded(*load); });
+    });
+    thread_->start(QThread::LowPriority);
+}

@@ -1,0 +1,143 @@
+#include "readout/VoiceReadout.h"
+
+#include "platform/ErrorReport.h"
+#include "platform/ISound.h"
+#include "readout/NumberWords.h"
+
+#include <QTimer>
+
+namespace {
+
+std::string trimControls(const std::string &s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
+    return s.substr(b, e - b);
+}
+
+} // namespace
+
+VoiceReadout::VoiceReadout(Reader read, ISound &sound, Scheduler schedule, QObject *parent)
+    : QObject(parent)
+    , read_(std::move(read))
+    , sound_(sound)
+    , schedule_(std::move(schedule))
+    , tickTimer_(new QTimer(this))
+{
+    tickTimer_->setInterval(TickMs);
+    tickTimer_->setTimerType(Qt::PreciseTimer);
+    // An error in a tick is reported and ends that tick only.
+    connect(tickTimer_, &QTimer::timeout, this, [this] { ErrorReport::guard([this] { tick(); }); });
+    if (!schedule_) {
+        sequence_ = new QTimer(this);
+        sequence_->setSingleShot(true);
+        sequence_->setTimerType(Qt::PreciseTimer);
+    }
+}
+
+VoiceReadout::~VoiceReadout() = default;
+
+VoiceReadout::Figure VoiceReadout::figureAt(int index)
+{
+    switch (index) {
+    case 0:
+        return Figure::Strength;
+    case 1:
+        return Figure::Quality;
+    default:
+        return Figure::None;
+    }
+}
+
+void VoiceReadout::start()
+{
+    if (shutDown_)
+        return;
+    // The sound device is opened for the readout only: the first word comes
+    // with the first reading, a second from now.
+    sound_.warmUp();
+    tickTimer_->start();
+}
+
+void VoiceReadout::stop()
+{
+    tickTimer_->stop();
+    sound_.release();
+}
+
+void VoiceReadout::shutDown()
+{
+    shutDown_ = true;
+    tickTimer_->stop();
+    schedule(-1, {});
+    tickRunning_ = false;
+}
+
+void VoiceReadout::schedule(int delayMs, std::function<void()> step)
+{
+    if (schedule_) {
+        schedule_(delayMs, std::move(step));
+        return;
+    }
+    sequence_->stop();
+    sequence_->disconnect();
+    if (delayMs < 0)
+        return;
+    connect(sequence_, &QTimer::timeout, this, std::move(step));
+    sequence_->start(delayMs);
+}
+
+void VoiceReadout::tick()
+{
+    // A tick that falls due while the last one is still speaking is dropped.
+    if (tickRunning_ || shutDown_)
+        return;
+    std::uint8_t strength = 0;
+    std::uint8_t quality = 0;
+    if (read_)
+        read_(strength, quality);
+    emit signalRead(strength, quality);
+    if (!speaking_)
+        return;
+
+    std::string text;
+    switch (figure_) {
+    case Figure::Strength:
+        text = trimControls(turkishNumberWords(std::to_string(strength)));
+        break;
+    case Figure::Quality:
+        text = trimControls(turkishNumberWords(std::to_string(quality)));
+        break;
+    case Figure::None:
+        break;
+    }
+
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string::npos) {
+        sound_.play(text);
+        return;
+    }
+    // Two or more words: the first now, the rest as one name later. Scheduled, so
+    // the window keeps answering meanwhile.
+    restName_ = trimControls(text.substr(blank));
+    sound_.play(trimControls(text.substr(0, blank + 1)));
+    schedule(FirstWordGapMs, [this] { speakRest(); });
+    // Set only once the rest is scheduled, so an error above cannot leave ticks dropped for good.
+    tickRunning_ = true;
+}
+
+void VoiceReadout::speakRest()
+{
+    sound_.play(restName_);
+    schedule(TickTailMs, [this] { endTick(); });
+}
+
+void VoiceReadout::endTick()
+{
+    schedule(-1, {});
+    tickRunning_ = false;
+}

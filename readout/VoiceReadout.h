@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ISound;
+class QTimer;
+
+// The spoken readout while tuned: once a second it reads the card, reports the
+// figures and speaks the chosen one as Turkish number words. A figure of two or
+// more words is a sequence: the first word now, the rest 1500 ms later, and the
+// tick ends 750 ms after that; a tick that falls due meanwhile is dropped.
+class VoiceReadout final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One look at the card: strength and quality.
+    using Reader = std::function<void(std::uint8_t &strength, std::uint8_t &quality)>;
+    // Runs step after delayMs on the user-interface thread, replacing any step
+    // still pending; a delay below 0 cancels it. Left empty, a single-shot timer does it.
+    using Scheduler = std::function<void(int delayMs, std::function<void()> step)>;
+
+    enum class Figure { Strength, Quality, None };
+
+    static constexpr int TickMs = 1000;
+    static constexpr int FirstWordGapMs = 1500;
+    static constexpr int TickTailMs = 750;
+
+    VoiceReadout(Reader read, ISound &sound, Scheduler schedule = {}, QObject *parent = nullptr);
+    ~VoiceReadout() override;
+
+    // Which figure is spoken: the spoken-value choice's index (0 strength, 1 quality, else none).
+    void setFigure(Figure figure) { figure_ = figure; }
+    static Figure figureAt(int index);
+    Figure figure() const { return figure_; }
+
+    // Whether the tick speaks its figure (the readout sound's choice); the figures are read either way.
+    void setSpeaking(bool speaking) { speaking_ = speaking; }
+    bool isSpeaking() const { return speaking_; }
+
+    // Tuned: the device readied for the first word and the ticks started.
+    void start();
+    // "Stop": no more ticks; the device is let go once the last word is heard.
+    void stop();
+    // For good, before the tuner goes: no tick, no pending word.
+    void shutDown();
+
+    // One tick: read, report, speak.
+    void tick();
+    // True while a spoken sequence of the last tick is still running.
+    bool tickRunning() const { return tickRunning_; }
+
+    // The once-a-second timer (running between start() and stop()).
+    QTimer *tickTimer() const { return tickTimer_; }
+
+signals:
+    // The figures just read, for the gauges.
+    void signalRead(int strength, int quality);
+
+private:
+    void schedule(int delayMs, std::function<void()> step);
+    void speakRest();
+    void endTick();
+
+    Reader read_;
+    ISound &sound_;
+    Scheduler schedule_;
+    QTimer *tickTimer_;
+    QTimer *sequence_ = nullptr; // the pending step, when no scheduler was given
+    std::string restName_;
+    Figure figure_ = Figure::Strength;
+    bool speaking_ = true;
+    bool tickRunning_ = false;
+    bool shutDown_ = false;
+};

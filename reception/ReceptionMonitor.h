@@ -1,0 +1,85 @@
+#pragma once
+
+#include "reception/Reading.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// The one source of readings for the Pointing window, the tone and the web
+// readout. Polls ten times a second while anyone needs it, keeps the last
+// 120 s of tuned readings and the best strength since the last tune.
+class ReceptionMonitor final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ReadFunction = std::function<Reading()>;
+    using NetworkFunction = std::function<NetworkIdentity()>;
+    using Clock = std::function<qint64()>;
+
+    enum class Need { Window = 0x1, Remote = 0x2 };
+
+    struct Sample
+    {
+        qint64 atMs = 0;
+        int strength = 0;
+        std::optional<double> cnrDb;
+        bool locked = false;
+    };
+
+    static constexpr int IntervalMs = 100;
+    static constexpr qint64 HistoryMs = 120'000;
+
+    // read: one look at the tuner (takenAtMs and tuned are filled in here);
+    // network: what the card found on the transponder. clock: milliseconds
+    // since the epoch (QDateTime's when empty).
+    ReceptionMonitor(ReadFunction read, NetworkFunction network, Clock clock = {}, QObject *parent = nullptr);
+
+    void setNeeded(Need need, bool needed);
+    bool isPolling() const { return timer_.isActive(); }
+
+    // Between a successful tune and "Stop". A tune clears the history and the peak.
+    void setTuned(bool tuned);
+    bool isTuned() const { return tuned_; }
+
+    // Reads now, records the reading and announces it.
+    Reading take();
+    // The latest reading when it is younger than maxAgeMs, else a new one.
+    Reading freshReading(qint64 maxAgeMs);
+    // Records a reading as if just taken (the history, the peak, the signal).
+    void record(const Reading &reading);
+
+    // Clears the history, the peak and the network.
+    void reset();
+    // No reading after this: the tuner is about to be released.
+    void shutDown();
+
+    const Reading &latest() const { return latest_; }
+    const NetworkIdentity &network() const { return network_; }
+    const PeakHold &peak() const { return peak_; }
+    const std::deque<Sample> &history() const { return history_; }
+    qint64 now() const { return clock_(); }
+
+signals:
+    void readingTaken(const Reading &reading);
+    void historyReset();
+
+private:
+    void updatePolling();
+
+    ReadFunction read_;
+    NetworkFunction readNetwork_;
+    Clock clock_;
+    QTimer timer_;
+    int needs_ = 0;
+    bool tuned_ = false;
+    bool shutDown_ = false;
+    Reading latest_;
+    NetworkIdentity network_;
+    PeakHold peak_;
+    std::deque<Sample> history_;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tuner/SkyDllApi.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The tuning form's fields as the user left them.
+struct TuneForm
+{
+    QString frequency;  // kHz
+    QString polarity;   // "V" vertical, anything else horizontal
+    QString symbolRate; // symbols per second, or thousands of them
+    int fecIndex = -1;  // 0..5: 1/2 .. 7/8, Auto; otherwise the last request's FEC stays
+    QString lof1;       // MHz, below the switch frequency
+    QString lofSwitch;  // MHz
+    QString lof2;       // MHz, at and above the switch frequency
+    int diseqcIndex = -1; // 0..6; otherwise the last request's DiSEqC stays
+    QString transponder;  // the entry as shown; ",S2" at its end asks for DVB-S2
+};
+
+// The request the card is sent for the form, built on the last one. Throws
+// ConvertError naming the first field that is not a whole number; the last
+// request is then untouched.
+TTunerParams tuneRequest(const TuneForm &form, const TTunerParams &last);
+
+// The oscillator texts the LNB box fills in: Ku-Band, single oscillator, C-Band.
+struct LnbPreset
+{
+    const char *lof1;
+    const char *lofSwitch;
+    const char *lof2;
+};
+inline constexpr std::array<LnbPreset, 3> lnbPresets{{
+    {"9750", "11700", "10600"},
+    {"0", "11700", "10750"},
+    {"5150", "0", "5150"},
+}};
+std::optional<LnbPreset> lnbPreset(int index);

@@ -1,0 +1,60 @@
+#include "reception/TuneSession.h"
+
+#include "platform/DvbDeviceAccess.h"
+
+TuneSession::TuneSession(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TuneSession::~TuneSession() = default;
+
+bool TuneSession::bind()
+{
+    if (tuner_.bind()) {
+        emit message(QStringLiteral("SkyStar2 is successful..."));
+        return true;
+    }
+    emit message(QStringLiteral("SkyStar2 failed...."));
+    emit message(QString::fromStdString(tuner_.adapterNameText()));
+    if (!tuner_.bindError().empty())
+        emit message(QString::fromStdString(tuner_.bindError()));
+    return false;
+}
+
+bool TuneSession::tune(const TTunerParams &request)
+{
+    // The block is kept between attempts, failed ones included.
+    tuner_.tuneRequest() = request;
+    if (!tuner_.tune(request)) {
+        emit message(QStringLiteral("SetChannel failed."));
+        const QString access = DvbDeviceAccess::problem(tuner_.adapter());
+        if (!access.isEmpty())
+            emit message(access);
+        return false;
+    }
+    tuned_ = true;
+    emit message(QStringLiteral("SetChannel is successful."));
+    emit tunedChanged(true);
+    return true;
+}
+
+void TuneSession::stop()
+{
+    if (!tuned_)
+        return;
+    tuned_ = false;
+    emit tunedChanged(false);
+}
+
+void TuneSession::release()
+{
+    tuned_ = false;
+    emit aboutToRelease();
+    tuner_.release();
+}
+
+void TuneSession::readSignal(std::uint8_t &strength, std::uint8_t &quality)
+{
+    tuner_.readSignal(strength, quality);
+}

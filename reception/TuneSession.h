@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tuner/TunerLibrary.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+// The one owner of the tuner library: binds it, tunes, stops and releases it,
+// and every reading of the card goes through it. Runs on the user-interface
+// thread; what it reports for the log comes as message().
+class TuneSession final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TuneSession(QObject *parent = nullptr);
+    ~TuneSession() override;
+
+    // The adapter bind() opens (/dev/dvb/adapterN); 0 unless set.
+    void setAdapter(std::int32_t adapter) { tuner_.setAdapter(adapter); }
+    std::int32_t adapter() const { return tuner_.adapter(); }
+
+    // Loads the library and opens the adapter; says how it went in the log.
+    bool bind();
+    bool isBound() const { return tuner_.isBound(); }
+
+    // Sends the request; true when the card took it. Tuned from then until stop().
+    bool tune(const TTunerParams &request);
+    // "Stop": no longer tuned (the card is left as it is).
+    void stop();
+    bool isTuned() const { return tuned_; }
+
+    // Releases the library; aboutToRelease() comes first, and nothing reads after it.
+    void release();
+
+    // The last request sent (zero before the first).
+    const TTunerParams &lastRequest() const { return tuner_.tuneRequest(); }
+
+    // One measurement: strength and quality as the main window shows them.
+    void readSignal(std::uint8_t &strength, std::uint8_t &quality);
+    bool readReception(OrbReception &reception) const { return tuner_.readReception(reception); }
+    bool readNetwork(OrbNetwork &network) const { return tuner_.readNetwork(network); }
+
+    TunerLibrary &tuner() { return tuner_; }
+    const TunerLibrary &tuner() const { return tuner_; }
+
+signals:
+    void tunedChanged(bool tuned);
+    // A line for the user's log.
+    void message(const QString &text);
+    // The library is about to be released: stop every reading now.
+    void aboutToRelease();
+
+private:
+    TunerLibrary tuner_;
+    bool tuned_ = false;
+};

@@ -1,0 +1,78 @@
+#include "reception/TunerReading.h"
+
+#include "tuner/TunerLibrary.h"
+
+#include <climits>
+#include <cstdint>
+
+Reading readTuner(TunerLibrary &tuner)
+{
+    Reading reading;
+    std::uint8_t strength = 0;
+    std::uint8_t quality = 0;
+    tuner.readSignal(strength, quality);
+    reading.strength = strength;
+    reading.quality = quality;
+    OrbReception reception{};
+    if (tuner.readReception(reception))
+        addReception(reading, reception);
+    return reading;
+}
+
+void addReception(Reading &reading, const OrbReception &reception)
+{
+    reading.extension = true;
+    reading.status = reception.status;
+    reading.levelDbm.reset();
+    reading.cnrDb.reset();
+    reading.ber.reset();
+    reading.uncorrected.reset();
+    if (reception.level_mdbm != INT32_MIN)
+        reading.levelDbm = reception.level_mdbm / 1000.0;
+    if (reception.cnr_mdb != INT32_MIN)
+        reading.cnrDb = reception.cnr_mdb / 1000.0;
+    if (reception.ber != UINT32_MAX)
+        reading.ber = reception.ber;
+    if (reception.ucb != UINT64_MAX)
+        reading.uncorrected = reception.ucb;
+}
+
+NetworkIdentity readNetwork(const TunerLibrary &tuner)
+{
+    OrbNetwork network{};
+    if (!tuner.readNetwork(network))
+        return {};
+    return networkIdentity(network);
+}
+
+NetworkIdentity networkIdentity(const OrbNetwork &network)
+{
+    NetworkIdentity identity;
+    switch (network.state) {
+    case 0:
+        identity.state = NetworkIdentity::State::Reading;
+        break;
+    case 1:
+        identity.state = NetworkIdentity::State::Complete;
+        break;
+    case 2:
+        identity.state = NetworkIdentity::State::Nothing;
+        break;
+    default:
+        return identity;
+    }
+    identity.onid = network.onid;
+    identity.tsid = network.tsid;
+    identity.networkId = network.network_id;
+    identity.serviceCount = network.services;
+    if (network.orbital_position != INT32_MIN)
+        identity.orbitalPosition = network.orbital_position / 10.0;
+    identity.name =
+        QString::fromUtf8(network.network_name, qstrnlen(network.network_name, sizeof network.network_name));
+    for (const auto &name : network.service_names) {
+        const QString text = QString::fromUtf8(name, qstrnlen(name, sizeof name));
+        if (!text.isEmpty())
+            identity.services << text;
+    }
+    return identity;
+}
