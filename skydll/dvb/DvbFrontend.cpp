@@ -1,7 +1,7 @@
 #include "DvbFrontend.h"
 
 #include "ReceptionMonitor.h"
-#include "SignalScale.h"
+#include "skydll/common/SignalScale.h"
 
 #include <libdvbv5/dvb-fe.h>
 

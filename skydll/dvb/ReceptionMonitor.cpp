@@ -1,6 +1,7 @@
 #include "ReceptionMonitor.h"
 
 #include "DvbFrontend.h"
+#include "skydll/common/Blocks.h"
 
 #include <libdvbv5/dvb-fe.h>
 
@@ -44,23 +45,12 @@ struct WatcherDeleter
 };
 using Watcher = std::unique_ptr<dvb_v5_fe_parms, WatcherDeleter>;
 
-OrbReception notReported()
-{
-    OrbReception reception{};
-    reception.size = sizeof reception;
-    reception.level_mdbm = ORB_NOT_REPORTED_I32;
-    reception.cnr_mdb = ORB_NOT_REPORTED_I32;
-    reception.ber = ORB_NOT_REPORTED_U32;
-    reception.ucb = ORB_NOT_REPORTED_U64;
-    return reception;
-}
-
 } // namespace
 
 ReceptionMonitor::ReceptionMonitor(int adapter, bool tuned)
     : adapter_(adapter)
     , generation_(tuned ? 1 : 0)
-    , published_(notReported())
+    , published_(unreportedReception())
     , reader_(adapter)
 {
     // Before the thread starts, so that its first reading already belongs to that tune.
@@ -118,7 +108,7 @@ void ReceptionMonitor::run()
 
         if (!watcher)
             watcher.reset(dvb_fe_open_flags(adapter_, 0, 0, 0, logWatcher, O_RDONLY));
-        OrbReception reception = notReported();
+        OrbReception reception = unreportedReception();
         bool locked = false;
         if (watcher) {
             const DvbFrontend::Reading reading = DvbFrontend::readFrom(watcher.get());
