@@ -1,16 +1,14 @@
 #include "ReceptionMonitor.h"
 
 #include "DvbFrontend.h"
+#include "Libdvbv5Log.h"
 #include "skydll/common/Blocks.h"
 
 #include <libdvbv5/dvb-fe.h>
 
 #include <fcntl.h>
-#include <syslog.h>
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 
 namespace skydll {
@@ -20,18 +18,6 @@ namespace {
 constexpr auto kReadingPeriod = std::chrono::milliseconds(200);
 // Without lock this long after a tune there is no network to read.
 constexpr auto kLockDeadline = std::chrono::seconds(15);
-
-void logWatcher(int level, const char *format, ...)
-{
-    if (level > LOG_ERR)
-        return;
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    std::fprintf(stderr, "libSkyDll (reception): %s\n", text);
-}
 
 struct WatcherDeleter
 {
@@ -107,7 +93,7 @@ void ReceptionMonitor::run()
         lock.unlock();
 
         if (!watcher)
-            watcher.reset(dvb_fe_open_flags(adapter_, 0, 0, 0, logWatcher, O_RDONLY));
+            watcher.reset(dvb_fe_open_flags(adapter_, 0, 0, 0, logFromLibdvbv5, O_RDONLY));
         OrbReception reception = unreportedReception();
         bool locked = false;
         if (watcher) {
