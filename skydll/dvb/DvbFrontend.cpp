@@ -1,19 +1,16 @@
 #include "DvbFrontend.h"
 
+#include "Libdvbv5Log.h"
 #include "ReceptionMonitor.h"
-#include "SignalScale.h"
+#include "skydll/common/SignalScale.h"
 
 #include <libdvbv5/dvb-fe.h>
 
 #include <fcntl.h>
-#include <libintl.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <algorithm>
 #include <limits>
 #include <thread>
@@ -30,22 +27,6 @@ namespace {
 
 // Settling time the DiSEqC bus needs between two signalling steps.
 constexpr auto kSecStepGap = std::chrono::milliseconds(15);
-
-void logFromLibdvbv5(int level, const char *format, ...)
-{
-    if (level > LOG_WARNING)
-        return;
-    // The LNB table is left unused on purpose, and libdvbv5 says so on every tune.
-    static const char kNoLnb[] = "Need a LNBf to work";
-    if (std::strcmp(format, kNoLnb) == 0 || std::strcmp(format, dgettext("libdvbv5", kNoLnb)) == 0)
-        return;
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    std::fprintf(stderr, "libSkyDll: %s\n", text);
-}
 
 bool offers(const dvb_v5_fe_parms &parms, fe_delivery_system system)
 {

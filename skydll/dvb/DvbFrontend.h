@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TuneMapping.h"
+#include "skydll/common/TuneMapping.h"
 #include "tuner/SkyDllApi.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "NetworkReader.h"
 
+#include "skydll/common/Blocks.h"
+
 #include <libdvbv5/crc32.h>
 #include <libdvbv5/dvb-demux.h>
 #include <libdvbv5/dvb-fe.h>
@@ -99,10 +101,8 @@ private:
 
 NetworkReader::NetworkReader(int adapter)
     : adapter_(adapter)
+    , published_(emptyNetwork(ORB_NETWORK_NOTHING))
 {
-    published_.size = sizeof published_;
-    published_.state = ORB_NETWORK_NOTHING;
-    published_.orbital_position = ORB_NOT_REPORTED_I32;
     thread_ = std::thread([this] { run(); });
 }
 

@@ -1,15 +1,14 @@
 #include "ReceptionMonitor.h"
 
 #include "DvbFrontend.h"
+#include "Libdvbv5Log.h"
+#include "skydll/common/Blocks.h"
 
 #include <libdvbv5/dvb-fe.h>
 
 #include <fcntl.h>
-#include <syslog.h>
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 
 namespace skydll {
@@ -19,18 +18,6 @@ namespace {
 constexpr auto kReadingPeriod = std::chrono::milliseconds(200);
 // Without lock this long after a tune there is no network to read.
 constexpr auto kLockDeadline = std::chrono::seconds(15);
-
-void logWatcher(int level, const char *format, ...)
-{
-    if (level > LOG_ERR)
-        return;
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    std::fprintf(stderr, "libSkyDll (reception): %s\n", text);
-}
 
 struct WatcherDeleter
 {
@@ -44,23 +31,12 @@ struct WatcherDeleter
 };
 using Watcher = std::unique_ptr<dvb_v5_fe_parms, WatcherDeleter>;
 
-OrbReception notReported()
-{
-    OrbReception reception{};
-    reception.size = sizeof reception;
-    reception.level_mdbm = ORB_NOT_REPORTED_I32;
-    reception.cnr_mdb = ORB_NOT_REPORTED_I32;
-    reception.ber = ORB_NOT_REPORTED_U32;
-    reception.ucb = ORB_NOT_REPORTED_U64;
-    return reception;
-}
-
 } // namespace
 
 ReceptionMonitor::ReceptionMonitor(int adapter, bool tuned)
     : adapter_(adapter)
     , generation_(tuned ? 1 : 0)
-    , published_(notReported())
+    , published_(unreportedReception())
     , reader_(adapter)
 {
     // Before the thread starts, so that its first reading already belongs to that tune.
@@ -117,8 +93,8 @@ void ReceptionMonitor::run()
         lock.unlock();
 
         if (!watcher)
-            watcher.reset(dvb_fe_open_flags(adapter_, 0, 0, 0, logWatcher, O_RDONLY));
-        OrbReception reception = notReported();
+            watcher.reset(dvb_fe_open_flags(adapter_, 0, 0, 0, logFromLibdvbv5, O_RDONLY));
+        OrbReception reception = unreportedReception();
         bool locked = false;
         if (watcher) {
             const DvbFrontend::Reading reading = DvbFrontend::readFrom(watcher.get());

@@ -2,15 +2,14 @@
 
 #include "DvbFrontend.h"
 #include "ReceptionMonitor.h"
-#include "TuneMapping.h"
+#include "skydll/common/Blocks.h"
+#include "skydll/common/TuneMapping.h"
 #include "tuner/SkyDllApi.h"
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -39,17 +38,6 @@ skydll::DvbFrontend *frontendFor(int32_t handle)
     if (handle < 1 || handle > kMaxAdapters)
         return nullptr;
     return frontends.byAdapter[size_t(handle - 1)].get();
-}
-
-// The extension's blocks begin with their size and status words.
-constexpr int32_t kMinExtensionBlock = 8;
-
-template<typename Block>
-void copyBlock(Block block, void *destination, int32_t size)
-{
-    const size_t filled = std::min<size_t>(size_t(size), sizeof block);
-    block.size = uint32_t(filled);
-    std::memcpy(destination, &block, filled);
 }
 
 bool validAdapter(int32_t adapter)
@@ -104,11 +92,7 @@ SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t *name)
 {
     if (!validAdapter(adapter) || !name || !frontends.byAdapter[size_t(adapter)])
         return 1;
-    const std::string text = frontends.byAdapter[size_t(adapter)]->name();
-    const size_t length = std::min<size_t>(text.size(), SKY_ADAPTER_NAME_SIZE - 1);
-    std::memset(name, 0, SKY_ADAPTER_NAME_SIZE);
-    name[0] = uint8_t(length);
-    std::memcpy(name + 1, text.data(), length);
+    skydll::writeAdapterName(frontends.byAdapter[size_t(adapter)]->name(), name);
     return 0;
 }
 
@@ -130,11 +114,7 @@ SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams *params, int3
     if (!frontend || !params || size < int32_t(sizeof(TTunerParams)))
         return 1;
     const skydll::DvbFrontend::Reading reading = frontend->read();
-    TTunerParams state = frontend->lastRequest();
-    std::memset(state.Reserved32, 0, sizeof state.Reserved32);
-    std::memset(state.Reserved81, 0, sizeof state.Reserved81);
-    state.SignalStrength = reading.strengthPercent;
-    *params = state;
+    *params = skydll::tunerState(frontend->lastRequest(), reading.strengthPercent);
     return reading.valid ? 0 : 1;
 }
 
@@ -172,18 +152,18 @@ SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo *info, int3
 SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception *reception, int32_t size)
 {
     skydll::DvbFrontend *frontend = frontendFor(handle);
-    if (!frontend || !reception || size < kMinExtensionBlock)
+    if (!frontend || !reception || size < skydll::kMinExtensionBlock)
         return 1;
-    copyBlock(frontend->monitor().reception(), reception, size);
+    skydll::copyBlock(frontend->monitor().reception(), reception, size);
     return 0;
 }
 
 SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int32_t size)
 {
     skydll::DvbFrontend *frontend = frontendFor(handle);
-    if (!frontend || !network || size < kMinExtensionBlock)
+    if (!frontend || !network || size < skydll::kMinExtensionBlock)
         return 1;
-    copyBlock(frontend->monitor().network(), network, size);
+    skydll::copyBlock(frontend->monitor().network(), network, size);
     return 0;
 }
 

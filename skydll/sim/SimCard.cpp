@@ -1,6 +1,8 @@
 #include "SimCard.h"
 
-#include "../dvb/TuneMapping.h"
+#include "skydll/common/Blocks.h"
+#include "skydll/common/SignalScale.h"
+#include "skydll/common/TuneMapping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,13 +51,13 @@ void SimCard::close()
 
 bool SimCard::tune(const TTunerParams &request)
 {
-    const auto intermediate = intermediateFrequencyKHz(request);
-    const auto symbolRate = symbolRateInSymbols(request.SymbolRate);
-    if (!intermediate || *intermediate < kMinIntermediateKHz || *intermediate > kMaxIntermediateKHz)
+    // Read as the real card reads it, then held to the limits of a real tuner.
+    const auto settings = mapTuneRequest(request);
+    if (!settings)
         return false;
-    if (!symbolRate || *symbolRate < kMinSymbolRate || *symbolRate > kMaxSymbolRate)
+    if (settings->intermediateKHz < kMinIntermediateKHz || settings->intermediateKHz > kMaxIntermediateKHz)
         return false;
-    if (request.DeliverySystem > SKY_DELSYS_DVBS2)
+    if (settings->symbolRate < kMinSymbolRate || settings->symbolRate > kMaxSymbolRate)
         return false;
     tuned_ = true;
     firstLockAt_.reset();
@@ -109,13 +111,6 @@ constexpr uint32_t kLockedBits =
     SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER | SKY_STATUS_VITERBI | SKY_STATUS_SYNC | SKY_STATUS_LOCK;
 constexpr uint32_t kCarrierBits = SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER;
 
-// The real card's strength scale read backwards (-65 dBm at 12.5 %, -25 dBm
-// at 88 %), so that this level and the strength agree as they would there.
-int32_t levelForStrength(double percent)
-{
-    return int32_t(std::lround((-65.0 + (percent - 12.5) * 40.0 / 75.5) * 1000.0));
-}
-
 // 0 dB at no signal to 15 dB at full strength.
 int32_t cnrForStrength(double percent)
 {
@@ -148,19 +143,16 @@ void SimCard::noteLock(bool locked)
 
 OrbReception SimCard::reception()
 {
-    OrbReception reception{};
-    reception.size = sizeof reception;
-    reception.level_mdbm = ORB_NOT_REPORTED_I32;
-    reception.cnr_mdb = ORB_NOT_REPORTED_I32;
-    reception.ber = SKY_BER_UNKNOWN;
-    reception.ucb = ORB_NOT_REPORTED_U64;
+    OrbReception reception = unreportedReception();
     if (!tuned_)
         return reception;
     const SignalReading reading = currentReading();
     const bool locked = reading.strength >= kLockThreshold;
     noteLock(locked);
     reception.status = locked ? kLockedBits : kCarrierBits;
-    reception.level_mdbm = levelForStrength(reading.strength);
+    // The real card's strength scale read backwards, so that this level and
+    // the strength agree as they would there.
+    reception.level_mdbm = milliDbmForPercent(reading.strength);
     reception.cnr_mdb = cnrForStrength(reading.strength);
     reception.strength = reading.strength;
     reception.ber = reading.ber;
@@ -170,10 +162,7 @@ OrbReception SimCard::reception()
 
 OrbNetwork SimCard::network()
 {
-    OrbNetwork network{};
-    network.size = sizeof network;
-    network.orbital_position = ORB_NOT_REPORTED_I32;
-    network.state = ORB_NETWORK_NOTHING;
+    OrbNetwork network = emptyNetwork(ORB_NETWORK_NOTHING);
     if (!tuned_)
         return network;
     noteLock(currentReading().strength >= kLockThreshold);

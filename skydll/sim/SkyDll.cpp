@@ -2,27 +2,16 @@
 // the satellite, or for tests the readings of ORBELON_SIM_SIGNAL.
 
 #include "SimCard.h"
+#include "skydll/common/Blocks.h"
 #include "tuner/SkyDllApi.h"
 
-#include <algorithm>
-#include <cstring>
+#include <string_view>
 
 namespace {
 
-const char kName[] = "Orbelon simulated DVB-S card";
+constexpr std::string_view kName = "Orbelon simulated DVB-S card";
 
 skydll::sim::SimCard card;
-
-// The extension's blocks begin with their size and status words.
-constexpr int32_t kMinExtensionBlock = 8;
-
-template<typename Block>
-void copyBlock(Block block, void *destination, int32_t size)
-{
-    const size_t filled = std::min<size_t>(size_t(size), sizeof block);
-    block.size = uint32_t(filled);
-    std::memcpy(destination, &block, filled);
-}
 
 } // namespace
 
@@ -60,10 +49,8 @@ SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t *name)
 {
     if (adapter != 0 || !name)
         return 1;
-    static_assert(sizeof kName - 1 < SKY_ADAPTER_NAME_SIZE);
-    std::memset(name, 0, SKY_ADAPTER_NAME_SIZE);
-    name[0] = uint8_t(sizeof kName - 1);
-    std::memcpy(name + 1, kName, sizeof kName - 1);
+    static_assert(kName.size() < SKY_ADAPTER_NAME_SIZE);
+    skydll::writeAdapterName(kName, name);
     return 0;
 }
 
@@ -78,18 +65,7 @@ SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams *params, int3
 {
     if (!card.isHandle(handle) || !params || size < int32_t(sizeof(TTunerParams)))
         return 1;
-    TTunerParams state{};
-    const TTunerParams &request = card.lastRequest();
-    state.Frequency = request.Frequency;
-    state.LOF = request.LOF;
-    state.SymbolRate = request.SymbolRate;
-    state.FEC = request.FEC;
-    state.Polarity = request.Polarity;
-    state.LOFSwitch = request.LOFSwitch;
-    state.DiSEqC = request.DiSEqC;
-    state.DeliverySystem = request.DeliverySystem;
-    state.SignalStrength = card.readStrength();
-    *params = state;
+    *params = skydll::tunerState(card.lastRequest(), card.readStrength());
     return 0;
 }
 
@@ -122,17 +98,17 @@ SKYDLL_API int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo *info, int3
 
 SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception *reception, int32_t size)
 {
-    if (!card.isHandle(handle) || !reception || size < kMinExtensionBlock)
+    if (!card.isHandle(handle) || !reception || size < skydll::kMinExtensionBlock)
         return 1;
-    copyBlock(card.reception(), reception, size);
+    skydll::copyBlock(card.reception(), reception, size);
     return 0;
 }
 
 SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int32_t size)
 {
-    if (!card.isHandle(handle) || !network || size < kMinExtensionBlock)
+    if (!card.isHandle(handle) || !network || size < skydll::kMinExtensionBlock)
         return 1;
-    copyBlock(card.network(), network, size);
+    skydll::copyBlock(card.network(), network, size);
     return 0;
 }
 
