@@ -1,4 +1,4 @@
-#include "GeographicTools.h"
+#include "geo/GeographicTools.h"
 
 #include "app/LookAnglesCommand.h"
 

@@ -1,4 +1,4 @@
-#include "RemoteTestSupport.h"
+#include "remote/RemoteTestSupport.h"
 
 #include "pointing/RemotePanel.h"
 #include "remote/RemoteReadout.h"

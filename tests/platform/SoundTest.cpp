@@ -2,7 +2,7 @@
 // into its null sink, and parec records the sink's monitor while the test plays.
 #include "platform/Sound.h"
 #include "platform/WavClip.h"
-#include "tone/SinkCapture.h"
+#include "common/SinkCapture.h"
 
 #include <QDir>
 #include <QFile>

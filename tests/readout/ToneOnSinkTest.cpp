@@ -6,7 +6,7 @@
 #include "readout/ToneReadout.h"
 #include "readout/ToneScale.h"
 #include "skydll/SkyDllLibrary.h"
-#include "tone/SinkCapture.h"
+#include "common/SinkCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
