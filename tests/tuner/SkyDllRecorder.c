@@ -1,6 +1,7 @@
 /* A tuner library that records its calls for the tests. Built once complete and
    once per entry point left out (WITHOUT_<name>). Written in C so that nothing
-   keeps it resident after its last dlclose. */
+   keeps it resident after its last dlclose. tools/same-behaviour.sh builds it
+   with RECORDER_CALL_LOG to keep a whole program session's calls in a file. */
 
 #include "SkyDllRecorder.h"
 
@@ -27,6 +28,39 @@ static RecordedCall *record(const char *name, int32_t first, int32_t size, const
     return call;
 }
 
+#ifdef RECORDER_CALL_LOG
+#include <stdio.h>
+#include <stdlib.h>
+
+/* One line per call, appended to the file ORBELON_RECORDER_LOG names (each call
+   opens it: the library may be loaded and unloaded several times). Addresses
+   are left out, so two runs of the same program give the same lines. */
+static void logCall(const RecordedCall *call)
+{
+    const char *path = getenv("ORBELON_RECORDER_LOG");
+    FILE *file = path != NULL ? fopen(path, "a") : NULL;
+    if (file == NULL)
+        return;
+    fprintf(file, "%s first=%d size=%d", call->name, (int)call->first, (int)call->size);
+    if (strcmp(call->name, "SkyOpen") == 0)
+        fprintf(file, " area-zero=%d", (int)call->areaZero);
+    else if (strcmp(call->name, "SkyGetNumAvailAdapters") == 0)
+        fprintf(file, " count-before=%d", (int)call->valueBefore);
+    else if (strcmp(call->name, "SkyAdapterTunerSet") == 0) {
+        fputs(" block=", file);
+        for (int i = 0; i < SKY_TUNER_PARAMS_SIZE; ++i)
+            fprintf(file, "%02x", call->block[i]);
+    }
+    fputc('\n', file);
+    fclose(file);
+}
+#else
+static void logCall(const RecordedCall *call)
+{
+    (void)call;
+}
+#endif
+
 static const RecorderReading *currentReading(void)
 {
     if (state.nextReading < state.readingCount && state.readings[state.nextReading].write)
@@ -43,6 +77,7 @@ int32_t SkyOpen(void *area)
     for (int i = 0; i < SKY_OPEN_AREA_SIZE; ++i)
         call->areaZero = call->areaZero && bytes[i] == 0;
     memset(area, 0x77, SKY_OPEN_AREA_SIZE);
+    logCall(call);
     return 0;
 }
 #endif
@@ -50,7 +85,8 @@ int32_t SkyOpen(void *area)
 #ifndef WITHOUT_SkyClose
 int32_t SkyClose(void)
 {
-    record("SkyClose", 0, -1, NULL);
+    RecordedCall *call = record("SkyClose", 0, -1, NULL);
+    logCall(call);
     return 0;
 }
 #endif
@@ -58,8 +94,9 @@ int32_t SkyClose(void)
 #ifndef WITHOUT_SkyAdapterGetHandle
 int32_t SkyAdapterGetHandle(int32_t adapter, int32_t *handle)
 {
-    record("SkyAdapterGetHandle", adapter, -1, handle);
+    RecordedCall *call = record("SkyAdapterGetHandle", adapter, -1, handle);
     *handle = state.handle;
+    logCall(call);
     return 0;
 }
 #endif
@@ -71,6 +108,7 @@ int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams *params, int32_t size)
     memcpy(call->block, params, SKY_TUNER_PARAMS_SIZE);
     if (state.scribble)
         memset(params, RECORDER_SCRIBBLE, SKY_TUNER_PARAMS_SIZE);
+    logCall(call);
     return state.tunerSetResult;
 }
 #endif
@@ -78,13 +116,14 @@ int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams *params, int32_t size)
 #ifndef WITHOUT_SkyAdapterTunerGet
 int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams *params, int32_t size)
 {
-    record("SkyAdapterTunerGet", handle, size, params);
+    RecordedCall *call = record("SkyAdapterTunerGet", handle, size, params);
     const RecorderReading *reading = currentReading();
     if (reading != NULL) {
         memset(params, RECORDER_FILLER, SKY_TUNER_PARAMS_SIZE);
         params->SignalStrength = reading->strength;
     }
     ++state.nextReading;
+    logCall(call);
     return 0;
 }
 #endif
@@ -92,8 +131,9 @@ int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams *params, int32_t size)
 #ifndef WITHOUT_SkyAdapterGetStatus
 int32_t SkyAdapterGetStatus(int32_t handle, uint32_t *status)
 {
-    record("SkyAdapterGetStatus", handle, -1, status);
+    RecordedCall *call = record("SkyAdapterGetStatus", handle, -1, status);
     *status = 0;
+    logCall(call);
     return 0;
 }
 #endif
@@ -101,8 +141,9 @@ int32_t SkyAdapterGetStatus(int32_t handle, uint32_t *status)
 #ifndef WITHOUT_SkyAdapterGetTunerInfo
 int32_t SkyAdapterGetTunerInfo(int32_t handle, TTunerInfo *info, int32_t size)
 {
-    record("SkyAdapterGetTunerInfo", handle, size, info);
+    RecordedCall *call = record("SkyAdapterGetTunerInfo", handle, size, info);
     memset(info, 0, sizeof *info);
+    logCall(call);
     return 0;
 }
 #endif
@@ -113,6 +154,7 @@ int32_t SkyGetNumAvailAdapters(int32_t *count)
     RecordedCall *call = record("SkyGetNumAvailAdapters", 0, -1, count);
     call->valueBefore = *count;
     *count = 3;
+    logCall(call);
     return 0;
 }
 #endif
@@ -120,12 +162,13 @@ int32_t SkyGetNumAvailAdapters(int32_t *count)
 #ifndef WITHOUT_SkyAdapterGetPerformInfo
 int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo *info, int32_t size)
 {
-    record("SkyAdapterGetPerformInfo", handle, size, info);
+    RecordedCall *call = record("SkyAdapterGetPerformInfo", handle, size, info);
     const RecorderReading *reading = currentReading();
     if (reading != NULL) {
         memset(info, RECORDER_FILLER, SKY_PERFORM_INFO_SIZE);
         info->BER = reading->ber;
     }
+    logCall(call);
     return 0;
 }
 #endif
@@ -133,8 +176,9 @@ int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo *info, int32_t siz
 #ifndef WITHOUT_SkyAdapterGetName
 int32_t SkyAdapterGetName(int32_t adapter, uint8_t *name)
 {
-    record("SkyAdapterGetName", adapter, -1, name);
+    RecordedCall *call = record("SkyAdapterGetName", adapter, -1, name);
     memcpy(name, state.name, SKY_ADAPTER_NAME_SIZE);
+    logCall(call);
     return 0;
 }
 #endif
@@ -142,7 +186,8 @@ int32_t SkyAdapterGetName(int32_t adapter, uint8_t *name)
 #ifdef RECORDER_EXTENSION
 int32_t OrbAdapterGetReception(int32_t handle, OrbReception *reception, int32_t size)
 {
-    record("OrbAdapterGetReception", handle, size, reception);
+    RecordedCall *call = record("OrbAdapterGetReception", handle, size, reception);
+    logCall(call);
     if (reception == NULL || size < 8)
         return 1;
     const uint32_t n = (uint32_t)size < sizeof state.reception ? (uint32_t)size : sizeof state.reception;
@@ -153,7 +198,8 @@ int32_t OrbAdapterGetReception(int32_t handle, OrbReception *reception, int32_t 
 
 int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int32_t size)
 {
-    record("OrbAdapterGetNetwork", handle, size, network);
+    RecordedCall *call = record("OrbAdapterGetNetwork", handle, size, network);
+    logCall(call);
     if (network == NULL || size < 8)
         return 1;
     const uint32_t n = (uint32_t)size < sizeof state.network ? (uint32_t)size : sizeof state.network;
