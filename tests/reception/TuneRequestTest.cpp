@@ -92,7 +92,7 @@ TEST(TuneRequest, ABadNumberNamesItsTextAndLeavesTheLastRequest)
         {&TuneForm::frequency, "10953,5"},
         {&TuneForm::symbolRate, "fast"},
         {&TuneForm::lofSwitch, ""},
-        {&TuneForm::lof2, "2147483648"},
+        {&TuneForm::lof1, "2147483648"}, // the low band reads LOF1 only
     };
     for (const auto &c : cases) {
         TuneForm form = kuForm();
