@@ -50,7 +50,7 @@ private:
     };
 
     explicit ScanTableParser(std::string_view text)
-        : m_text(text)
+        : text_(text)
     { }
     void run();
     bool line(std::string_view text);
@@ -60,11 +60,11 @@ private:
     bool finishSection();
     bool fail(int line, std::string why);
 
-    std::string_view m_text;
-    Result m_result;
-    State m_state = State::BeforeFirstSection;
-    int m_lineNumber = 0;
-    ScanTableChannel m_channel;
-    unsigned m_keysSeen = 0;
-    std::vector<std::string> m_otherKeysSeen;
+    std::string_view text_;
+    Result result_;
+    State state_ = State::BeforeFirstSection;
+    int lineNumber_ = 0;
+    ScanTableChannel channel_;
+    unsigned keysSeen_ = 0;
+    std::vector<std::string> otherKeysSeen_;
 };

@@ -43,7 +43,7 @@ public:
     void stop();
     bool isRunning() const;
     quint16 port() const;
-    QString errorString() const { return m_errorString; }
+    QString errorString() const { return errorString_; }
 
     QByteArray token();
     // A new token: old links stop working and every connected client is dropped.
@@ -56,8 +56,8 @@ public:
     QJsonObject currentReading() const;
 
     // True while any WebSocket client follows: the owner then publishes every 100 ms.
-    bool wantsFastReadings() const { return !m_clients.isEmpty(); }
-    int clientCount() const { return int(m_clients.size()); }
+    bool wantsFastReadings() const { return !clients_.isEmpty(); }
+    int clientCount() const { return int(clients_.size()); }
     // All open connections, WebSocket clients and requests in progress.
     int connectionCount() const;
 
@@ -80,17 +80,17 @@ private:
     void pingClients();
     void setClientsChanged(bool hadClients);
 
-    QHttpServer *m_http = nullptr;
-    QWebSocketServer *m_webSockets = nullptr;
-    RequestGuard *m_guard = nullptr;
-    QList<QWebSocket *> m_clients;
-    QTimer m_pingTimer;
-    int m_idleTimeoutMs = 30000;
-    QByteArray m_token;
-    QString m_errorString;
+    QHttpServer *http_ = nullptr;
+    QWebSocketServer *webSockets_ = nullptr;
+    RequestGuard *guard_ = nullptr;
+    QList<QWebSocket *> clients_;
+    QTimer pingTimer_;
+    int idleTimeoutMs_ = 30000;
+    QByteArray token_;
+    QString errorString_;
 
-    bool m_haveReading = false;
-    Reading m_reading;
-    NetworkIdentity m_network;
-    PeakHold m_peak;
+    bool haveReading_ = false;
+    Reading reading_;
+    NetworkIdentity network_;
+    PeakHold peak_;
 };
