@@ -77,13 +77,15 @@ constexpr std::array<std::string_view, 18> kModulations = {
     "PSK/8", "APSK/16", "APSK/32", "DQPSK",  "QAM/4_NR", "APSK/64", "APSK/128", "APSK/256", "AUTO"};
 constexpr std::array<std::string_view, 7> kRolloffs = {"35", "25", "20", "15", "10", "5", "AUTO"};
 
-struct KnownKey
+} // namespace
+
+struct ScanTableParser::KnownKey
 {
     std::string_view name;
-    unsigned bit;
-};
+    Key key;
 
-} // namespace
+    unsigned bit() const { return unsigned(key); }
+};
 
 ScanTableParser::Result ScanTableParser::parse(std::string_view text)
 {
@@ -156,22 +158,22 @@ bool ScanTableParser::keyValue(std::string_view text)
         return fail(lineNumber_, concat({key, " has no value"}));
 
     static constexpr KnownKey known[] = {
-        {"DELIVERY_SYSTEM", DeliverySystemKey},
-        {"FREQUENCY", FrequencyKey},
-        {"POLARIZATION", PolarizationKey},
-        {"SYMBOL_RATE", SymbolRateKey},
-        {"INNER_FEC", InnerFecKey},
-        {"MODULATION", ModulationKey},
-        {"ROLLOFF", RolloffKey},
-        {"STREAM_ID", StreamIdKey},
+        {"DELIVERY_SYSTEM", Key::DeliverySystemKey},
+        {"FREQUENCY", Key::FrequencyKey},
+        {"POLARIZATION", Key::PolarizationKey},
+        {"SYMBOL_RATE", Key::SymbolRateKey},
+        {"INNER_FEC", Key::InnerFecKey},
+        {"MODULATION", Key::ModulationKey},
+        {"ROLLOFF", Key::RolloffKey},
+        {"STREAM_ID", Key::StreamIdKey},
     };
     for (const KnownKey &k : known) {
         if (k.name != key)
             continue;
-        if (keysSeen_ & k.bit)
+        if (keysSeen_ & k.bit())
             return fail(lineNumber_, concat({key, " given twice in one section"}));
-        keysSeen_ |= k.bit;
-        return value(k.bit, key, val);
+        keysSeen_ |= k.bit();
+        return value(k.key, key, val);
     }
     // Keys this program does not use (INVERSION, PLS_CODE ...) are kept to the syntax.
     const std::string name(key);
@@ -181,13 +183,13 @@ bool ScanTableParser::keyValue(std::string_view text)
     return true;
 }
 
-bool ScanTableParser::value(unsigned key, std::string_view name, std::string_view v)
+bool ScanTableParser::value(Key key, std::string_view name, std::string_view v)
 {
     const auto bad = [&](std::string_view what) {
         return fail(lineNumber_, concat({name, " '", shown(v), "' is not ", what}));
     };
     switch (key) {
-    case DeliverySystemKey:
+    case Key::DeliverySystemKey:
         if (v == "DVBS")
             channel_.deliverySystem = ScanTableChannel::DeliverySystem::DvbS;
         else if (v == "DVBS2")
@@ -197,30 +199,30 @@ bool ScanTableParser::value(unsigned key, std::string_view name, std::string_vie
         else
             return bad("a satellite delivery system");
         return true;
-    case FrequencyKey:
+    case Key::FrequencyKey:
         if (!parseUnsigned(v, channel_.frequencyKhz) || channel_.frequencyKhz == 0)
             return bad("a frequency in kHz");
         return true;
-    case SymbolRateKey:
+    case Key::SymbolRateKey:
         if (!parseUnsigned(v, channel_.symbolRate) || channel_.symbolRate == 0)
             return bad("a symbol rate in symbols per second");
         return true;
-    case PolarizationKey:
+    case Key::PolarizationKey:
         if (v == "HORIZONTAL" || v == "VERTICAL" || v == "LEFT" || v == "RIGHT")
             channel_.polarization = v.front();
         else
             return bad("HORIZONTAL, VERTICAL, LEFT or RIGHT");
         return true;
-    case InnerFecKey:
+    case Key::InnerFecKey:
         if (!oneOf(v, kCodeRates))
             return bad("a code rate");
         channel_.innerFec = std::string(v);
         return true;
-    case ModulationKey:
+    case Key::ModulationKey:
         return oneOf(v, kModulations) || bad("a modulation");
-    case RolloffKey:
+    case Key::RolloffKey:
         return oneOf(v, kRolloffs) || bad("a roll-off");
-    case StreamIdKey: {
+    case Key::StreamIdKey: {
         std::uint32_t id = 0;
         return parseUnsigned(v, id) || bad("a stream id");
     }
@@ -232,13 +234,13 @@ bool ScanTableParser::value(unsigned key, std::string_view name, std::string_vie
 bool ScanTableParser::finishSection()
 {
     static constexpr KnownKey required[] = {
-        {"DELIVERY_SYSTEM", DeliverySystemKey},
-        {"FREQUENCY", FrequencyKey},
-        {"POLARIZATION", PolarizationKey},
-        {"SYMBOL_RATE", SymbolRateKey},
+        {"DELIVERY_SYSTEM", Key::DeliverySystemKey},
+        {"FREQUENCY", Key::FrequencyKey},
+        {"POLARIZATION", Key::PolarizationKey},
+        {"SYMBOL_RATE", Key::SymbolRateKey},
     };
     for (const KnownKey &k : required) {
-        if (!(keysSeen_ & k.bit))
+        if (!(keysSeen_ & k.bit()))
             return fail(channel_.line, concat({"the section has no ", k.name}));
     }
     result_.channels.push_back(std::move(channel_));

@@ -38,7 +38,8 @@ public:
 
 private:
     enum class State { BeforeFirstSection, InSection };
-    enum Key : unsigned {
+    // Each key a bit of the set seen in a section.
+    enum class Key : unsigned {
         DeliverySystemKey = 1u << 0,
         FrequencyKey = 1u << 1,
         PolarizationKey = 1u << 2,
@@ -48,6 +49,7 @@ private:
         RolloffKey = 1u << 6,
         StreamIdKey = 1u << 7,
     };
+    struct KnownKey;
 
     explicit ScanTableParser(std::string_view text)
         : text_(text)
@@ -56,7 +58,7 @@ private:
     bool line(std::string_view text);
     bool sectionHeader(std::string_view text);
     bool keyValue(std::string_view text);
-    bool value(unsigned key, std::string_view name, std::string_view value);
+    bool value(Key key, std::string_view name, std::string_view value);
     bool finishSection();
     bool fail(int line, std::string why);
 
