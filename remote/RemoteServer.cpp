@@ -56,8 +56,9 @@ QHttpServerResponse closing(QHttpServerResponse &&response)
 
 } // namespace
 
-RemoteServer::RemoteServer(QObject *parent)
+RemoteServer::RemoteServer(Listener *listener, QObject *parent)
     : QObject(parent)
+    , listener_(listener)
 {
     pingTimer_.setInterval(5000);
     connect(&pingTimer_, &QTimer::timeout, this, &RemoteServer::pingClients);
@@ -110,7 +111,8 @@ bool RemoteServer::start(quint16 port, const QHostAddress &address)
         errorString_ = tr("Cannot serve on port %1: %2").arg(port).arg(guard->errorString());
         qCWarning(lcRemote).noquote() << errorString_;
         delete guard;
-        emit errorOccurred(errorString_);
+        if (listener_)
+            listener_->errorOccurred(errorString_);
         return false;
     }
     connect(guard, &RequestGuard::webSocketRequested, this, &RemoteServer::takeWebSocket);
@@ -119,8 +121,25 @@ bool RemoteServer::start(quint16 port, const QHostAddress &address)
     errorString_.clear();
     pingTimer_.start();
     qCInfo(lcRemote) << "serving on port" << guard_->serverPort();
-    emit runningChanged(true);
+    if (listener_)
+        listener_->runningChanged(true);
     return true;
+}
+
+bool RemoteServer::start(quint16 port, const QString &address)
+{
+    if (address.isEmpty())
+        return start(port);
+    const QHostAddress host(address);
+    if (host.isNull()) {
+        // A null address would mean every address: refuse it instead.
+        stop();
+        errorString_ = QStringLiteral("\"%1\" is not a network address").arg(address);
+        if (listener_)
+            listener_->errorOccurred(errorString_);
+        return false;
+    }
+    return start(port, host);
 }
 
 void RemoteServer::stop()
@@ -140,7 +159,8 @@ void RemoteServer::stop()
     delete guard_;
     guard_ = nullptr;
     setClientsChanged(hadClients);
-    emit runningChanged(false);
+    if (listener_)
+        listener_->runningChanged(false);
 }
 
 bool RemoteServer::isRunning() const
@@ -184,7 +204,8 @@ void RemoteServer::regenerateToken()
         guard_->dropAll();
         setClientsChanged(hadClients);
     }
-    emit tokenChanged();
+    if (listener_)
+        listener_->tokenChanged();
 }
 
 QStringList RemoteServer::urls()
@@ -301,7 +322,9 @@ void RemoteServer::pingClients()
 
 void RemoteServer::setClientsChanged(bool hadClients)
 {
-    emit clientCountChanged(int(clients_.size()));
+    if (!listener_)
+        return;
+    listener_->clientCountChanged(int(clients_.size()));
     if (hadClients != !clients_.isEmpty())
-        emit fastReadingsWantedChanged(!clients_.isEmpty());
+        listener_->fastReadingsWantedChanged(!clients_.isEmpty());
 }
