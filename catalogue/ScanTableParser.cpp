@@ -77,34 +77,36 @@ constexpr std::array<std::string_view, 18> kModulations = {
     "PSK/8", "APSK/16", "APSK/32", "DQPSK",  "QAM/4_NR", "APSK/64", "APSK/128", "APSK/256", "AUTO"};
 constexpr std::array<std::string_view, 7> kRolloffs = {"35", "25", "20", "15", "10", "5", "AUTO"};
 
-struct KnownKey
+} // namespace
+
+struct ScanTableParser::KnownKey
 {
     std::string_view name;
-    unsigned bit;
-};
+    Key key;
 
-} // namespace
+    unsigned bit() const { return unsigned(key); }
+};
 
 ScanTableParser::Result ScanTableParser::parse(std::string_view text)
 {
     ScanTableParser parser(text);
     parser.run();
-    return std::move(parser.m_result);
+    return std::move(parser.result_);
 }
 
 void ScanTableParser::run()
 {
-    std::string_view rest = m_text;
+    std::string_view rest = text_;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string_view text = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        ++m_lineNumber;
+        ++lineNumber_;
         if (!line(text))
             return;
     }
-    if (m_state == State::BeforeFirstSection) {
-        fail(std::max(m_lineNumber, 1), "no [section] in the file");
+    if (state_ == State::BeforeFirstSection) {
+        fail(std::max(lineNumber_, 1), "no [section] in the file");
         return;
     }
     finishSection();
@@ -117,10 +119,10 @@ bool ScanTableParser::line(std::string_view text)
         return true;
     if (t.front() == '[')
         return sectionHeader(t);
-    if (m_state == State::BeforeFirstSection) {
+    if (state_ == State::BeforeFirstSection) {
         if (t.find('=') != std::string_view::npos)
-            return fail(m_lineNumber, "a key before the first [section]");
-        return fail(m_lineNumber, concat({"expected a [section], a comment or a blank line, found '", shown(t), "'"}));
+            return fail(lineNumber_, "a key before the first [section]");
+        return fail(lineNumber_, concat({"expected a [section], a comment or a blank line, found '", shown(t), "'"}));
     }
     return keyValue(t);
 }
@@ -128,16 +130,16 @@ bool ScanTableParser::line(std::string_view text)
 bool ScanTableParser::sectionHeader(std::string_view text)
 {
     if (text.back() != ']')
-        return fail(m_lineNumber, "a section name without its closing ']'");
+        return fail(lineNumber_, "a section name without its closing ']'");
     if (trim(text.substr(1, text.size() - 2)).empty())
-        return fail(m_lineNumber, "an empty section name");
-    if (m_state == State::InSection && !finishSection())
+        return fail(lineNumber_, "an empty section name");
+    if (state_ == State::InSection && !finishSection())
         return false;
-    m_state = State::InSection;
-    m_channel = ScanTableChannel{};
-    m_channel.line = m_lineNumber;
-    m_keysSeen = 0;
-    m_otherKeysSeen.clear();
+    state_ = State::InSection;
+    channel_ = ScanTableChannel{};
+    channel_.line = lineNumber_;
+    keysSeen_ = 0;
+    otherKeysSeen_.clear();
     return true;
 }
 
@@ -145,82 +147,82 @@ bool ScanTableParser::keyValue(std::string_view text)
 {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos)
-        return fail(m_lineNumber, concat({"expected KEY = VALUE, found '", shown(text), "'"}));
+        return fail(lineNumber_, concat({"expected KEY = VALUE, found '", shown(text), "'"}));
     const std::string_view key = trim(text.substr(0, equals));
     const std::string_view val = trim(text.substr(equals + 1));
     if (key.empty())
-        return fail(m_lineNumber, "a value without a key");
+        return fail(lineNumber_, "a value without a key");
     if (!std::all_of(key.begin(), key.end(), isKeyChar))
-        return fail(m_lineNumber, concat({"'", shown(key), "' is not a key name"}));
+        return fail(lineNumber_, concat({"'", shown(key), "' is not a key name"}));
     if (val.empty())
-        return fail(m_lineNumber, concat({key, " has no value"}));
+        return fail(lineNumber_, concat({key, " has no value"}));
 
     static constexpr KnownKey known[] = {
-        {"DELIVERY_SYSTEM", DeliverySystemKey},
-        {"FREQUENCY", FrequencyKey},
-        {"POLARIZATION", PolarizationKey},
-        {"SYMBOL_RATE", SymbolRateKey},
-        {"INNER_FEC", InnerFecKey},
-        {"MODULATION", ModulationKey},
-        {"ROLLOFF", RolloffKey},
-        {"STREAM_ID", StreamIdKey},
+        {"DELIVERY_SYSTEM", Key::DeliverySystemKey},
+        {"FREQUENCY", Key::FrequencyKey},
+        {"POLARIZATION", Key::PolarizationKey},
+        {"SYMBOL_RATE", Key::SymbolRateKey},
+        {"INNER_FEC", Key::InnerFecKey},
+        {"MODULATION", Key::ModulationKey},
+        {"ROLLOFF", Key::RolloffKey},
+        {"STREAM_ID", Key::StreamIdKey},
     };
     for (const KnownKey &k : known) {
         if (k.name != key)
             continue;
-        if (m_keysSeen & k.bit)
-            return fail(m_lineNumber, concat({key, " given twice in one section"}));
-        m_keysSeen |= k.bit;
-        return value(k.bit, key, val);
+        if (keysSeen_ & k.bit())
+            return fail(lineNumber_, concat({key, " given twice in one section"}));
+        keysSeen_ |= k.bit();
+        return value(k.key, key, val);
     }
     // Keys this program does not use (INVERSION, PLS_CODE ...) are kept to the syntax.
     const std::string name(key);
-    if (std::find(m_otherKeysSeen.begin(), m_otherKeysSeen.end(), name) != m_otherKeysSeen.end())
-        return fail(m_lineNumber, concat({name, " given twice in one section"}));
-    m_otherKeysSeen.push_back(name);
+    if (std::find(otherKeysSeen_.begin(), otherKeysSeen_.end(), name) != otherKeysSeen_.end())
+        return fail(lineNumber_, concat({name, " given twice in one section"}));
+    otherKeysSeen_.push_back(name);
     return true;
 }
 
-bool ScanTableParser::value(unsigned key, std::string_view name, std::string_view v)
+bool ScanTableParser::value(Key key, std::string_view name, std::string_view v)
 {
     const auto bad = [&](std::string_view what) {
-        return fail(m_lineNumber, concat({name, " '", shown(v), "' is not ", what}));
+        return fail(lineNumber_, concat({name, " '", shown(v), "' is not ", what}));
     };
     switch (key) {
-    case DeliverySystemKey:
+    case Key::DeliverySystemKey:
         if (v == "DVBS")
-            m_channel.deliverySystem = ScanTableChannel::DeliverySystem::DvbS;
+            channel_.deliverySystem = ScanTableChannel::DeliverySystem::DvbS;
         else if (v == "DVBS2")
-            m_channel.deliverySystem = ScanTableChannel::DeliverySystem::DvbS2;
+            channel_.deliverySystem = ScanTableChannel::DeliverySystem::DvbS2;
         else if (v == "DSS" || v == "TURBO" || v == "ISDBS")
-            m_channel.deliverySystem = ScanTableChannel::DeliverySystem::OtherSatellite;
+            channel_.deliverySystem = ScanTableChannel::DeliverySystem::OtherSatellite;
         else
             return bad("a satellite delivery system");
         return true;
-    case FrequencyKey:
-        if (!parseUnsigned(v, m_channel.frequencyKhz) || m_channel.frequencyKhz == 0)
+    case Key::FrequencyKey:
+        if (!parseUnsigned(v, channel_.frequencyKhz) || channel_.frequencyKhz == 0)
             return bad("a frequency in kHz");
         return true;
-    case SymbolRateKey:
-        if (!parseUnsigned(v, m_channel.symbolRate) || m_channel.symbolRate == 0)
+    case Key::SymbolRateKey:
+        if (!parseUnsigned(v, channel_.symbolRate) || channel_.symbolRate == 0)
             return bad("a symbol rate in symbols per second");
         return true;
-    case PolarizationKey:
+    case Key::PolarizationKey:
         if (v == "HORIZONTAL" || v == "VERTICAL" || v == "LEFT" || v == "RIGHT")
-            m_channel.polarization = v.front();
+            channel_.polarization = v.front();
         else
             return bad("HORIZONTAL, VERTICAL, LEFT or RIGHT");
         return true;
-    case InnerFecKey:
+    case Key::InnerFecKey:
         if (!oneOf(v, kCodeRates))
             return bad("a code rate");
-        m_channel.innerFec = std::string(v);
+        channel_.innerFec = std::string(v);
         return true;
-    case ModulationKey:
+    case Key::ModulationKey:
         return oneOf(v, kModulations) || bad("a modulation");
-    case RolloffKey:
+    case Key::RolloffKey:
         return oneOf(v, kRolloffs) || bad("a roll-off");
-    case StreamIdKey: {
+    case Key::StreamIdKey: {
         std::uint32_t id = 0;
         return parseUnsigned(v, id) || bad("a stream id");
     }
@@ -232,24 +234,24 @@ bool ScanTableParser::value(unsigned key, std::string_view name, std::string_vie
 bool ScanTableParser::finishSection()
 {
     static constexpr KnownKey required[] = {
-        {"DELIVERY_SYSTEM", DeliverySystemKey},
-        {"FREQUENCY", FrequencyKey},
-        {"POLARIZATION", PolarizationKey},
-        {"SYMBOL_RATE", SymbolRateKey},
+        {"DELIVERY_SYSTEM", Key::DeliverySystemKey},
+        {"FREQUENCY", Key::FrequencyKey},
+        {"POLARIZATION", Key::PolarizationKey},
+        {"SYMBOL_RATE", Key::SymbolRateKey},
     };
     for (const KnownKey &k : required) {
-        if (!(m_keysSeen & k.bit))
-            return fail(m_channel.line, concat({"the section has no ", k.name}));
+        if (!(keysSeen_ & k.bit()))
+            return fail(channel_.line, concat({"the section has no ", k.name}));
     }
-    m_result.channels.push_back(std::move(m_channel));
-    m_channel = ScanTableChannel{};
+    result_.channels.push_back(std::move(channel_));
+    channel_ = ScanTableChannel{};
     return true;
 }
 
 bool ScanTableParser::fail(int line, std::string why)
 {
-    m_result.errorLine = line;
-    m_result.error = std::move(why);
-    m_result.channels.clear();
+    result_.errorLine = line;
+    result_.error = std::move(why);
+    result_.channels.clear();
     return false;
 }

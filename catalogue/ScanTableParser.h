@@ -38,7 +38,8 @@ public:
 
 private:
     enum class State { BeforeFirstSection, InSection };
-    enum Key : unsigned {
+    // Each key a bit of the set seen in a section.
+    enum class Key : unsigned {
         DeliverySystemKey = 1u << 0,
         FrequencyKey = 1u << 1,
         PolarizationKey = 1u << 2,
@@ -48,23 +49,24 @@ private:
         RolloffKey = 1u << 6,
         StreamIdKey = 1u << 7,
     };
+    struct KnownKey;
 
     explicit ScanTableParser(std::string_view text)
-        : m_text(text)
+        : text_(text)
     { }
     void run();
     bool line(std::string_view text);
     bool sectionHeader(std::string_view text);
     bool keyValue(std::string_view text);
-    bool value(unsigned key, std::string_view name, std::string_view value);
+    bool value(Key key, std::string_view name, std::string_view value);
     bool finishSection();
     bool fail(int line, std::string why);
 
-    std::string_view m_text;
-    Result m_result;
-    State m_state = State::BeforeFirstSection;
-    int m_lineNumber = 0;
-    ScanTableChannel m_channel;
-    unsigned m_keysSeen = 0;
-    std::vector<std::string> m_otherKeysSeen;
+    std::string_view text_;
+    Result result_;
+    State state_ = State::BeforeFirstSection;
+    int lineNumber_ = 0;
+    ScanTableChannel channel_;
+    unsigned keysSeen_ = 0;
+    std::vector<std::string> otherKeysSeen_;
 };

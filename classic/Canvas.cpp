@@ -121,7 +121,7 @@ void Canvas::rectangle(int left, int top, int right, int bottom)
     const qint64 t = top;
     const qint64 r = right;
     const qint64 b = bottom;
-    if (brush.style == SolidBrush)
+    if (brush.style == BrushStyle::SolidBrush)
         pixels(l + 1, t + 1, r - 1, b - 1, brush.color);
     pixels(l, t, r, t + 1, pen.color);
     pixels(l, b - 1, r, b, pen.color);
@@ -131,7 +131,7 @@ void Canvas::rectangle(int left, int top, int right, int bottom)
 
 void Canvas::fillRect(const Rect &rect)
 {
-    if (brush.style == SolidBrush)
+    if (brush.style == BrushStyle::SolidBrush)
         pixels(rect.left, rect.top, rect.right, rect.bottom, brush.color);
 }
 
@@ -190,34 +190,35 @@ int Canvas::textHeight(const QString &) const
 void Canvas::textOut(int x, int y, const QString &text)
 {
     const QFontMetrics fm = metrics();
-    if (brush.style == SolidBrush)
+    if (brush.style == BrushStyle::SolidBrush)
         pixels(x, y, qint64(x) + fm.horizontalAdvance(text), qint64(y) + fm.height(), brush.color);
     painter_.setFont(font.font);
     painter_.setPen(toQColor(font.color));
     painter_.drawText(QPoint(Near(x), Near(qint64(y) + fm.ascent())), text);
 }
 
-void Canvas::drawText(const QString &text, const Rect &rect, unsigned flags)
+void Canvas::drawText(const QString &text, const Rect &rect, DrawTextFlags flags)
 {
     if (text.isEmpty())
         return;
-    int qtFlags = (flags & DT_CENTER) ? int(Qt::AlignHCenter) : int(Qt::AlignLeft | Qt::AlignAbsolute);
-    if ((flags & DT_SINGLELINE) && (flags & DT_VCENTER))
+    int qtFlags =
+        flags.testFlag(DrawTextFlag::DT_CENTER) ? int(Qt::AlignHCenter) : int(Qt::AlignLeft | Qt::AlignAbsolute);
+    if (flags.testFlag(DrawTextFlag::DT_SINGLELINE) && flags.testFlag(DrawTextFlag::DT_VCENTER))
         qtFlags |= Qt::AlignVCenter;
     else
         qtFlags |= Qt::AlignTop;
-    if (flags & DT_SINGLELINE)
+    if (flags.testFlag(DrawTextFlag::DT_SINGLELINE))
         qtFlags |= Qt::TextSingleLine;
-    if (flags & DT_EXPANDTABS)
+    if (flags.testFlag(DrawTextFlag::DT_EXPANDTABS))
         qtFlags |= Qt::TextExpandTabs;
 
     const QRect box = rect.toQRect();
     painter_.save();
-    painter_.setLayoutDirection((flags & DT_RTLREADING) ? Qt::RightToLeft : Qt::LeftToRight);
+    painter_.setLayoutDirection(flags.testFlag(DrawTextFlag::DT_RTLREADING) ? Qt::RightToLeft : Qt::LeftToRight);
     painter_.setFont(font.font);
     painter_.setPen(toQColor(font.color));
     painter_.setClipRect(box, Qt::IntersectClip);
-    if (brush.style == SolidBrush)
+    if (brush.style == BrushStyle::SolidBrush)
         painter_.fillRect(painter_.boundingRect(box, qtFlags, text), toQColor(brush.color));
     painter_.drawText(box, qtFlags, text);
     painter_.restore();

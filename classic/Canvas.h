@@ -34,14 +34,16 @@ struct Rect
 class Canvas
 {
 public:
-    enum BrushStyle { SolidBrush, ClearBrush };
-    enum DrawTextFlag : unsigned {
+    enum class BrushStyle { SolidBrush, ClearBrush };
+    // The values of the Windows flags of the same names.
+    enum class DrawTextFlag : unsigned {
         DT_CENTER = 0x1,
         DT_VCENTER = 0x4,
         DT_SINGLELINE = 0x20,
         DT_EXPANDTABS = 0x40,
         DT_RTLREADING = 0x20000,
     };
+    Q_DECLARE_FLAGS(DrawTextFlags, DrawTextFlag)
 
     // width 0 and 1 are the one-pixel pen; wider pens are not provided and
     // draw one pixel too (no control here uses one).
@@ -53,7 +55,7 @@ public:
     struct Brush
     {
         ColorRef color = clWhite;
-        BrushStyle style = SolidBrush;
+        BrushStyle style = BrushStyle::SolidBrush;
     };
     struct Font
     {
@@ -88,7 +90,7 @@ public:
     // Text with its cell's top-left corner at (x, y); a solid brush fills the cell.
     void textOut(int x, int y, const QString &text);
     // Text in rect, clipped to it, with DT_* flags; the default is left and top.
-    void drawText(const QString &text, const Rect &rect, unsigned flags);
+    void drawText(const QString &text, const Rect &rect, DrawTextFlags flags);
     // Copies src of source onto dest, stretching when the sizes differ.
     void copyRect(const Rect &dest, const QImage &source, const Rect &src);
 
@@ -102,6 +104,8 @@ private:
     QPalette palette_;
     QPoint penPos_;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Canvas::DrawTextFlags)
 
 // v cut to the int range.
 int saturatedInt(qint64 v);

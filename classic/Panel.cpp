@@ -20,9 +20,9 @@ QEvent::Type Panel::parentColorChangedEvent()
 void Panel::realign()
 {
     qint64 margin = borderWidth_;
-    if (bevelOuter_ != NoBevel)
+    if (bevelOuter_ != BevelCut::NoBevel)
         margin += bevelWidth_;
-    if (bevelInner_ != NoBevel)
+    if (bevelInner_ != BevelCut::NoBevel)
         margin += bevelWidth_;
     const int m = int(std::clamp<qint64>(margin, 0, QWIDGETSIZE_MAX));
     setContentsMargins(m, m, m, m);
@@ -87,7 +87,7 @@ void Panel::setFontColor(ColorRef value)
 
 void Panel::bevelColors(BevelCut bevel, ColorRef &top, ColorRef &bottom)
 {
-    if (bevel == Lowered) {
+    if (bevel == BevelCut::Lowered) {
         top = clBtnShadow;
         bottom = clBtnHighlight;
     } else {
@@ -108,31 +108,32 @@ void Panel::paint(Canvas &canvas)
     Rect rect = clientRect();
     ColorRef top;
     ColorRef bottom;
-    if (bevelOuter_ != NoBevel) {
+    if (bevelOuter_ != BevelCut::NoBevel) {
         bevelColors(bevelOuter_, top, bottom);
         canvas.frame3D(rect, top, bottom, bevelWidth_);
     }
     canvas.frame3D(rect, color_, color_, borderWidth_);
-    if (bevelInner_ != NoBevel) {
+    if (bevelInner_ != BevelCut::NoBevel) {
         bevelColors(bevelInner_, top, bottom);
         canvas.frame3D(rect, top, bottom, bevelWidth_);
     }
     canvas.brush.color = color_;
-    canvas.brush.style = Canvas::SolidBrush;
+    canvas.brush.style = Canvas::BrushStyle::SolidBrush;
     canvas.fillRect(rect);
     drawCaption(canvas, rect);
 }
 
 void Panel::drawCaption(Canvas &canvas, Rect rect)
 {
-    canvas.brush.style = Canvas::ClearBrush;
+    canvas.brush.style = Canvas::BrushStyle::ClearBrush;
     canvas.font.font = font();
     canvas.font.color = fontColor_;
     const int h = canvas.textHeight(QStringLiteral("W"));
     rect.top = saturatedInt((qint64(rect.top) + rect.bottom - h) / 2);
     rect.bottom = saturatedInt(qint64(rect.top) + h);
-    unsigned flags = Canvas::DT_EXPANDTABS | Canvas::DT_VCENTER | Canvas::DT_CENTER;
+    Canvas::DrawTextFlags flags =
+        Canvas::DrawTextFlag::DT_EXPANDTABS | Canvas::DrawTextFlag::DT_VCENTER | Canvas::DrawTextFlag::DT_CENTER;
     if (layoutDirection() == Qt::RightToLeft)
-        flags |= Canvas::DT_RTLREADING;
+        flags |= Canvas::DrawTextFlag::DT_RTLREADING;
     canvas.drawText(caption_, rect, flags);
 }

@@ -22,7 +22,7 @@ class Panel : public QWidget
     Q_PROPERTY(uint color READ color WRITE setColor)
     Q_PROPERTY(uint fontColor READ fontColor WRITE setFontColor)
 public:
-    enum BevelCut { NoBevel, Lowered, Raised, Space };
+    enum class BevelCut { NoBevel, Lowered, Raised, Space };
     Q_ENUM(BevelCut)
 
     explicit Panel(QWidget *parent = nullptr);
@@ -60,8 +60,8 @@ protected:
 private:
     void realign();
 
-    BevelCut bevelOuter_ = Raised;
-    BevelCut bevelInner_ = NoBevel;
+    BevelCut bevelOuter_ = BevelCut::Raised;
+    BevelCut bevelInner_ = BevelCut::NoBevel;
     int bevelWidth_ = 1;
     int borderWidth_ = 0;
     QString caption_;

@@ -17,9 +17,9 @@ int StringTable::loadString(std::uint32_t id, std::span<char> buffer) const
     buffer[0] = '\0';
     if (id > UINT16_MAX)
         return 0;
-    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
                                      [](const Entry &e, std::uint32_t key) { return e.id < key; });
-    if (it == m_entries.end() || it->id != id)
+    if (it == entries_.end() || it->id != id)
         return 0;
     const std::size_t count = std::min(it->text.size(), buffer.size() - 1);
     std::copy_n(it->text.data(), count, buffer.data());

@@ -19,7 +19,7 @@ public:
     // entries must be sorted by id without duplicates (the table compiler,
     // tools/catalogue/MakeStringTable.cpp, writes them so).
     constexpr explicit StringTable(std::span<const Entry> entries)
-        : m_entries(entries)
+        : entries_(entries)
     { }
 
     // The table built from resources/catalogue.txt.
@@ -32,5 +32,5 @@ public:
     int loadString(std::uint32_t id, std::span<char> buffer) const;
 
 private:
-    std::span<const Entry> m_entries;
+    std::span<const Entry> entries_;
 };

@@ -134,8 +134,8 @@ void GradientGauge::paint(Canvas &canvas)
     const int h = height();
     const int b = bevelWidth_;
 
-    const ColorRef upperLeft = bevelStyle_ == BevelRaised ? clWhite : clGray;
-    const ColorRef lowerRight = bevelStyle_ == BevelRaised ? clGray : clWhite;
+    const ColorRef upperLeft = bevelStyle_ == BevelStyle::BevelRaised ? clWhite : clGray;
+    const ColorRef lowerRight = bevelStyle_ == BevelStyle::BevelRaised ? clGray : clWhite;
     canvas.pen.width = 0;
     canvas.pen.color = upperLeft;
     for (int i = 0; i <= b; ++i) {
@@ -176,12 +176,13 @@ void GradientGauge::paint(Canvas &canvas)
         }
         off.brush.color = backColor_;
         off.rectangle(a, b, w, h);
-        off.brush.style = Canvas::ClearBrush;
+        off.brush.style = Canvas::BrushStyle::ClearBrush;
         if (showPercent_) {
             off.font.color = fontColor_;
             off.font.font = font();
             off.drawText(QString::number(mulDiv(a, 100, w)) + QLatin1Char('%'), inner,
-                         Canvas::DT_SINGLELINE | Canvas::DT_VCENTER | Canvas::DT_CENTER);
+                         Canvas::DrawTextFlag::DT_SINGLELINE | Canvas::DrawTextFlag::DT_VCENTER
+                             | Canvas::DrawTextFlag::DT_CENTER);
         }
     }
     canvas.copyRect(inner, bitmap, inner);

@@ -24,7 +24,7 @@ class GradientGauge : public QWidget
     Q_PROPERTY(bool showPercent READ showPercent WRITE setShowPercent)
     Q_PROPERTY(uint fontColor READ fontColor WRITE setFontColor)
 public:
-    enum BevelStyle { BevelLowered, BevelRaised };
+    enum class BevelStyle { BevelLowered, BevelRaised };
     Q_ENUM(BevelStyle)
 
     explicit GradientGauge(QWidget *parent = nullptr);
@@ -75,7 +75,7 @@ private:
     int deltaRed_ = 0;
     int deltaGreen_ = 0;
     int deltaBlue_ = 0;
-    BevelStyle bevelStyle_ = BevelLowered;
+    BevelStyle bevelStyle_ = BevelStyle::BevelLowered;
     int bevelWidth_ = 1;
     ColorRef startColor_ = clBlue;
     ColorRef endColor_ = clRed;

@@ -138,37 +138,37 @@ void ShadowLabel::paint(Canvas &canvas)
     canvas.font.color = fontColor_;
     if (!transparent_) {
         canvas.brush.color = color_;
-        canvas.brush.style = Canvas::SolidBrush;
+        canvas.brush.style = Canvas::BrushStyle::SolidBrush;
         canvas.fillRect(r);
     }
-    canvas.brush.style = Canvas::ClearBrush;
+    canvas.brush.style = Canvas::BrushStyle::ClearBrush;
     const ColorRef captionColor = canvas.font.color;
 
     const int th = canvas.textHeight(caption_);
     const int tw = canvas.textWidth(caption_);
     int y = 0;
-    if (vAlign_ == AlignVCenter)
+    if (vAlign_ == VerticalAlignment::AlignVCenter)
         y = r.top + (r.bottom - r.top) / 2 - th / 2;
-    else if (vAlign_ == AlignBottom)
+    else if (vAlign_ == VerticalAlignment::AlignBottom)
         y = r.bottom - th;
     int x = 0;
-    if (hAlign_ == AlignHCenter)
+    if (hAlign_ == HorizontalAlignment::AlignHCenter)
         x = r.left + (r.right - r.left) / 2 - tw / 2;
-    else if (hAlign_ == AlignRight)
+    else if (hAlign_ == HorizontalAlignment::AlignRight)
         x = r.right - tw;
 
     switch (style_) {
-    case Flat:
+    case TextStyle::Flat:
         break;
-    case Lowered:
+    case TextStyle::Lowered:
         canvas.font.color = highlightColor_;
         canvas.textOut(x + 1, y + 1, caption_);
         break;
-    case Raised:
+    case TextStyle::Raised:
         canvas.font.color = highlightColor_;
         canvas.textOut(x - 1, y - 1, caption_);
         break;
-    case Shadowed:
+    case TextStyle::Shadowed:
         canvas.font.color = shadowColor_;
         canvas.textOut(saturatedInt(qint64(x) + shadowOffset_), saturatedInt(qint64(y) + shadowOffset_), caption_);
         break;

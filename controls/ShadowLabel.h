@@ -25,11 +25,11 @@ class ShadowLabel : public QWidget
     Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
     Q_PROPERTY(uint fontColor READ fontColor WRITE setFontColor)
 public:
-    enum VerticalAlignment { AlignTop, AlignVCenter, AlignBottom };
+    enum class VerticalAlignment { AlignTop, AlignVCenter, AlignBottom };
     Q_ENUM(VerticalAlignment)
-    enum HorizontalAlignment { AlignLeft, AlignHCenter, AlignRight };
+    enum class HorizontalAlignment { AlignLeft, AlignHCenter, AlignRight };
     Q_ENUM(HorizontalAlignment)
-    enum TextStyle { Flat, Lowered, Raised, Shadowed };
+    enum class TextStyle { Flat, Lowered, Raised, Shadowed };
     Q_ENUM(TextStyle)
 
     explicit ShadowLabel(QWidget *parent = nullptr);
@@ -78,9 +78,9 @@ private:
     ColorRef shadowColor_ = clGray;
     int shadowOffset_ = 2;
     ColorRef highlightColor_ = clWhite;
-    VerticalAlignment vAlign_ = AlignTop;
-    HorizontalAlignment hAlign_ = AlignLeft;
-    TextStyle style_ = Raised;
+    VerticalAlignment vAlign_ = VerticalAlignment::AlignTop;
+    HorizontalAlignment hAlign_ = HorizontalAlignment::AlignLeft;
+    TextStyle style_ = TextStyle::Raised;
     ColorRef fontColor_ = clWindowText;
     int paintCount_ = 0;
 };

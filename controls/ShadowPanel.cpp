@@ -5,7 +5,7 @@
 ShadowPanel::ShadowPanel(QWidget *parent)
     : Panel(parent)
 {
-    setBevelInner(NoBevel);
+    setBevelInner(BevelCut::NoBevel);
     setBorderWidth(10);
     setCaption(QString());
 }
@@ -47,14 +47,14 @@ QColor ShadowPanel::parentBackground() const
 void ShadowPanel::paint(Canvas &canvas)
 {
     const Rect client = clientRect();
-    canvas.brush.style = Canvas::SolidBrush;
+    canvas.brush.style = Canvas::BrushStyle::SolidBrush;
 
     const QColor background = parentBackground();
     canvas.brush.color = colorFromRgb(background.red(), background.green(), background.blue());
     canvas.fillRect(client);
 
     Rect face = client;
-    if (panelType_ == DropShadow) {
+    if (panelType_ == PanelType::DropShadow) {
         const qint64 x = xOffset_;
         const qint64 y = yOffset_;
         const Rect shadow{saturatedInt(client.left + x), saturatedInt(client.top + y),
@@ -75,12 +75,12 @@ void ShadowPanel::paint(Canvas &canvas)
 
     ColorRef top;
     ColorRef bottom;
-    if (bevelOuter() != NoBevel) {
+    if (bevelOuter() != BevelCut::NoBevel) {
         bevelColors(bevelOuter(), top, bottom);
         canvas.frame3D(face, top, bottom, bevelWidth());
     }
     canvas.frame3D(face, color(), color(), borderWidth());
-    if (bevelInner() != NoBevel) {
+    if (bevelInner() != BevelCut::NoBevel) {
         bevelColors(bevelInner(), top, bottom);
         canvas.frame3D(face, top, bottom, bevelWidth());
     }

@@ -12,7 +12,7 @@ class ShadowPanel : public Panel
     Q_PROPERTY(int yOffset READ yOffset WRITE setYOffset)
     Q_PROPERTY(uint shadowColor READ shadowColor WRITE setShadowColor)
 public:
-    enum PanelType { Plain, DropShadow };
+    enum class PanelType { Plain, DropShadow };
     Q_ENUM(PanelType)
 
     explicit ShadowPanel(QWidget *parent = nullptr);
@@ -39,7 +39,7 @@ private:
     QColor parentBackground() const;
 
     ColorRef shadowColor_ = clGray;
-    PanelType panelType_ = DropShadow;
+    PanelType panelType_ = PanelType::DropShadow;
     int xOffset_ = 5;
     int yOffset_ = 5;
 };

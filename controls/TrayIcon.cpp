@@ -8,6 +8,16 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+namespace {
+
+// A mouse message as the callback message carries it in lParam.
+constexpr std::intptr_t code(INotifyIcon::MouseMessage message)
+{
+    return std::intptr_t(message);
+}
+
+} // namespace
+
 TrayIconBase::TrayIconBase(QObject *owner)
     : TrayIconBase(std::make_unique<NotifyIcon>(), owner)
 { }
@@ -76,12 +86,13 @@ void TrayIconBase::setPopupMenu(QMenu *menu)
     popupMenu_ = menu;
     QObject::disconnect(menuGone_);
     if (menu)
-        menuGone_ = connect(menu, &QObject::destroyed, this, [this](QObject *gone) { notification(gone, Removed); });
+        menuGone_ =
+            connect(menu, &QObject::destroyed, this, [this](QObject *gone) { notification(gone, Operation::Removed); });
 }
 
 void TrayIconBase::notification(QObject *component, Operation operation)
 {
-    if (operation == Removed && component == popupMenu_)
+    if (operation == Operation::Removed && component == popupMenu_)
         popupMenu_ = nullptr;
 }
 
@@ -132,17 +143,17 @@ void TrayIconBase::handleMessage(TrayMessage &message)
     if (message.message != CallbackMessage || !enabled_)
         return;
     switch (message.lParam) {
-    case INotifyIcon::MouseMove: {
+    case code(INotifyIcon::MouseMessage::MouseMove): {
         const ShiftState shift = keys();
         const QPoint p = cursorPos();
         mouseMove(shift, p.x(), p.y());
         break;
     }
-    case INotifyIcon::LButtonDown: {
+    case code(INotifyIcon::MouseMessage::LButtonDown): {
         const ShiftState shift = keys() | LeftButtonDown;
         const QPoint p = cursorPos();
         const QPointer<TrayIconBase> alive(this);
-        mouseDown(LeftButton, shift, p.x(), p.y());
+        mouseDown(MouseButton::LeftButton, shift, p.x(), p.y());
         if (!alive)
             return;
         clickPending_ = true;
@@ -152,7 +163,7 @@ void TrayIconBase::handleMessage(TrayMessage &message)
         }
         break;
     }
-    case INotifyIcon::LButtonUp: {
+    case code(INotifyIcon::MouseMessage::LButtonUp): {
         const ShiftState shift = keys() | LeftButtonDown;
         const QPoint p = cursorPos();
         if (clickPending_) {
@@ -162,39 +173,39 @@ void TrayIconBase::handleMessage(TrayMessage &message)
             if (!alive)
                 return;
         }
-        mouseUp(LeftButton, shift, p.x(), p.y());
+        mouseUp(MouseButton::LeftButton, shift, p.x(), p.y());
         break;
     }
-    case INotifyIcon::LButtonDblClk:
-    case INotifyIcon::RButtonDblClk:
-    case INotifyIcon::MButtonDblClk:
+    case code(INotifyIcon::MouseMessage::LButtonDblClk):
+    case code(INotifyIcon::MouseMessage::RButtonDblClk):
+    case code(INotifyIcon::MouseMessage::MButtonDblClk):
         doubleClick();
         break;
-    case INotifyIcon::RButtonDown: {
+    case code(INotifyIcon::MouseMessage::RButtonDown): {
         const ShiftState shift = keys() | RightButtonDown;
         const QPoint p = cursorPos();
         const QPointer<TrayIconBase> alive(this);
-        mouseDown(RightButton, shift, p.x(), p.y());
+        mouseDown(MouseButton::RightButton, shift, p.x(), p.y());
         if (alive)
             popupAtCursor();
         break;
     }
-    case INotifyIcon::RButtonUp: {
+    case code(INotifyIcon::MouseMessage::RButtonUp): {
         const ShiftState shift = keys() | RightButtonDown;
         const QPoint p = cursorPos();
-        mouseUp(RightButton, shift, p.x(), p.y());
+        mouseUp(MouseButton::RightButton, shift, p.x(), p.y());
         break;
     }
-    case INotifyIcon::MButtonDown: {
+    case code(INotifyIcon::MouseMessage::MButtonDown): {
         const ShiftState shift = keys() | MiddleButtonDown;
         const QPoint p = cursorPos();
-        mouseDown(MiddleButton, shift, p.x(), p.y());
+        mouseDown(MouseButton::MiddleButton, shift, p.x(), p.y());
         break;
     }
-    case INotifyIcon::MButtonUp: {
+    case code(INotifyIcon::MouseMessage::MButtonUp): {
         const ShiftState shift = keys() | MiddleButtonDown;
         const QPoint p = cursorPos();
-        mouseUp(MiddleButton, shift, p.x(), p.y());
+        mouseUp(MouseButton::MiddleButton, shift, p.x(), p.y());
         break;
     }
     default:

@@ -15,8 +15,6 @@
 class INotifyIcon;
 class QWidget;
 
-enum MouseButton { LeftButton = 0, RightButton = 1, MiddleButton = 2 };
-
 // A set of keys and buttons in one byte, as the mouse events report it.
 using ShiftState = std::uint8_t;
 inline constexpr ShiftState ShiftKey = 1;
@@ -25,12 +23,6 @@ inline constexpr ShiftState ControlKey = 4;
 inline constexpr ShiftState LeftButtonDown = 8;
 inline constexpr ShiftState RightButtonDown = 16;
 inline constexpr ShiftState MiddleButtonDown = 32;
-
-enum Operation { Inserted, Removed };
-
-using NotifyHandler = std::function<void(QObject *sender)>;
-using MouseHandler = std::function<void(QObject *sender, MouseButton button, ShiftState shift, int x, int y)>;
-using MouseMoveHandler = std::function<void(QObject *sender, ShiftState shift, int x, int y)>;
 
 // A message as the icon's hidden window would receive it.
 struct TrayMessage
@@ -53,6 +45,14 @@ public:
     static constexpr int MaxTipLength = 63;
     // How often a window hidden to the tray checks that its icon is still docked.
     static constexpr int DockCheckMs = 500;
+
+    // The values are those the mouse events hand to their handlers.
+    enum class MouseButton { LeftButton = 0, RightButton = 1, MiddleButton = 2 };
+    enum class Operation { Inserted, Removed };
+
+    using NotifyHandler = std::function<void(QObject *sender)>;
+    using MouseHandler = std::function<void(QObject *sender, MouseButton button, ShiftState shift, int x, int y)>;
+    using MouseMoveHandler = std::function<void(QObject *sender, ShiftState shift, int x, int y)>;
 
     explicit TrayIconBase(QObject *owner = nullptr);
     // On the given shell (tests); the component owns it.

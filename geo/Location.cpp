@@ -117,10 +117,10 @@ std::optional<double> coordinate(QStringView text, QChar positive, QChar negativ
 } // namespace
 
 Location::Location(double latitude, double longitude, Source source, QString zoneId)
-    : m_latitude(latitude)
-    , m_longitude(longitude)
-    , m_source(source)
-    , m_zoneId(std::move(zoneId))
+    : latitude_(latitude)
+    , longitude_(longitude)
+    , source_(source)
+    , zoneId_(std::move(zoneId))
 { }
 
 QString Location::zoneInfoFolder()

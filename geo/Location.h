@@ -22,12 +22,12 @@ public:
     Location() = default;
     Location(double latitude, double longitude, Source source, QString zoneId = {});
 
-    bool isValid() const { return m_source != Source::None; }
-    bool isApproximate() const { return m_source == Source::TimeZone; }
-    Source source() const { return m_source; }
-    double latitude() const { return m_latitude; }   // degrees, north positive
-    double longitude() const { return m_longitude; } // degrees, east positive
-    QString zoneId() const { return m_zoneId; }      // the zone guessed from, if any
+    bool isValid() const { return source_ != Source::None; }
+    bool isApproximate() const { return source_ == Source::TimeZone; }
+    Source source() const { return source_; }
+    double latitude() const { return latitude_; }   // degrees, north positive
+    double longitude() const { return longitude_; } // degrees, east positive
+    QString zoneId() const { return zoneId_; }      // the zone guessed from, if any
 
     // The stored place if there is one, else the time zone's reference city,
     // else an invalid location.
@@ -59,8 +59,8 @@ public:
 
 
 private:
-    double m_latitude = 0;
-    double m_longitude = 0;
-    Source m_source = Source::None;
-    QString m_zoneId;
+    double latitude_ = 0;
+    double longitude_ = 0;
+    Source source_ = Source::None;
+    QString zoneId_;
 };

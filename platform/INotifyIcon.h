@@ -11,7 +11,7 @@
 class INotifyIcon
 {
 public:
-    enum MouseMessage {
+    enum class MouseMessage {
         MouseMove = 512,
         LButtonDown = 513,
         LButtonUp = 514,
@@ -23,6 +23,7 @@ public:
         MButtonUp = 520,
         MButtonDblClk = 521,
     };
+    // The code as the callback message carries it: a number, not only those above.
     using MessageHandler = std::function<void(int mouseMessage)>;
 
     virtual ~INotifyIcon() = default;

@@ -20,14 +20,14 @@ Module::~Module()
 }
 
 Module::Module(Module &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr))
+    : handle_(std::exchange(other.handle_, nullptr))
 { }
 
 Module &Module::operator=(Module &&other) noexcept
 {
     if (this != &other) {
         unload();
-        m_handle = std::exchange(other.m_handle, nullptr);
+        handle_ = std::exchange(other.handle_, nullptr);
     }
     return *this;
 }
@@ -83,28 +83,28 @@ std::vector<std::string> Module::absoluteSearchFolders()
 
 bool Module::open(const std::string &file, Residence residence)
 {
-    m_handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | (residence == Residence::UntilExit ? RTLD_NODELETE : 0));
-    if (m_handle != nullptr)
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | (residence == Residence::UntilExit ? RTLD_NODELETE : 0));
+    if (handle_ != nullptr)
         return true;
     const char *error = dlerror();
-    m_error = error != nullptr ? error : "unknown error";
+    error_ = error != nullptr ? error : "unknown error";
     return false;
 }
 
 bool Module::load(const std::string &bareName, Residence residence)
 {
     unload();
-    m_error.clear();
+    error_.clear();
     if (bareName.empty() || bareName.find('/') != std::string::npos) {
-        m_error = "only a bare library name is searched for, not \"" + bareName + '"';
-        qCWarning(lcModule, "Not loading: %s.", m_error.c_str());
+        error_ = "only a bare library name is searched for, not \"" + bareName + '"';
+        qCWarning(lcModule, "Not loading: %s.", error_.c_str());
         return false;
     }
     const std::string unsafe = unsafeSearchPath();
     if (unsafe.empty()) {
         if (open(bareName, residence))
             return true;
-        qCWarning(lcModule, "Cannot load %s: %s", bareName.c_str(), m_error.c_str());
+        qCWarning(lcModule, "Cannot load %s: %s", bareName.c_str(), error_.c_str());
         return false;
     }
 
@@ -121,36 +121,36 @@ bool Module::load(const std::string &bareName, Residence residence)
             continue;
         if (open(file.string(), residence))
             return true;
-        qCWarning(lcModule, "Cannot load %s: %s", file.c_str(), m_error.c_str());
+        qCWarning(lcModule, "Cannot load %s: %s", file.c_str(), error_.c_str());
     }
-    if (m_error.empty())
-        m_error = bareName + " is in none of the library folders; the LD_LIBRARY_PATH entry " + unsafe
-                  + " is relative or empty, and the working directory is never searched";
-    qCWarning(lcModule, "Cannot load %s: %s", bareName.c_str(), m_error.c_str());
+    if (error_.empty())
+        error_ = bareName + " is in none of the library folders; the LD_LIBRARY_PATH entry " + unsafe
+                 + " is relative or empty, and the working directory is never searched";
+    qCWarning(lcModule, "Cannot load %s: %s", bareName.c_str(), error_.c_str());
     return false;
 }
 
 std::string Module::path() const
 {
     link_map *map = nullptr;
-    if (m_handle == nullptr || dlinfo(m_handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
+    if (handle_ == nullptr || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
         return {};
     return map->l_name;
 }
 
 void *Module::symbol(const char *name) const
 {
-    if (m_handle == nullptr)
+    if (handle_ == nullptr)
         return nullptr;
     dlerror();
-    return dlsym(m_handle, name);
+    return dlsym(handle_, name);
 }
 
 bool Module::unload()
 {
-    if (m_handle == nullptr)
+    if (handle_ == nullptr)
         return false;
-    void *const handle = std::exchange(m_handle, nullptr);
+    void *const handle = std::exchange(handle_, nullptr);
     if (dlclose(handle) != 0) {
         const char *error = dlerror();
         qCWarning(lcModule, "Cannot release a library: %s", error != nullptr ? error : "unknown error");

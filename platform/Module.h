@@ -32,8 +32,8 @@ public:
     // The file the loader opened; empty when nothing is loaded.
     std::string path() const;
     // Why the last load failed, in plain words; empty after a successful load.
-    const std::string &error() const { return m_error; }
-    bool isLoaded() const { return m_handle != nullptr; }
+    const std::string &error() const { return error_; }
+    bool isLoaded() const { return handle_ != nullptr; }
 
     // The address of an exported symbol, or nullptr when absent or nothing is loaded.
     void *symbol(const char *name) const;
@@ -57,6 +57,6 @@ public:
 private:
     bool open(const std::string &file, Residence residence);
 
-    void *m_handle = nullptr;
-    std::string m_error;
+    void *handle_ = nullptr;
+    std::string error_;
 };

@@ -75,29 +75,29 @@ bool NotifyIcon::isDocked() const
 
 void NotifyIcon::activated(QSystemTrayIcon::ActivationReason reason)
 {
-    std::vector<int> messages;
+    std::vector<MouseMessage> messages;
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        messages = {LButtonDown, LButtonUp};
+        messages = {MouseMessage::LButtonDown, MouseMessage::LButtonUp};
         break;
     case QSystemTrayIcon::Context:
-        messages = {RButtonDown, RButtonUp};
+        messages = {MouseMessage::RButtonDown, MouseMessage::RButtonUp};
         break;
     case QSystemTrayIcon::DoubleClick:
-        messages = {LButtonDblClk};
+        messages = {MouseMessage::LButtonDblClk};
         break;
     case QSystemTrayIcon::MiddleClick:
-        messages = {MButtonDown, MButtonUp};
+        messages = {MouseMessage::MButtonDown, MouseMessage::MButtonUp};
         break;
     case QSystemTrayIcon::Unknown:
         break;
     }
     // A handler may run a menu whose action destroys this object.
     const QPointer<NotifyIcon> alive(this);
-    for (int message : messages) {
+    for (MouseMessage message : messages) {
         if (!alive || !handler_)
             return;
         const MessageHandler handler = handler_;
-        handler(message);
+        handler(int(message));
     }
 }

@@ -343,31 +343,15 @@ private:
             if (!readyForNewSound())
                 return true;
         }
-        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.get());
-        if (avail < 0) {
-            recover(int(avail));
-            return true;
-        }
-        // Never more than the device offers: asking for more makes a non-blocking
-        // write refuse (-EAGAIN) below one period even when the device's poll
-        // descriptor already says it takes more, and the worker would spin.
-        const auto frames = std::min(std::size_t(avail), wav.frames - clip_->written);
-        if (frames == 0)
-            return waitForDevice();
-        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), samplesOf(clip_->file, wav, clip_->written), frames);
-        if (n == -EAGAIN)
-            return waitForDevice();
-        if (n < 0) {
-            recover(int(n));
-            return true;
-        }
-        emptyWakes_ = 0;
-        clip_->written += std::size_t(n);
-        if (clip_->written >= wav.frames) {
-            clip_.reset();
-            playingOut_ = true;
-        }
-        return true;
+        return writeFrames(
+            wav.frames - clip_->written, [&](std::size_t) { return samplesOf(clip_->file, wav, clip_->written); },
+            [&](std::size_t written) {
+                clip_->written += written;
+                if (clip_->written >= wav.frames) {
+                    clip_.reset();
+                    playingOut_ = true;
+                }
+            });
     }
 
     bool stepStream()
@@ -381,16 +365,36 @@ private:
             // The tone stays asked for: try the device again when it is due.
             return wait(false, int(untilRetry().count())) != Wake::Failed;
         }
+        return writeFrames(
+            mix_.size(),
+            [this](std::size_t frames) {
+                synth_.render(mix_.data(), frames);
+                return mix_.data();
+            },
+            [this](std::size_t) {
+                if (!synth_.active())
+                    playingOut_ = true;
+            });
+    }
+
+    // One non-blocking write of what the device takes now, at most `most` frames:
+    // `fill(frames)` gives the samples, `wrote(frames)` hears how many went out.
+    // False, as for step(), when the worker must end.
+    template<typename Fill, typename Wrote>
+    bool writeFrames(std::size_t most, Fill fill, Wrote wrote)
+    {
         const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.get());
         if (avail < 0) {
             recover(int(avail));
             return true;
         }
-        const auto frames = std::min(std::size_t(avail), mix_.size());
+        // Never more than the device offers: asking for more makes a non-blocking
+        // write refuse (-EAGAIN) below one period even when the device's poll
+        // descriptor already says it takes more, and the worker would spin.
+        const auto frames = std::min(std::size_t(avail), most);
         if (frames == 0)
             return waitForDevice();
-        synth_.render(mix_.data(), frames);
-        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), mix_.data(), frames);
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), fill(frames), frames);
         if (n == -EAGAIN)
             return waitForDevice();
         if (n < 0) {
@@ -398,8 +402,7 @@ private:
             return true;
         }
         emptyWakes_ = 0;
-        if (!synth_.active())
-            playingOut_ = true;
+        wrote(std::size_t(n));
         return true;
     }
 
@@ -553,25 +556,30 @@ private:
     {
         if (isClipName(name)) {
             QFile file(clipFolder_ + u'/' + QString::fromLatin1(name) + QStringLiteral(".wav"));
-            if (file.open(QIODevice::ReadOnly)) {
-                QByteArray bytes = file.readAll();
-                if (auto parsed = WavClip::parse({bytes.constData(), std::size_t(bytes.size())})) {
-                    clip = *parsed;
-                    return bytes;
-                }
+            if (QByteArray bytes = readClip(file, clip); !bytes.isEmpty())
+                return bytes;
+            if (file.isOpen())
                 qCWarning(lcSound, "%s is not a 16-bit PCM WAVE file; playing the alert", qPrintable(file.fileName()));
-            }
         }
         QFile alert(Sound::defaultAlertPath());
-        if (alert.open(QIODevice::ReadOnly)) {
-            QByteArray bytes = alert.readAll();
-            if (auto parsed = WavClip::parse({bytes.constData(), std::size_t(bytes.size())})) {
-                clip = *parsed;
-                return bytes;
-            }
-        }
+        if (QByteArray bytes = readClip(alert, clip); !bytes.isEmpty())
+            return bytes;
         qCWarning(lcSound, "the default alert %s cannot be played", qPrintable(alert.fileName()));
         return {};
+    }
+
+    // The file's bytes with their layout in clip; empty when it cannot be
+    // opened (file stays closed) or is no clip this plays.
+    static QByteArray readClip(QFile &file, WavClip &clip)
+    {
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray bytes = file.readAll();
+        const auto parsed = WavClip::parse({bytes.constData(), std::size_t(bytes.size())});
+        if (!parsed)
+            return {};
+        clip = *parsed;
+        return bytes;
     }
 
     std::chrono::milliseconds untilRetry() const

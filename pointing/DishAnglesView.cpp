@@ -31,7 +31,7 @@ double acrossView(double azimuth, double latitude)
 
 DishAnglesView::DishAnglesView(QWidget *parent)
     : QWidget(parent)
-    , m_known(SatellitePositions::builtIn())
+    , known_(SatellitePositions::builtIn())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -43,38 +43,38 @@ QColor DishAnglesView::needleColor()
 
 void DishAnglesView::setLocation(const Location &location)
 {
-    m_location = location;
+    location_ = location;
     recompute();
 }
 
 void DishAnglesView::setSatellite(const QString &name, double position)
 {
-    m_satelliteName = name;
-    m_satellitePosition = position;
+    satelliteName_ = name;
+    satellitePosition_ = position;
     recompute();
 }
 
 void DishAnglesView::clearSatellite()
 {
-    m_satelliteName.clear();
-    m_satellitePosition.reset();
+    satelliteName_.clear();
+    satellitePosition_.reset();
     recompute();
 }
 
 void DishAnglesView::setKnownSatellites(const QList<SatellitePositions::Satellite> &satellites)
 {
-    m_known = satellites;
+    known_ = satellites;
     update();
 }
 
 void DishAnglesView::recompute()
 {
-    m_arc.reset();
-    m_angles.reset();
-    if (m_location.isValid()) {
-        m_arc = DishAngles::visibleArc(m_location.latitude(), m_location.longitude());
-        if (m_satellitePosition)
-            m_angles = DishAngles::compute(m_location.latitude(), m_location.longitude(), *m_satellitePosition);
+    arc_.reset();
+    angles_.reset();
+    if (location_.isValid()) {
+        arc_ = DishAngles::visibleArc(location_.latitude(), location_.longitude());
+        if (satellitePosition_)
+            angles_ = DishAngles::compute(location_.latitude(), location_.longitude(), *satellitePosition_);
     }
     update();
     emit anglesChanged();
@@ -153,9 +153,9 @@ void DishAnglesView::paintCompass(QPainter &p, const QRectF &r) const
         p.drawText(QRectF(at.x() - label, at.y() - label / 2, 2 * label, label), Qt::AlignCenter,
                    QString::fromLatin1(names[i]));
     }
-    if (!m_angles)
+    if (!angles_)
         return;
-    const double a = m_angles->azimuth * kDeg;
+    const double a = angles_->azimuth * kDeg;
     const QPointF tip = centre + QPointF(std::sin(a), -std::cos(a)) * (radius * 0.95);
     p.setPen(QPen(needleColor(), 4, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(centre, tip);
@@ -176,19 +176,19 @@ void DishAnglesView::paintElevation(QPainter &p, const QRectF &r) const
     p.setPen(QPen(ink, 1));
     p.drawLine(QPointF(r.left(), groundY), QPointF(r.right(), groundY));
     p.drawText(QRectF(r.left(), groundY + 2, r.width(), label), Qt::AlignCenter, tr("horizon"));
-    if (!m_angles)
+    if (!angles_)
         return;
-    const double el = m_angles->elevation * kDeg;
+    const double el = angles_->elevation * kDeg;
     const QPointF tip = dish + QPointF(std::cos(el), -std::sin(el)) * length;
-    const QColor ray = m_angles->belowHorizon ? palette().color(QPalette::Mid) : needleColor();
-    p.setPen(QPen(ray, 3, m_angles->belowHorizon ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap));
+    const QColor ray = angles_->belowHorizon ? palette().color(QPalette::Mid) : needleColor();
+    p.setPen(QPen(ray, 3, angles_->belowHorizon ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap));
     p.drawLine(dish, tip);
     // The angle itself, as an arc from the horizon to the ray.
     const double arcRadius = length * 0.35;
     p.setPen(QPen(ink, 1));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(dish.x() - arcRadius, dish.y() - arcRadius, 2 * arcRadius, 2 * arcRadius), 0,
-              static_cast<int>(std::lround(m_angles->elevation * 16)));
+              static_cast<int>(std::lround(angles_->elevation * 16)));
     p.setBrush(ink);
     p.drawEllipse(dish, 3, 3);
 }
@@ -197,28 +197,28 @@ void DishAnglesView::paintFigures(QPainter &p, const QRectF &r) const
 {
     p.setPen(palette().color(QPalette::WindowText));
     QStringList lines;
-    if (!m_location.isValid()) {
+    if (!location_.isValid()) {
         lines << tr("No location known.") << tr("Enter your latitude and longitude to see where to point the dish.");
     } else {
-        if (m_satellitePosition)
-            lines << (m_satelliteName.isEmpty()
-                          ? SatellitePositions::format(*m_satellitePosition)
-                          : m_satelliteName + QLatin1String(" (") + SatellitePositions::format(*m_satellitePosition)
+        if (satellitePosition_)
+            lines << (satelliteName_.isEmpty()
+                          ? SatellitePositions::format(*satellitePosition_)
+                          : satelliteName_ + QLatin1String(" (") + SatellitePositions::format(*satellitePosition_)
                                 + QLatin1Char(')'));
         else
             lines << tr("Choose a satellite.");
-        if (m_angles) {
-            const double azimuth = std::fmod(std::round(m_angles->azimuth * 10) / 10, 360.0);
+        if (angles_) {
+            const double azimuth = std::fmod(std::round(angles_->azimuth * 10) / 10, 360.0);
             lines << tr("Azimuth %1 (true north)").arg(degreesText(azimuth));
-            lines << tr("Elevation %1").arg(degreesText(m_angles->elevation))
-                         + (m_angles->belowHorizon ? tr(", below the horizon") : QString());
-            const QString turn = std::abs(m_angles->skew) < 0.05 ? QString()
-                                 : m_angles->skew > 0            ? tr(" (clockwise seen from behind)")
-                                                                 : tr(" (anticlockwise seen from behind)");
-            lines << tr("LNB skew %1").arg(degreesText(m_angles->skew)) + turn;
+            lines << tr("Elevation %1").arg(degreesText(angles_->elevation))
+                         + (angles_->belowHorizon ? tr(", below the horizon") : QString());
+            const QString turn = std::abs(angles_->skew) < 0.05 ? QString()
+                                 : angles_->skew > 0            ? tr(" (clockwise seen from behind)")
+                                                                : tr(" (anticlockwise seen from behind)");
+            lines << tr("LNB skew %1").arg(degreesText(angles_->skew)) + turn;
         }
-        if (m_location.isApproximate())
-            lines << tr("Approximate place: the time zone's city (%1)").arg(m_location.zoneId());
+        if (location_.isApproximate())
+            lines << tr("Approximate place: the time zone's city (%1)").arg(location_.zoneId());
     }
     p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, lines.join(QLatin1Char('\n')));
 }
@@ -232,10 +232,10 @@ void DishAnglesView::paintArc(QPainter &p, const QRectF &r) const
         return;
     p.setPen(QPen(ink, 1));
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
-    if (!m_location.isValid())
+    if (!location_.isValid())
         return;
 
-    const double latitude = m_location.latitude(), longitude = m_location.longitude();
+    const double latitude = location_.latitude(), longitude = location_.longitude();
     const bool north = latitude >= 0;
     p.drawText(QRectF(plot.left() - label, plot.bottom() + 2, 2 * label, label), Qt::AlignCenter,
                north ? QStringLiteral("E") : QStringLiteral("W"));
@@ -243,7 +243,7 @@ void DishAnglesView::paintArc(QPainter &p, const QRectF &r) const
                north ? QStringLiteral("W") : QStringLiteral("E"));
     p.drawText(QRectF(plot.center().x() - label, plot.bottom() + 2, 2 * label, label), Qt::AlignCenter,
                north ? QStringLiteral("S") : QStringLiteral("N"));
-    if (!m_arc) {
+    if (!arc_) {
         p.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, tr("No geostationary satellite rises here."));
         return;
     }
@@ -256,8 +256,8 @@ void DishAnglesView::paintArc(QPainter &p, const QRectF &r) const
         return QPointF(x, y);
     };
 
-    const double west = std::remainder(m_arc->westEnd - longitude, 360.0);
-    const double east = std::remainder(m_arc->eastEnd - longitude, 360.0);
+    const double west = std::remainder(arc_->westEnd - longitude, 360.0);
+    const double east = std::remainder(arc_->eastEnd - longitude, 360.0);
     QPolygonF curve;
     constexpr int steps = 96;
     for (int i = 0; i <= steps; ++i) {
@@ -270,17 +270,17 @@ void DishAnglesView::paintArc(QPainter &p, const QRectF &r) const
 
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    for (const SatellitePositions::Satellite &s : m_known) {
+    for (const SatellitePositions::Satellite &s : known_) {
         const LookAngles a = DishAngles::compute(latitude, longitude, s.position);
         if (!a.belowHorizon)
             p.drawEllipse(toPoint(a), 2.5, 2.5);
     }
-    if (m_angles && !m_angles->belowHorizon) {
-        const QPointF at = toPoint(*m_angles);
+    if (angles_ && !angles_->belowHorizon) {
+        const QPointF at = toPoint(*angles_);
         p.setBrush(needleColor());
         p.drawEllipse(at, 5, 5);
         p.setPen(ink);
-        const QString name = SatellitePositions::format(*m_satellitePosition);
+        const QString name = SatellitePositions::format(*satellitePosition_);
         const double w = p.fontMetrics().horizontalAdvance(name) + 4;
         const double x = std::clamp(at.x() - w / 2, r.left(), r.right() - w);
         p.drawText(QRectF(x, std::max(r.top(), at.y() - 8 - label), w, label), Qt::AlignCenter, name);

@@ -26,7 +26,7 @@ public:
     explicit DishAnglesView(QWidget *parent = nullptr);
 
     void setLocation(const Location &location);
-    Location location() const { return m_location; }
+    Location location() const { return location_; }
 
     void setSatellite(const QString &name, double position);
     void clearSatellite();
@@ -35,7 +35,7 @@ public:
     void setKnownSatellites(const QList<SatellitePositions::Satellite> &satellites);
 
     // The angles shown; empty without a location or a satellite.
-    std::optional<LookAngles> angles() const { return m_angles; }
+    std::optional<LookAngles> angles() const { return angles_; }
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -61,10 +61,10 @@ private:
     void paintFigures(QPainter &p, const QRectF &r) const;
     QRectF figuresRect() const;
 
-    Location m_location;
-    QString m_satelliteName;
-    std::optional<double> m_satellitePosition;
-    QList<SatellitePositions::Satellite> m_known;
-    std::optional<LookAngles> m_angles;
-    std::optional<DishAngles::Arc> m_arc;
+    Location location_;
+    QString satelliteName_;
+    std::optional<double> satellitePosition_;
+    QList<SatellitePositions::Satellite> known_;
+    std::optional<LookAngles> angles_;
+    std::optional<DishAngles::Arc> arc_;
 };

@@ -24,11 +24,11 @@ private:
     void onNewTokenClicked();
     void refresh();
 
-    RemoteReadout *m_server;
-    QCheckBox *m_enableCheck;
-    QSpinBox *m_portBox;
-    QLabel *m_statusLabel;
-    QLabel *m_addressLabel;
-    QLabel *m_qrLabel;
-    QPushButton *m_newTokenButton;
+    RemoteReadout *server_;
+    QCheckBox *enableCheck_;
+    QSpinBox *portBox_;
+    QLabel *statusLabel_;
+    QLabel *addressLabel_;
+    QLabel *qrLabel_;
+    QPushButton *newTokenButton_;
 };

@@ -48,6 +48,10 @@ public:
     int clientCount() const;
 
 signals:
+    // RemoteBackend::Listener's calls, relayed as signals for the views. The
+    // module carries its own copy of what it takes from the core, so no class
+    // with signals can be shared across the boundary: the server tells the
+    // listener, and only this side emits.
     void runningChanged(bool running);
     void errorOccurred(const QString &message);
     void fastReadingsWantedChanged(bool wanted);

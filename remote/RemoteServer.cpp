@@ -56,40 +56,41 @@ QHttpServerResponse closing(QHttpServerResponse &&response)
 
 } // namespace
 
-RemoteServer::RemoteServer(QObject *parent)
+RemoteServer::RemoteServer(Listener *listener, QObject *parent)
     : QObject(parent)
+    , listener_(listener)
 {
-    m_pingTimer.setInterval(5000);
-    connect(&m_pingTimer, &QTimer::timeout, this, &RemoteServer::pingClients);
+    pingTimer_.setInterval(5000);
+    connect(&pingTimer_, &QTimer::timeout, this, &RemoteServer::pingClients);
 }
 
 // Made on the first start only: building them loads the network stack and its
 // TLS backend (some megabytes), which a program with the readout off never needs.
 void RemoteServer::createServers()
 {
-    if (m_http)
+    if (http_)
         return;
-    m_http = new QHttpServer(this);
-    m_webSockets = new QWebSocketServer(QStringLiteral("Orbelon"), QWebSocketServer::NonSecureMode, this);
+    http_ = new QHttpServer(this);
+    webSockets_ = new QWebSocketServer(QStringLiteral("Orbelon"), QWebSocketServer::NonSecureMode, this);
     // The guard has checked the token already; the routes check it again so
     // that no path to content exists without it.
     const auto authorised = [this](const QHttpServerRequest &request) {
-        return AccessToken::matches(m_token, request.query().queryItemValue(QStringLiteral("token")).toLatin1());
+        return AccessToken::matches(token_, request.query().queryItemValue(QStringLiteral("token")).toLatin1());
     };
-    m_http->route(QStringLiteral("/"), [authorised](const QHttpServerRequest &request) {
+    http_->route(QStringLiteral("/"), [authorised](const QHttpServerRequest &request) {
         if (!authorised(request))
             return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
         return closing(QHttpServerResponse("text/html; charset=utf-8", remotePageHtml()));
     });
-    m_http->route(QStringLiteral("/api/reading"), [this, authorised](const QHttpServerRequest &request) {
+    http_->route(QStringLiteral("/api/reading"), [this, authorised](const QHttpServerRequest &request) {
         if (!authorised(request))
             return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
         return closing(QHttpServerResponse(currentReading()));
     });
 
-    m_webSockets->setMaxPendingConnections(MaxClients);
-    m_webSockets->setHandshakeTimeout(10000);
-    connect(m_webSockets, &QWebSocketServer::newConnection, this, &RemoteServer::acceptWebSockets);
+    webSockets_->setMaxPendingConnections(MaxClients);
+    webSockets_->setHandshakeTimeout(10000);
+    connect(webSockets_, &QWebSocketServer::newConnection, this, &RemoteServer::acceptWebSockets);
 }
 
 RemoteServer::~RemoteServer()
@@ -104,92 +105,112 @@ bool RemoteServer::start(quint16 port, const QHostAddress &address)
     createServers();
     auto *guard = new RequestGuard(this);
     guard->setMaxConnections(MaxClients);
-    guard->setToken(m_token);
-    guard->setHeadTimeoutMs(std::min(m_idleTimeoutMs, MaxHeadWaitMs));
+    guard->setToken(token_);
+    guard->setHeadTimeoutMs(std::min(idleTimeoutMs_, MaxHeadWaitMs));
     if (!guard->listen(address, port)) {
-        m_errorString = tr("Cannot serve on port %1: %2").arg(port).arg(guard->errorString());
-        qCWarning(lcRemote).noquote() << m_errorString;
+        errorString_ = tr("Cannot serve on port %1: %2").arg(port).arg(guard->errorString());
+        qCWarning(lcRemote).noquote() << errorString_;
         delete guard;
-        emit errorOccurred(m_errorString);
+        if (listener_)
+            listener_->errorOccurred(errorString_);
         return false;
     }
     connect(guard, &RequestGuard::webSocketRequested, this, &RemoteServer::takeWebSocket);
-    m_http->bind(guard);
-    m_guard = guard;
-    m_errorString.clear();
-    m_pingTimer.start();
-    qCInfo(lcRemote) << "serving on port" << m_guard->serverPort();
-    emit runningChanged(true);
+    http_->bind(guard);
+    guard_ = guard;
+    errorString_.clear();
+    pingTimer_.start();
+    qCInfo(lcRemote) << "serving on port" << guard_->serverPort();
+    if (listener_)
+        listener_->runningChanged(true);
     return true;
+}
+
+bool RemoteServer::start(quint16 port, const QString &address)
+{
+    if (address.isEmpty())
+        return start(port);
+    const QHostAddress host(address);
+    if (host.isNull()) {
+        // A null address would mean every address: refuse it instead.
+        stop();
+        errorString_ = QStringLiteral("\"%1\" is not a network address").arg(address);
+        if (listener_)
+            listener_->errorOccurred(errorString_);
+        return false;
+    }
+    return start(port, host);
 }
 
 void RemoteServer::stop()
 {
-    if (!m_guard)
+    if (!guard_)
         return;
-    const bool hadClients = !m_clients.isEmpty();
-    m_pingTimer.stop();
+    const bool hadClients = !clients_.isEmpty();
+    pingTimer_.stop();
     // The WebSockets go before the sockets under them.
-    for (QWebSocket *client : std::exchange(m_clients, {})) {
+    for (QWebSocket *client : std::exchange(clients_, {})) {
         client->disconnect(this);
         client->abort();
         delete client;
     }
-    m_guard->close();
-    m_guard->dropAll();
-    delete m_guard;
-    m_guard = nullptr;
+    guard_->close();
+    guard_->dropAll();
+    delete guard_;
+    guard_ = nullptr;
     setClientsChanged(hadClients);
-    emit runningChanged(false);
+    if (listener_)
+        listener_->runningChanged(false);
 }
 
 bool RemoteServer::isRunning() const
 {
-    return m_guard != nullptr;
+    return guard_ != nullptr;
 }
 
 quint16 RemoteServer::port() const
 {
-    return m_guard ? m_guard->serverPort() : 0;
+    return guard_ ? guard_->serverPort() : 0;
 }
 
 QByteArray RemoteServer::token()
 {
-    if (m_token.isEmpty()) {
+    if (token_.isEmpty()) {
         QSettings settings = orbelonSettings();
         const QByteArray stored = settings.value(QStringLiteral("remote/token")).toString().toLatin1();
         if (AccessToken::isWellFormed(stored)) {
-            m_token = stored;
+            token_ = stored;
         } else {
-            m_token = AccessToken::generate();
-            settings.setValue(QStringLiteral("remote/token"), QString::fromLatin1(m_token));
+            token_ = AccessToken::generate();
+            settings.setValue(QStringLiteral("remote/token"), QString::fromLatin1(token_));
         }
     }
-    return m_token;
+    return token_;
 }
 
 void RemoteServer::regenerateToken()
 {
-    m_token = AccessToken::generate();
+    token_ = AccessToken::generate();
     QSettings settings = orbelonSettings();
-    settings.setValue(QStringLiteral("remote/token"), QString::fromLatin1(m_token));
-    if (m_guard) {
-        const bool hadClients = !m_clients.isEmpty();
-        m_guard->setToken(m_token);
-        for (QWebSocket *client : std::exchange(m_clients, {})) {
+    settings.setValue(QStringLiteral("remote/token"), QString::fromLatin1(token_));
+    if (guard_) {
+        const bool hadClients = !clients_.isEmpty();
+        guard_->setToken(token_);
+        for (QWebSocket *client : std::exchange(clients_, {})) {
             client->disconnect(this);
             client->abort();
             client->deleteLater();
         }
-        m_guard->dropAll();
+        guard_->dropAll();
         setClientsChanged(hadClients);
     }
-    emit tokenChanged();
+    if (listener_)
+        listener_->tokenChanged();
 }
 
 QStringList RemoteServer::urls()
 {
-    if (!m_guard)
+    if (!guard_)
         return {};
     QList<QHostAddress> addresses;
     const auto interfaces = QNetworkInterface::allInterfaces();
@@ -222,46 +243,46 @@ QStringList RemoteServer::urls()
 
 void RemoteServer::publish(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak)
 {
-    m_reading = reading;
-    m_network = network;
-    m_peak = peak;
-    m_haveReading = true;
-    if (m_clients.isEmpty())
+    reading_ = reading;
+    network_ = network;
+    peak_ = peak;
+    haveReading_ = true;
+    if (clients_.isEmpty())
         return;
     const QString message = QString::fromUtf8(QJsonDocument(currentReading()).toJson(QJsonDocument::Compact));
-    for (QWebSocket *client : std::as_const(m_clients))
+    for (QWebSocket *client : std::as_const(clients_))
         client->sendTextMessage(message);
 }
 
 QJsonObject RemoteServer::currentReading() const
 {
-    if (!m_haveReading)
+    if (!haveReading_)
         return emptyReadingJson();
-    return readingJson(m_reading, m_network, m_peak, QDateTime::currentMSecsSinceEpoch());
+    return readingJson(reading_, network_, peak_, QDateTime::currentMSecsSinceEpoch());
 }
 
 int RemoteServer::connectionCount() const
 {
-    return m_guard ? m_guard->connectionCount() : 0;
+    return guard_ ? guard_->connectionCount() : 0;
 }
 
 void RemoteServer::setIdleTimeoutMs(int ms)
 {
-    m_idleTimeoutMs = ms;
-    m_pingTimer.setInterval(std::max(10, ms / 6));
-    if (m_guard)
-        m_guard->setHeadTimeoutMs(std::min(m_idleTimeoutMs, MaxHeadWaitMs));
+    idleTimeoutMs_ = ms;
+    pingTimer_.setInterval(std::max(10, ms / 6));
+    if (guard_)
+        guard_->setHeadTimeoutMs(std::min(idleTimeoutMs_, MaxHeadWaitMs));
 }
 
 void RemoteServer::takeWebSocket(QTcpSocket *socket)
 {
-    m_webSockets->handleConnection(socket);
+    webSockets_->handleConnection(socket);
 }
 
 void RemoteServer::acceptWebSockets()
 {
-    const bool hadClients = !m_clients.isEmpty();
-    while (QWebSocket *client = m_webSockets->nextPendingConnection()) {
+    const bool hadClients = !clients_.isEmpty();
+    while (QWebSocket *client = webSockets_->nextPendingConnection()) {
         client->setParent(this);
         client->setMaxAllowedIncomingFrameSize(MaxIncomingBytes);
         client->setMaxAllowedIncomingMessageSize(MaxIncomingBytes);
@@ -270,15 +291,15 @@ void RemoteServer::acceptWebSockets()
         connect(client, &QWebSocket::pong, this,
                 [client] { client->setProperty("lastHeardMs", QDateTime::currentMSecsSinceEpoch()); });
         // The page fetched the current reading already; the next publish follows within 100 ms.
-        m_clients.append(client);
+        clients_.append(client);
     }
     setClientsChanged(hadClients);
 }
 
 void RemoteServer::dropClient(QWebSocket *client)
 {
-    const bool hadClients = !m_clients.isEmpty();
-    if (m_clients.removeOne(client)) {
+    const bool hadClients = !clients_.isEmpty();
+    if (clients_.removeOne(client)) {
         client->disconnect(this);
         client->deleteLater();
     }
@@ -288,8 +309,8 @@ void RemoteServer::dropClient(QWebSocket *client)
 void RemoteServer::pingClients()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (QWebSocket *client : QList<QWebSocket *>(m_clients)) {
-        if (now - client->property("lastHeardMs").toLongLong() > m_idleTimeoutMs) {
+    for (QWebSocket *client : QList<QWebSocket *>(clients_)) {
+        if (now - client->property("lastHeardMs").toLongLong() > idleTimeoutMs_) {
             qCInfo(lcRemote) << "dropping a silent client";
             client->abort();
             dropClient(client);
@@ -301,7 +322,9 @@ void RemoteServer::pingClients()
 
 void RemoteServer::setClientsChanged(bool hadClients)
 {
-    emit clientCountChanged(int(m_clients.size()));
-    if (hadClients != !m_clients.isEmpty())
-        emit fastReadingsWantedChanged(!m_clients.isEmpty());
+    if (!listener_)
+        return;
+    listener_->clientCountChanged(int(clients_.size()));
+    if (hadClients != !clients_.isEmpty())
+        listener_->fastReadingsWantedChanged(!clients_.isEmpty());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reception/Reading.h"
+#include "remote/RemoteBackend.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -25,7 +26,12 @@ class RequestGuard;
 //   GET /?token=T              the page
 //   GET /api/reading?token=T   the current reading (see readingJson)
 //   GET /ws?token=T            WebSocket upgrade; one JSON text message per reading
-class RemoteServer : public QObject
+//
+// What changes is told to the listener, on the owner's thread: the server is
+// the module's RemoteBackend, and its listener the program's readout.
+class RemoteServer
+    : public QObject
+    , public RemoteBackend
 {
     Q_OBJECT
 
@@ -33,44 +39,40 @@ public:
     static constexpr quint16 DefaultPort = 8731;
     static constexpr int MaxClients = 20;
 
-    explicit RemoteServer(QObject *parent = nullptr);
+    // Without a listener nobody hears of changes (a server run on its own).
+    explicit RemoteServer(Listener *listener = nullptr, QObject *parent = nullptr);
     ~RemoteServer() override;
 
     // Listens on every address (IPv4 and IPv6) at port (0: any free port).
     // False with errorString() and errorOccurred() when the port cannot be
     // had; a running server is stopped first.
     bool start(quint16 port, const QHostAddress &address = QHostAddress::Any);
-    void stop();
-    bool isRunning() const;
-    quint16 port() const;
-    QString errorString() const { return m_errorString; }
+    // The same with the address as text; empty for every address.
+    bool start(quint16 port, const QString &address) override;
+    void stop() override;
+    bool isRunning() const override;
+    quint16 port() const override;
+    QString errorString() const override { return errorString_; }
 
-    QByteArray token();
+    QByteArray token() override;
     // A new token: old links stop working and every connected client is dropped.
-    void regenerateToken();
+    void regenerateToken() override;
     // One link with the token per non-loopback, non-link-local address of
     // this machine, private IPv4 first. Empty when not running.
-    QStringList urls();
+    QStringList urls() override;
 
-    void publish(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak);
+    void publish(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak) override;
     QJsonObject currentReading() const;
 
     // True while any WebSocket client follows: the owner then publishes every 100 ms.
-    bool wantsFastReadings() const { return !m_clients.isEmpty(); }
-    int clientCount() const { return int(m_clients.size()); }
+    bool wantsFastReadings() const override { return !clients_.isEmpty(); }
+    int clientCount() const override { return int(clients_.size()); }
     // All open connections, WebSocket clients and requests in progress.
     int connectionCount() const;
 
     // A WebSocket client that answers no ping for this long is dropped; a
     // request head must arrive within this time too (at most 10 s).
     void setIdleTimeoutMs(int ms);
-
-signals:
-    void runningChanged(bool running);
-    void errorOccurred(const QString &message);
-    void fastReadingsWantedChanged(bool wanted);
-    void clientCountChanged(int count);
-    void tokenChanged();
 
 private:
     void createServers();
@@ -80,17 +82,18 @@ private:
     void pingClients();
     void setClientsChanged(bool hadClients);
 
-    QHttpServer *m_http = nullptr;
-    QWebSocketServer *m_webSockets = nullptr;
-    RequestGuard *m_guard = nullptr;
-    QList<QWebSocket *> m_clients;
-    QTimer m_pingTimer;
-    int m_idleTimeoutMs = 30000;
-    QByteArray m_token;
-    QString m_errorString;
+    Listener *listener_;
+    QHttpServer *http_ = nullptr;
+    QWebSocketServer *webSockets_ = nullptr;
+    RequestGuard *guard_ = nullptr;
+    QList<QWebSocket *> clients_;
+    QTimer pingTimer_;
+    int idleTimeoutMs_ = 30000;
+    QByteArray token_;
+    QString errorString_;
 
-    bool m_haveReading = false;
-    Reading m_reading;
-    NetworkIdentity m_network;
-    PeakHold m_peak;
+    bool haveReading_ = false;
+    Reading reading_;
+    NetworkIdentity network_;
+    PeakHold peak_;
 };

@@ -57,13 +57,13 @@ RequestGuard::RequestGuard(QObject *parent)
 
 void RequestGuard::setToken(const QByteArray &token)
 {
-    m_token = token;
+    token_ = token;
 }
 
 int RequestGuard::connectionCount() const
 {
     int count = 0;
-    for (const QPointer<QTcpSocket> &socket : m_sockets) {
+    for (const QPointer<QTcpSocket> &socket : sockets_) {
         if (socket && socket->state() != QAbstractSocket::UnconnectedState)
             ++count;
     }
@@ -72,7 +72,7 @@ int RequestGuard::connectionCount() const
 
 void RequestGuard::dropAll()
 {
-    const QList<QPointer<QTcpSocket>> sockets = std::exchange(m_sockets, {});
+    const QList<QPointer<QTcpSocket>> sockets = std::exchange(sockets_, {});
     for (const QPointer<QTcpSocket> &socket : sockets) {
         if (socket)
             socket->abort();
@@ -88,22 +88,22 @@ void RequestGuard::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    m_sockets.removeIf(
+    sockets_.removeIf(
         [](const QPointer<QTcpSocket> &s) { return !s || s->state() == QAbstractSocket::UnconnectedState; });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    if (connectionCount() >= m_maxConnections) {
-        qCInfo(lcRequestGuard) << "refusing a connection beyond" << m_maxConnections;
+    if (connectionCount() >= maxConnections_) {
+        qCInfo(lcRequestGuard) << "refusing a connection beyond" << maxConnections_;
         refuse(socket, 503);
         return;
     }
-    m_sockets.append(socket);
+    sockets_.append(socket);
     // Never buffer more than a head can be; a full buffer without a head end is refused.
     socket->setReadBufferSize(RequestHead::MaxBytes + 1);
     auto *deadline = new QTimer(socket);
     deadline->setObjectName(DeadlineName);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, [this, socket] { refuse(socket, 408); });
-    deadline->start(m_headTimeoutMs);
+    deadline->start(headTimeoutMs_);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { examine(socket); });
 }
 
@@ -121,7 +121,7 @@ void RequestGuard::examine(QTcpSocket *socket)
         refuse(socket, 400);
         return;
     }
-    if (!head.hasToken || !AccessToken::matches(m_token, head.token)) {
+    if (!head.hasToken || !AccessToken::matches(token_, head.token)) {
         refuse(socket, 403);
         return;
     }
@@ -165,7 +165,7 @@ void RequestGuard::handOverHttp(QTcpSocket *socket)
     if (auto *deadline = socket->findChild<QTimer *>(DeadlineName, Qt::FindDirectChildrenOnly)) {
         disconnect(deadline, nullptr, this, nullptr);
         connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
-        deadline->start(m_headTimeoutMs);
+        deadline->start(headTimeoutMs_);
     }
 }
 

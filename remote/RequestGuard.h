@@ -25,9 +25,9 @@ public:
 
     // The token each request must carry; an empty token lets nothing in.
     void setToken(const QByteArray &token);
-    void setMaxConnections(int count) { m_maxConnections = count; }
+    void setMaxConnections(int count) { maxConnections_ = count; }
     // How long a connection may take to send its head, and to finish a plain request.
-    void setHeadTimeoutMs(int ms) { m_headTimeoutMs = ms; }
+    void setHeadTimeoutMs(int ms) { headTimeoutMs_ = ms; }
 
     // Open connections: waiting for a head, answering, or upgraded to WebSocket.
     int connectionCount() const;
@@ -45,8 +45,8 @@ private:
     void refuse(QTcpSocket *socket, int status);
     void handOverHttp(QTcpSocket *socket);
 
-    QByteArray m_token;
-    int m_maxConnections = DefaultMaxConnections;
-    int m_headTimeoutMs = 10000;
-    QList<QPointer<QTcpSocket>> m_sockets;
+    QByteArray token_;
+    int maxConnections_ = DefaultMaxConnections;
+    int headTimeoutMs_ = 10000;
+    QList<QPointer<QTcpSocket>> sockets_;
 };

@@ -12,7 +12,7 @@ constexpr auto remoteEnabledKey = "remote/enabled";
 constexpr auto remotePortKey = "remote/port";
 constexpr auto remoteTokenKey = "remote/token";
 
-std::optional<double> number(const QSettings &settings, const char *key)
+std::optional<double> storedNumber(const QSettings &settings, const char *key)
 {
     bool ok = false;
     const double value = settings.value(QLatin1String(key)).toDouble(&ok);
@@ -37,12 +37,12 @@ Settings::~Settings() = default;
 
 std::optional<double> Settings::latitude() const
 {
-    return number(*settings_, latitudeKey);
+    return storedNumber(*settings_, latitudeKey);
 }
 
 std::optional<double> Settings::longitude() const
 {
-    return number(*settings_, longitudeKey);
+    return storedNumber(*settings_, longitudeKey);
 }
 
 bool Settings::hasLocation() const

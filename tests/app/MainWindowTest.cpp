@@ -71,7 +71,7 @@ TEST(MainWindow, StartsOnTheNinthSatelliteWithTheTunerBound)
     EXPECT_TRUE(ui.volumeCheck->isChecked());
     EXPECT_EQ(ui.volumeBar->value(), 50);
     EXPECT_EQ(ui.signalGroup->title(), QStringLiteral("Signal&&Quality"));
-    EXPECT_EQ(ui.shadowPanel->panelType(), ShadowPanel::DropShadow);
+    EXPECT_EQ(ui.shadowPanel->panelType(), ShadowPanel::PanelType::DropShadow);
     EXPECT_EQ(ui.strengthGauge->font().pixelSize(), 13);
     EXPECT_EQ(ui.frequencyEdit->font().pixelSize(), 12);
     EXPECT_EQ(ui.satelliteLabel->font().pixelSize(), 11);

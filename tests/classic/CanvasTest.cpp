@@ -202,7 +202,7 @@ TEST(Canvas, RectangleWithClearBrushLeavesTheInside)
     const QImage image = paint(6, 5, [](Canvas &c) {
         c.pen.color = kPen;
         c.brush.color = kBrush;
-        c.brush.style = Canvas::ClearBrush;
+        c.brush.style = Canvas::BrushStyle::ClearBrush;
         c.rectangle(0, 0, 5, 4);
     });
     EXPECT_EQ(Map(image, {{kPen, 'P'}, {kBrush, 'B'}}), "PPPPP.\n"
@@ -220,7 +220,7 @@ TEST(Canvas, FillRectExcludesRightAndBottomAndSkipsEmptyAndClear)
         c.fillRect(Rect{5, 0, 5, 4}); // empty
         c.fillRect(Rect{5, 3, 4, 1}); // inverted
         c.brush.color = kPen;
-        c.brush.style = Canvas::ClearBrush;
+        c.brush.style = Canvas::BrushStyle::ClearBrush;
         c.fillRect(Rect{0, 0, 6, 4});
     });
     EXPECT_EQ(Map(image, {{kBrush, 'B'}, {kPen, 'P'}}), "......\n"
@@ -306,7 +306,7 @@ TEST(Canvas, TextOutPutsTheCellTopLeftAtThePointAndFillsItWithASolidBrush)
     const QImage clear = paint(80, 40, [&](Canvas &c) {
         c.font.font = TestFont();
         c.font.color = kInk;
-        c.brush.style = Canvas::ClearBrush;
+        c.brush.style = Canvas::BrushStyle::ClearBrush;
         c.textOut(7, 5, QStringLiteral("Hx"));
     });
     const QRect ink = InkBox(clear);
@@ -325,7 +325,9 @@ TEST(Canvas, DrawTextCentresASingleLineCell)
         const int tw = c.textWidth(text);
         const int th = c.textHeight(text);
         const Rect rect{10, 10, 10 + tw + 40, 10 + th + 20};
-        c.drawText(text, rect, Canvas::DT_SINGLELINE | Canvas::DT_CENTER | Canvas::DT_VCENTER);
+        c.drawText(text, rect,
+                   Canvas::DrawTextFlag::DT_SINGLELINE | Canvas::DrawTextFlag::DT_CENTER
+                       | Canvas::DrawTextFlag::DT_VCENTER);
     });
     const QFontMetrics metrics(TestFont());
     EXPECT_EQ(InkBox(image), QRect(30, 20, metrics.horizontalAdvance(text), metrics.height()));
@@ -335,13 +337,14 @@ TEST(Canvas, DrawTextDefaultsToLeftAndTopAndCentresVerticallyOnlyOnASingleLine)
 {
     const QString text = QStringLiteral("Hx");
     const QFontMetrics metrics(TestFont());
-    for (unsigned flags : {0u, unsigned(Canvas::DT_VCENTER)}) {
+    for (Canvas::DrawTextFlags flags :
+         {Canvas::DrawTextFlags(), Canvas::DrawTextFlags(Canvas::DrawTextFlag::DT_VCENTER)}) {
         const QImage image = paint(120, 60, [&](Canvas &c) {
             c.font.font = TestFont();
             c.brush.color = kBrush;
             c.drawText(text, Rect{5, 6, 100, 50}, flags);
         });
-        EXPECT_EQ(InkBox(image), QRect(5, 6, metrics.horizontalAdvance(text), metrics.height())) << flags;
+        EXPECT_EQ(InkBox(image), QRect(5, 6, metrics.horizontalAdvance(text), metrics.height())) << flags.toInt();
     }
 }
 
@@ -351,39 +354,40 @@ TEST(Canvas, DrawTextClipsToTheRect)
         c.font.font = TestFont(30);
         c.brush.color = kBrush;
         c.drawText(QStringLiteral("WWWWWW"), Rect{10, 10, 40, 25},
-                   Canvas::DT_SINGLELINE | Canvas::DT_CENTER | Canvas::DT_VCENTER);
+                   Canvas::DrawTextFlag::DT_SINGLELINE | Canvas::DrawTextFlag::DT_CENTER
+                       | Canvas::DrawTextFlag::DT_VCENTER);
     });
     EXPECT_EQ(InkBox(image), QRect(10, 10, 30, 15));
 }
 
 TEST(Canvas, DrawTextExpandsTabsOnlyWhenAsked)
 {
-    auto width = [](unsigned flags) {
+    auto width = [](Canvas::DrawTextFlags flags) {
         const QImage image = paint(300, 30, [flags](Canvas &c) {
             c.font.font = TestFont();
             c.brush.color = kBrush;
-            c.drawText(QStringLiteral("a\tb"), Rect{0, 0, 300, 30}, Canvas::DT_SINGLELINE | flags);
+            c.drawText(QStringLiteral("a\tb"), Rect{0, 0, 300, 30}, Canvas::DrawTextFlag::DT_SINGLELINE | flags);
         });
         return InkBox(image).width();
     };
     const QFontMetrics metrics(TestFont());
-    EXPECT_GT(width(Canvas::DT_EXPANDTABS), width(0) + 3 * metrics.horizontalAdvance(QLatin1Char(' ')));
+    EXPECT_GT(width(Canvas::DrawTextFlag::DT_EXPANDTABS), width({}) + 3 * metrics.horizontalAdvance(QLatin1Char(' ')));
 }
 
 TEST(Canvas, DrawTextReadsRightToLeftWhenAsked)
 {
-    auto render = [](const QString &text, unsigned flags) {
+    auto render = [](const QString &text, Canvas::DrawTextFlags flags) {
         return paint(120, 30, [&](Canvas &c) {
             c.font.font = TestFont();
             c.font.color = kInk;
-            c.brush.style = Canvas::ClearBrush;
-            c.drawText(text, Rect{2, 2, 118, 28}, Canvas::DT_SINGLELINE | flags);
+            c.brush.style = Canvas::BrushStyle::ClearBrush;
+            c.drawText(text, Rect{2, 2, 118, 28}, Canvas::DrawTextFlag::DT_SINGLELINE | flags);
         });
     };
     // A trailing neutral character takes the paragraph's direction, so it
     // moves to the left end when the paragraph reads right to left.
-    EXPECT_EQ(render(QStringLiteral("ab!"), Canvas::DT_RTLREADING), render(QStringLiteral("!ab"), 0));
-    EXPECT_NE(render(QStringLiteral("ab!"), Canvas::DT_RTLREADING), render(QStringLiteral("ab!"), 0));
+    EXPECT_EQ(render(QStringLiteral("ab!"), Canvas::DrawTextFlag::DT_RTLREADING), render(QStringLiteral("!ab"), {}));
+    EXPECT_NE(render(QStringLiteral("ab!"), Canvas::DrawTextFlag::DT_RTLREADING), render(QStringLiteral("ab!"), {}));
 }
 
 TEST(Canvas, CopyRectCopiesTheSourceRectangle)

@@ -25,13 +25,13 @@ ShadowLabel *AboutLabel(QWidget *parent, const QRect &bounds, const QString &cap
     label->setGeometry(bounds);
     label->setFont(font);
     label->setFontColor(colour);
-    label->setTextStyle(ShadowLabel::Shadowed);
+    label->setTextStyle(ShadowLabel::TextStyle::Shadowed);
     label->setShadowOffset(2);
     label->setShadowColor(clGray);
     label->setHighlightColor(clWhite);
     label->setTransparent(false);
-    label->setVAlign(ShadowLabel::AlignTop);
-    label->setHAlign(ShadowLabel::AlignLeft);
+    label->setVAlign(ShadowLabel::VerticalAlignment::AlignTop);
+    label->setHAlign(ShadowLabel::HorizontalAlignment::AlignLeft);
     label->setColor(clBtnFace);
     label->setAutoSize(true);
     label->setCaption(caption);
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
 
     auto *panel1 = new Panel(&window);
     panel1->setGeometry(0, 0, 555, 392);
-    panel1->setBevelOuter(Panel::NoBevel);
+    panel1->setBevelOuter(Panel::BevelCut::NoBevel);
     panel1->setBorderWidth(10);
     panel1->setCaption(QStringLiteral("Panel1"));
 
@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     zumiPanel1->setGeometry(10, 10, 535, 372);
     zumiPanel1->setFont(PixelFont(QStringLiteral("Arial"), 11, true, false));
     zumiPanel1->setBorderWidth(10);
-    zumiPanel1->setPanelType(ShadowPanel::DropShadow);
+    zumiPanel1->setPanelType(ShadowPanel::PanelType::DropShadow);
     zumiPanel1->setShadowColor(clGray);
     zumiPanel1->setCaption(QString());
 
@@ -72,7 +72,7 @@ int main(int argc, char **argv)
         gauge->setGeometry(56, 16 + 32 * i, 433, 25);
         gauge->setFont(PixelFont(QStringLiteral("Default"), 13, false, false));
         gauge->setFontColor(clWhite);
-        gauge->setBevelStyle(GradientGauge::BevelLowered);
+        gauge->setBevelStyle(GradientGauge::BevelStyle::BevelLowered);
         gauge->setBevelWidth(1);
         gauge->setStartColor(clBlue);
         gauge->setEndColor(clRed);

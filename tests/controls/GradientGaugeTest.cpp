@@ -86,7 +86,7 @@ TEST_F(GradientGaugeTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
 {
     GradientGauge fresh;
     EXPECT_EQ(fresh.size(), QSize(150, 16));
-    EXPECT_EQ(fresh.property("bevelStyle").toInt(), int(GradientGauge::BevelLowered));
+    EXPECT_EQ(fresh.property("bevelStyle").toInt(), int(GradientGauge::BevelStyle::BevelLowered));
     EXPECT_EQ(fresh.property("bevelWidth").toInt(), 1);
     EXPECT_EQ(fresh.property("startColor").toUInt(), clBlue);
     EXPECT_EQ(fresh.property("endColor").toUInt(), clRed);
@@ -102,8 +102,8 @@ TEST_F(GradientGaugeTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
     EXPECT_FALSE(fresh.font().italic());
 
     // Stored layouts set them by name.
-    EXPECT_TRUE(fresh.setProperty("bevelStyle", QVariant::fromValue(GradientGauge::BevelRaised)));
-    EXPECT_EQ(fresh.bevelStyle(), GradientGauge::BevelRaised);
+    EXPECT_TRUE(fresh.setProperty("bevelStyle", QVariant::fromValue(GradientGauge::BevelStyle::BevelRaised)));
+    EXPECT_EQ(fresh.bevelStyle(), GradientGauge::BevelStyle::BevelRaised);
     EXPECT_TRUE(fresh.setProperty("backColor", QVariant(uint(0x80000010))));
     EXPECT_EQ(fresh.backColor(), clBtnShadow);
     EXPECT_TRUE(fresh.setProperty("position", 30));
@@ -210,7 +210,8 @@ struct BevelCase
 
 void PrintTo(const BevelCase &k, std::ostream *os)
 {
-    *os << k.w << "x" << k.h << " bevel " << k.b << (k.style == GradientGauge::BevelRaised ? " raised" : " lowered");
+    *os << k.w << "x" << k.h << " bevel " << k.b
+        << (k.style == GradientGauge::BevelStyle::BevelRaised ? " raised" : " lowered");
 }
 
 class GradientGaugeBevel
@@ -229,8 +230,8 @@ TEST_P(GradientGaugeBevel, BandsAreBPlusOneUpperLeftAndBLowerRight)
     const QImage image = Grab(gauge);
     const QColor white(255, 255, 255);
     const QColor gray(128, 128, 128);
-    const QColor upperLeft = k.style == GradientGauge::BevelRaised ? white : gray;
-    const QColor lowerRight = k.style == GradientGauge::BevelRaised ? gray : white;
+    const QColor upperLeft = k.style == GradientGauge::BevelStyle::BevelRaised ? white : gray;
+    const QColor lowerRight = k.style == GradientGauge::BevelStyle::BevelRaised ? gray : white;
     const int w = k.w;
     const int h = k.h;
     const int b = k.b;
@@ -262,10 +263,10 @@ TEST_P(GradientGaugeBevel, BandsAreBPlusOneUpperLeftAndBLowerRight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, GradientGaugeBevel,
-                         ::testing::Values(BevelCase{433, 25, 1, GradientGauge::BevelLowered},
-                                           BevelCase{433, 25, 1, GradientGauge::BevelRaised},
-                                           BevelCase{60, 20, 3, GradientGauge::BevelLowered},
-                                           BevelCase{40, 30, 10, GradientGauge::BevelRaised}));
+                         ::testing::Values(BevelCase{433, 25, 1, GradientGauge::BevelStyle::BevelLowered},
+                                           BevelCase{433, 25, 1, GradientGauge::BevelStyle::BevelRaised},
+                                           BevelCase{60, 20, 3, GradientGauge::BevelStyle::BevelLowered},
+                                           BevelCase{40, 30, 10, GradientGauge::BevelStyle::BevelRaised}));
 
 TEST_F(GradientGaugeTest, PositionOutsideZeroToMaxValueIsIgnoredWithoutARepaint)
 {
@@ -288,7 +289,7 @@ TEST_F(GradientGaugeTest, SettersThatChangeWhatIsShownPaintAtOnceAndOnlyOnAChang
         QVariant value;
     };
     const Change changes[] = {
-        {"bevelStyle", QVariant::fromValue(GradientGauge::BevelRaised)},
+        {"bevelStyle", QVariant::fromValue(GradientGauge::BevelStyle::BevelRaised)},
         {"bevelWidth", 3},
         {"startColor", uint(0x00FF00)},
         {"endColor", uint(0x00FFFF)},

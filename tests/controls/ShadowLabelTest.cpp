@@ -81,20 +81,20 @@ TEST_F(ShadowLabelTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
     EXPECT_EQ(fresh.property("autoSize").toBool(), true);
     EXPECT_EQ(fresh.property("transparent").toBool(), false);
     EXPECT_EQ(fresh.property("color").toUInt(), clBtnFace);
-    EXPECT_EQ(fresh.property("vAlign").toInt(), int(ShadowLabel::AlignTop));
-    EXPECT_EQ(fresh.property("hAlign").toInt(), int(ShadowLabel::AlignLeft));
-    EXPECT_EQ(fresh.property("textStyle").toInt(), int(ShadowLabel::Raised));
+    EXPECT_EQ(fresh.property("vAlign").toInt(), int(ShadowLabel::VerticalAlignment::AlignTop));
+    EXPECT_EQ(fresh.property("hAlign").toInt(), int(ShadowLabel::HorizontalAlignment::AlignLeft));
+    EXPECT_EQ(fresh.property("textStyle").toInt(), int(ShadowLabel::TextStyle::Raised));
     EXPECT_EQ(fresh.property("shadowColor").toUInt(), clGray);
     EXPECT_EQ(fresh.property("highlightColor").toUInt(), clWhite);
     EXPECT_EQ(fresh.property("shadowOffset").toInt(), 2);
     EXPECT_EQ(fresh.property("fontColor").toUInt(), clWindowText);
 
-    EXPECT_TRUE(fresh.setProperty("textStyle", QVariant::fromValue(ShadowLabel::Shadowed)));
-    EXPECT_EQ(fresh.textStyle(), ShadowLabel::Shadowed);
-    EXPECT_TRUE(fresh.setProperty("hAlign", QVariant::fromValue(ShadowLabel::AlignRight)));
-    EXPECT_EQ(fresh.hAlign(), ShadowLabel::AlignRight);
-    EXPECT_TRUE(fresh.setProperty("vAlign", QVariant::fromValue(ShadowLabel::AlignBottom)));
-    EXPECT_EQ(fresh.vAlign(), ShadowLabel::AlignBottom);
+    EXPECT_TRUE(fresh.setProperty("textStyle", QVariant::fromValue(ShadowLabel::TextStyle::Shadowed)));
+    EXPECT_EQ(fresh.textStyle(), ShadowLabel::TextStyle::Shadowed);
+    EXPECT_TRUE(fresh.setProperty("hAlign", QVariant::fromValue(ShadowLabel::HorizontalAlignment::AlignRight)));
+    EXPECT_EQ(fresh.hAlign(), ShadowLabel::HorizontalAlignment::AlignRight);
+    EXPECT_TRUE(fresh.setProperty("vAlign", QVariant::fromValue(ShadowLabel::VerticalAlignment::AlignBottom)));
+    EXPECT_EQ(fresh.vAlign(), ShadowLabel::VerticalAlignment::AlignBottom);
 }
 
 TEST_F(ShadowLabelTest, AutoSizeFitsTheCaptionPlusFour)
@@ -166,25 +166,26 @@ TEST_P(ShadowLabelStyle, EffectCopyIsDrawnFirstAtItsOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, ShadowLabelStyle,
-                         ::testing::Values(StyleCase{ShadowLabel::Flat, 2, std::nullopt, false},
-                                           StyleCase{ShadowLabel::Lowered, 2, QPoint(1, 1), true},
-                                           StyleCase{ShadowLabel::Raised, 2, QPoint(-1, -1), true},
-                                           StyleCase{ShadowLabel::Shadowed, 2, QPoint(2, 2), false},
-                                           StyleCase{ShadowLabel::Shadowed, 0, QPoint(0, 0), false},
-                                           StyleCase{ShadowLabel::Shadowed, -3, QPoint(-3, -3), false}));
+                         ::testing::Values(StyleCase{ShadowLabel::TextStyle::Flat, 2, std::nullopt, false},
+                                           StyleCase{ShadowLabel::TextStyle::Lowered, 2, QPoint(1, 1), true},
+                                           StyleCase{ShadowLabel::TextStyle::Raised, 2, QPoint(-1, -1), true},
+                                           StyleCase{ShadowLabel::TextStyle::Shadowed, 2, QPoint(2, 2), false},
+                                           StyleCase{ShadowLabel::TextStyle::Shadowed, 0, QPoint(0, 0), false},
+                                           StyleCase{ShadowLabel::TextStyle::Shadowed, -3, QPoint(-3, -3), false}));
 
 TEST_F(ShadowLabelTest, EffectCopiesDifferFromThePlainCaption)
 {
-    label_->setTextStyle(ShadowLabel::Flat);
+    label_->setTextStyle(ShadowLabel::TextStyle::Flat);
     const QImage normal = Grab(label_);
-    for (auto style : {ShadowLabel::Lowered, ShadowLabel::Raised, ShadowLabel::Shadowed}) {
+    for (auto style :
+         {ShadowLabel::TextStyle::Lowered, ShadowLabel::TextStyle::Raised, ShadowLabel::TextStyle::Shadowed}) {
         label_->setTextStyle(style);
         EXPECT_NE(Grab(label_), normal) << int(style);
     }
     // Offset 0 puts the shadow exactly under the caption, which hides it: it
     // can only tint the caption's smoothed edges, never the background.
     label_->setShadowOffset(0);
-    label_->setTextStyle(ShadowLabel::Shadowed);
+    label_->setTextStyle(ShadowLabel::TextStyle::Shadowed);
     const QImage hidden = Grab(label_);
     const QColor background = Colour(clBtnFace);
     for (int y = 0; y < normal.height(); ++y)
@@ -196,9 +197,9 @@ TEST_F(ShadowLabelTest, EffectCopiesDifferFromThePlainCaption)
 
 TEST_F(ShadowLabelTest, ShadowOffsetsAtTheEndsOfTheIntRangeDrawTheCopyOutOfSight)
 {
-    label_->setTextStyle(ShadowLabel::Flat);
+    label_->setTextStyle(ShadowLabel::TextStyle::Flat);
     const QImage normal = Grab(label_);
-    label_->setTextStyle(ShadowLabel::Shadowed);
+    label_->setTextStyle(ShadowLabel::TextStyle::Shadowed);
     for (int offset : {INT_MAX, INT_MIN}) {
         label_->setShadowOffset(offset);
         EXPECT_EQ(Grab(label_), normal) << offset;
@@ -226,28 +227,34 @@ TEST_P(ShadowLabelAlign, CaptionIsPlacedByIntegerHalves)
     const AlignCase k = GetParam();
     label_->setAutoSize(false);
     label_->resize(101, 41);
-    label_->setTextStyle(ShadowLabel::Flat);
+    label_->setTextStyle(ShadowLabel::TextStyle::Flat);
     label_->setVAlign(k.v);
     label_->setHAlign(k.h);
     const QFontMetrics metrics(TestFont());
     const int tw = metrics.horizontalAdvance(QStringLiteral("Ab"));
     const int th = metrics.height();
-    const int x = k.h == ShadowLabel::AlignLeft ? 0 : k.h == ShadowLabel::AlignHCenter ? 101 / 2 - tw / 2 : 101 - tw;
-    const int y = k.v == ShadowLabel::AlignTop ? 0 : k.v == ShadowLabel::AlignVCenter ? 41 / 2 - th / 2 : 41 - th;
+    const int x = k.h == ShadowLabel::HorizontalAlignment::AlignLeft      ? 0
+                  : k.h == ShadowLabel::HorizontalAlignment::AlignHCenter ? 101 / 2 - tw / 2
+                                                                          : 101 - tw;
+    const int y = k.v == ShadowLabel::VerticalAlignment::AlignTop       ? 0
+                  : k.v == ShadowLabel::VerticalAlignment::AlignVCenter ? 41 / 2 - th / 2
+                                                                        : 41 - th;
     EXPECT_EQ(Grab(label_), Expected(QSize(101, 41), Colour(clBtnFace), TestFont(), QStringLiteral("Ab"), QPoint(x, y),
                                      QColor(255, 0, 0), std::nullopt));
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, ShadowLabelAlign,
-                         ::testing::Values(AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignLeft},
-                                           AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignHCenter},
-                                           AlignCase{ShadowLabel::AlignTop, ShadowLabel::AlignRight},
-                                           AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignLeft},
-                                           AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignHCenter},
-                                           AlignCase{ShadowLabel::AlignVCenter, ShadowLabel::AlignRight},
-                                           AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignLeft},
-                                           AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignHCenter},
-                                           AlignCase{ShadowLabel::AlignBottom, ShadowLabel::AlignRight}));
+INSTANTIATE_TEST_SUITE_P(
+    Placements, ShadowLabelAlign,
+    ::testing::Values(
+        AlignCase{ShadowLabel::VerticalAlignment::AlignTop, ShadowLabel::HorizontalAlignment::AlignLeft},
+        AlignCase{ShadowLabel::VerticalAlignment::AlignTop, ShadowLabel::HorizontalAlignment::AlignHCenter},
+        AlignCase{ShadowLabel::VerticalAlignment::AlignTop, ShadowLabel::HorizontalAlignment::AlignRight},
+        AlignCase{ShadowLabel::VerticalAlignment::AlignVCenter, ShadowLabel::HorizontalAlignment::AlignLeft},
+        AlignCase{ShadowLabel::VerticalAlignment::AlignVCenter, ShadowLabel::HorizontalAlignment::AlignHCenter},
+        AlignCase{ShadowLabel::VerticalAlignment::AlignVCenter, ShadowLabel::HorizontalAlignment::AlignRight},
+        AlignCase{ShadowLabel::VerticalAlignment::AlignBottom, ShadowLabel::HorizontalAlignment::AlignLeft},
+        AlignCase{ShadowLabel::VerticalAlignment::AlignBottom, ShadowLabel::HorizontalAlignment::AlignHCenter},
+        AlignCase{ShadowLabel::VerticalAlignment::AlignBottom, ShadowLabel::HorizontalAlignment::AlignRight}));
 
 TEST_F(ShadowLabelTest, SixtyBySixteenCaptionSitsAtTwentyTwelveOnAHundredByForty)
 {
@@ -267,9 +274,9 @@ TEST_F(ShadowLabelTest, SixtyBySixteenCaptionSitsAtTwentyTwelveOnAHundredByForty
     label_->setFont(font);
     label_->setCaption(caption);
     label_->resize(100, 40);
-    label_->setTextStyle(ShadowLabel::Flat);
-    label_->setVAlign(ShadowLabel::AlignVCenter);
-    label_->setHAlign(ShadowLabel::AlignHCenter);
+    label_->setTextStyle(ShadowLabel::TextStyle::Flat);
+    label_->setVAlign(ShadowLabel::VerticalAlignment::AlignVCenter);
+    label_->setHAlign(ShadowLabel::HorizontalAlignment::AlignHCenter);
     EXPECT_EQ(Grab(label_), Expected(QSize(100, 40), Colour(clBtnFace), font, caption, QPoint(20, 12),
                                      QColor(255, 0, 0), std::nullopt));
 }
@@ -278,8 +285,8 @@ TEST_F(ShadowLabelTest, BottomAlignedCaptionTallerThanTheLabelIsCutAtTheTop)
 {
     label_->setAutoSize(false);
     label_->resize(80, 10);
-    label_->setTextStyle(ShadowLabel::Flat);
-    label_->setVAlign(ShadowLabel::AlignBottom);
+    label_->setTextStyle(ShadowLabel::TextStyle::Flat);
+    label_->setVAlign(ShadowLabel::VerticalAlignment::AlignBottom);
     const int th = QFontMetrics(TestFont()).height();
     ASSERT_GT(th, 10);
     EXPECT_EQ(Grab(label_), Expected(QSize(80, 10), Colour(clBtnFace), TestFont(), QStringLiteral("Ab"),
@@ -288,7 +295,7 @@ TEST_F(ShadowLabelTest, BottomAlignedCaptionTallerThanTheLabelIsCutAtTheTop)
 
 TEST_F(ShadowLabelTest, TransparentLabelShowsTheParentBehindTheText)
 {
-    label_->setTextStyle(ShadowLabel::Shadowed);
+    label_->setTextStyle(ShadowLabel::TextStyle::Shadowed);
     label_->setColor(0xFF00FF);
     ASSERT_TRUE(sentinel_->Flush());
     const QRect area = label_->geometry();
@@ -317,9 +324,9 @@ TEST_F(ShadowLabelTest, SettersRepaintOnlyOnAChange)
         {"shadowOffset", 5},
         {"caption", QStringLiteral("Brastel")},
         {"transparent", true},
-        {"vAlign", QVariant::fromValue(ShadowLabel::AlignBottom)},
-        {"hAlign", QVariant::fromValue(ShadowLabel::AlignHCenter)},
-        {"textStyle", QVariant::fromValue(ShadowLabel::Lowered)},
+        {"vAlign", QVariant::fromValue(ShadowLabel::VerticalAlignment::AlignBottom)},
+        {"hAlign", QVariant::fromValue(ShadowLabel::HorizontalAlignment::AlignHCenter)},
+        {"textStyle", QVariant::fromValue(ShadowLabel::TextStyle::Lowered)},
         {"color", uint(0x00FF00)},
         {"autoSize", false},
         {"fontColor", uint(0x0000AA)},

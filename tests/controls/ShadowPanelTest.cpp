@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         parent_.resize(200, 150);
-        parent_.setBevelOuter(Panel::NoBevel);
+        parent_.setBevelOuter(Panel::BevelCut::NoBevel);
         parent_.setColor(kParent);
         panel_ = new ShadowPanel(&parent_);
         panel_->setGeometry(10, 10, 100, 60);
@@ -54,21 +54,21 @@ protected:
 TEST_F(ShadowPanelTest, PropertiesHaveTheirConstructorValuesUnderTheirNames)
 {
     ShadowPanel fresh;
-    EXPECT_EQ(fresh.property("panelType").toInt(), int(ShadowPanel::DropShadow));
+    EXPECT_EQ(fresh.property("panelType").toInt(), int(ShadowPanel::PanelType::DropShadow));
     EXPECT_EQ(fresh.property("xOffset").toInt(), 5);
     EXPECT_EQ(fresh.property("yOffset").toInt(), 5);
     EXPECT_EQ(fresh.property("shadowColor").toUInt(), clGray);
-    EXPECT_EQ(fresh.property("bevelOuter").toInt(), int(Panel::Raised));
-    EXPECT_EQ(fresh.property("bevelInner").toInt(), int(Panel::NoBevel));
+    EXPECT_EQ(fresh.property("bevelOuter").toInt(), int(Panel::BevelCut::Raised));
+    EXPECT_EQ(fresh.property("bevelInner").toInt(), int(Panel::BevelCut::NoBevel));
     EXPECT_EQ(fresh.property("bevelWidth").toInt(), 1);
     EXPECT_EQ(fresh.property("borderWidth").toInt(), 10);
     EXPECT_EQ(fresh.property("color").toUInt(), clBtnFace);
     EXPECT_EQ(fresh.property("caption").toString(), QString());
 
-    EXPECT_TRUE(fresh.setProperty("panelType", QVariant::fromValue(ShadowPanel::Plain)));
-    EXPECT_EQ(fresh.panelType(), ShadowPanel::Plain);
-    EXPECT_TRUE(fresh.setProperty("bevelOuter", QVariant::fromValue(Panel::Lowered)));
-    EXPECT_EQ(fresh.bevelOuter(), Panel::Lowered);
+    EXPECT_TRUE(fresh.setProperty("panelType", QVariant::fromValue(ShadowPanel::PanelType::Plain)));
+    EXPECT_EQ(fresh.panelType(), ShadowPanel::PanelType::Plain);
+    EXPECT_TRUE(fresh.setProperty("bevelOuter", QVariant::fromValue(Panel::BevelCut::Lowered)));
+    EXPECT_EQ(fresh.bevelOuter(), Panel::BevelCut::Lowered);
     EXPECT_TRUE(fresh.setProperty("xOffset", -3));
     EXPECT_EQ(fresh.xOffset(), -3);
 }
@@ -82,7 +82,7 @@ struct ShadowCase
 
 void PrintTo(const ShadowCase &k, std::ostream *os)
 {
-    *os << (k.type == ShadowPanel::Plain ? "Plain " : "DropShadow ") << k.x << "," << k.y;
+    *os << (k.type == ShadowPanel::PanelType::Plain ? "Plain " : "DropShadow ") << k.x << "," << k.y;
 }
 
 class ShadowPanelShadow
@@ -93,7 +93,7 @@ class ShadowPanelShadow
 TEST_P(ShadowPanelShadow, FaceShadowAndUncoveredCornersLieWhereTheOffsetsPutThem)
 {
     const ShadowCase k = GetParam();
-    panel_->setBevelOuter(Panel::NoBevel);
+    panel_->setBevelOuter(Panel::BevelCut::NoBevel);
     panel_->setPanelType(k.type);
     panel_->setXOffset(k.x);
     panel_->setYOffset(k.y);
@@ -101,7 +101,7 @@ TEST_P(ShadowPanelShadow, FaceShadowAndUncoveredCornersLieWhereTheOffsetsPutThem
     const int w = 100;
     const int h = 60;
     QRect face(0, 0, w, h);
-    if (k.type == ShadowPanel::DropShadow) {
+    if (k.type == ShadowPanel::PanelType::DropShadow) {
         face = QRect(QPoint(k.x >= 0 ? 0 : -k.x, k.y >= 0 ? 0 : -k.y),
                      QPoint((k.x >= 0 ? w - k.x : w) - 1, (k.y >= 0 ? h - k.y : h) - 1));
     }
@@ -111,18 +111,20 @@ TEST_P(ShadowPanelShadow, FaceShadowAndUncoveredCornersLieWhereTheOffsetsPutThem
             QColor expected = Colour(kParent);
             if (face.contains(x, y))
                 expected = Colour(kFace);
-            else if (k.type == ShadowPanel::DropShadow && shadow.contains(x, y))
+            else if (k.type == ShadowPanel::PanelType::DropShadow && shadow.contains(x, y))
                 expected = Colour(kShadow);
             ASSERT_EQ(image.pixelColor(x, y), expected) << x << "," << y;
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Offsets, ShadowPanelShadow,
-    ::testing::Values(ShadowCase{ShadowPanel::DropShadow, 5, 5}, ShadowCase{ShadowPanel::DropShadow, 0, 0},
-                      ShadowCase{ShadowPanel::DropShadow, -5, -5}, ShadowCase{ShadowPanel::DropShadow, -5, 3},
-                      ShadowCase{ShadowPanel::DropShadow, 12, 0}, ShadowCase{ShadowPanel::Plain, 5, 5},
-                      ShadowCase{ShadowPanel::Plain, -7, 9}));
+INSTANTIATE_TEST_SUITE_P(Offsets, ShadowPanelShadow,
+                         ::testing::Values(ShadowCase{ShadowPanel::PanelType::DropShadow, 5, 5},
+                                           ShadowCase{ShadowPanel::PanelType::DropShadow, 0, 0},
+                                           ShadowCase{ShadowPanel::PanelType::DropShadow, -5, -5},
+                                           ShadowCase{ShadowPanel::PanelType::DropShadow, -5, 3},
+                                           ShadowCase{ShadowPanel::PanelType::DropShadow, 12, 0},
+                                           ShadowCase{ShadowPanel::PanelType::Plain, 5, 5},
+                                           ShadowCase{ShadowPanel::PanelType::Plain, -7, 9}));
 
 TEST_F(ShadowPanelTest, OffsetsAtTheEndsOfTheIntRangePutTheShadowOutOfSight)
 {
@@ -138,7 +140,7 @@ TEST_F(ShadowPanelTest, OffsetsAtTheEndsOfTheIntRangePutTheShadowOutOfSight)
 
 TEST_F(ShadowPanelTest, PositiveOffsetsLeaveTheParentInTwoCornerSquares)
 {
-    panel_->setBevelOuter(Panel::NoBevel);
+    panel_->setBevelOuter(Panel::BevelCut::NoBevel);
     const QImage image = Grab(panel_);
     EXPECT_EQ(image.pixelColor(95, 0), Colour(kParent)); // top right
     EXPECT_EQ(image.pixelColor(99, 4), Colour(kParent));
@@ -153,7 +155,7 @@ TEST_F(ShadowPanelTest, BevelsFrameTheShiftedFace)
 {
     panel_->setXOffset(-5);
     panel_->setYOffset(-5);
-    panel_->setBevelInner(Panel::Lowered);
+    panel_->setBevelInner(Panel::BevelCut::Lowered);
     const QImage image = Grab(panel_);
     const QColor light = Colour(clBtnHighlight);
     const QColor dark = Colour(clBtnShadow);
@@ -185,7 +187,7 @@ TEST_F(ShadowPanelTest, CaptionIsCentredOnTheFace)
     panel_->setFont(font);
     panel_->setFontColor(clBlack);
     panel_->setCaption(QStringLiteral("HH"));
-    panel_->setBevelOuter(Panel::NoBevel);
+    panel_->setBevelOuter(Panel::BevelCut::NoBevel);
     panel_->setBorderWidth(0);
     const QFontMetrics metrics(font);
     const int h = metrics.height();
@@ -203,8 +205,8 @@ TEST_F(ShadowPanelTest, CaptionIsCentredOnTheFace)
         return ink;
     };
     panel_->setXOffset(20);
-    const QRect shadowed = check(ShadowPanel::DropShadow, 80);
-    const QRect plain = check(ShadowPanel::Plain, 100);
+    const QRect shadowed = check(ShadowPanel::PanelType::DropShadow, 80);
+    const QRect plain = check(ShadowPanel::PanelType::Plain, 100);
     EXPECT_EQ(plain.left() - shadowed.left(), 10);
 }
 

@@ -63,20 +63,20 @@ protected:
     {
         icon.setOnClick([this](QObject *) { events.push_back("click"); });
         icon.setOnDoubleClick([this](QObject *) { events.push_back("dblclick"); });
-        icon.setOnMouseDown([this](QObject *, MouseButton b, ShiftState s, int x, int y) {
+        icon.setOnMouseDown([this](QObject *, TrayIcon::MouseButton b, ShiftState s, int x, int y) {
             events.push_back(describe("down", b, s, x, y));
         });
-        icon.setOnMouseUp([this](QObject *, MouseButton b, ShiftState s, int x, int y) {
+        icon.setOnMouseUp([this](QObject *, TrayIcon::MouseButton b, ShiftState s, int x, int y) {
             events.push_back(describe("up", b, s, x, y));
         });
         icon.setOnMouseMove([this](QObject *, ShiftState s, int x, int y) {
             events.push_back("move " + std::to_string(s) + " " + std::to_string(x) + "," + std::to_string(y));
         });
     }
-    static std::string describe(const char *what, MouseButton b, ShiftState s, int x, int y)
+    static std::string describe(const char *what, TrayIcon::MouseButton b, ShiftState s, int x, int y)
     {
         static const char *names[] = {"left", "right", "middle"};
-        return std::string(what) + " " + names[b] + " " + std::to_string(s) + " " + std::to_string(x) + ","
+        return std::string(what) + " " + names[int(b)] + " " + std::to_string(s) + " " + std::to_string(x) + ","
                + std::to_string(y);
     }
     // A menu that notes where it was shown and closes itself at once.
@@ -331,8 +331,9 @@ TEST_F(TrayIconTest, OtherMessagesGetTheDefaultResult)
 TEST_F(TrayIconTest, OnlyAssignedEventsFire)
 {
     auto icon = make();
-    icon->setOnMouseUp(
-        [this](QObject *, MouseButton b, ShiftState s, int x, int y) { events.push_back(describe("up", b, s, x, y)); });
+    icon->setOnMouseUp([this](QObject *, TrayIcon::MouseButton b, ShiftState s, int x, int y) {
+        events.push_back(describe("up", b, s, x, y));
+    });
     for (int m : {512, 513, 514, 515, 516, 517, 518, 519, 520, 521})
         send(m);
     EXPECT_EQ(events, (Events{"up left 8 100,120", "up right 16 100,120", "up middle 32 100,120"}));
@@ -426,10 +427,10 @@ TEST_F(TrayIconTest, NotificationClearsOnlyTheCurrentMenuOnRemoval)
     QMenu menu;
     QObject other;
     icon->setPopupMenu(&menu);
-    icon->notification(&menu, Inserted);
-    icon->notification(&other, Removed);
+    icon->notification(&menu, TrayIcon::Operation::Inserted);
+    icon->notification(&other, TrayIcon::Operation::Removed);
     EXPECT_EQ(icon->popupMenu(), &menu);
-    icon->notification(&menu, Removed);
+    icon->notification(&menu, TrayIcon::Operation::Removed);
     EXPECT_EQ(icon->popupMenu(), nullptr);
 }
 

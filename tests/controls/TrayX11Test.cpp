@@ -129,10 +129,12 @@ TEST_F(TrayX11, RightClickOpensTheMenuAtThePointerAndLeftClickClicks)
     TrayIcon icon(std::move(shell));
     std::vector<std::string> events;
     icon.setOnClick([&events](QObject *) { events.push_back("click"); });
-    icon.setOnMouseDown(
-        [&events](QObject *, MouseButton b, ShiftState, int, int) { events.push_back("down " + std::to_string(b)); });
-    icon.setOnMouseUp(
-        [&events](QObject *, MouseButton b, ShiftState, int, int) { events.push_back("up " + std::to_string(b)); });
+    icon.setOnMouseDown([&events](QObject *, TrayIcon::MouseButton b, ShiftState, int, int) {
+        events.push_back("down " + std::to_string(int(b)));
+    });
+    icon.setOnMouseUp([&events](QObject *, TrayIcon::MouseButton b, ShiftState, int, int) {
+        events.push_back("up " + std::to_string(int(b)));
+    });
     QMenu menu;
     menu.addAction(QStringLiteral("Hakkında"));
     menu.addSeparator();

@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QWebSocket>
 
@@ -13,6 +12,22 @@
 #include <vector>
 
 namespace {
+
+// What the server tells its listener, as the program's readout would hear it.
+struct Heard final : RemoteBackend::Listener
+{
+    void runningChanged(bool on) override { running.push_back(on); }
+    void errorOccurred(const QString &message) override { errors.append(message); }
+    void fastReadingsWantedChanged(bool on) override { wanted.push_back(on); }
+    void clientCountChanged(int count) override { clientCounts.push_back(count); }
+    void tokenChanged() override { ++tokenChanges; }
+
+    std::vector<bool> running;
+    QStringList errors;
+    std::vector<bool> wanted;
+    std::vector<int> clientCounts;
+    int tokenChanges = 0;
+};
 
 class RemoteServerTest : public ::testing::Test
 {
@@ -43,7 +58,8 @@ protected:
         return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 15000);
     }
 
-    RemoteServer server;
+    Heard heard;
+    RemoteServer server{&heard};
     quint16 port = 0;
     QByteArray token;
 };
@@ -202,7 +218,7 @@ TEST_F(RemoteServerTest, AHeadThatNeverEndsIsDroppedAfterTheIdleTime)
 
 TEST_F(RemoteServerTest, WebSocketPushesEveryReadingAndWantsFastReadings)
 {
-    QSignalSpy wanted(&server, &RemoteServer::fastReadingsWantedChanged);
+    EXPECT_TRUE(heard.wanted.empty());
     EXPECT_FALSE(server.wantsFastReadings());
     auto client = follow(token);
     QList<QJsonObject> messages;
@@ -210,8 +226,9 @@ TEST_F(RemoteServerTest, WebSocketPushesEveryReadingAndWantsFastReadings)
                      [&](const QString &m) { messages.append(QJsonDocument::fromJson(m.toUtf8()).object()); });
     ASSERT_TRUE(waitOpen(*client));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.wantsFastReadings(); }, 10000));
-    ASSERT_EQ(wanted.count(), 1);
-    EXPECT_EQ(wanted.at(0).at(0).toBool(), true);
+    ASSERT_EQ(heard.wanted.size(), 1u);
+    EXPECT_EQ(heard.wanted.at(0), true);
+    EXPECT_EQ(heard.clientCounts, (std::vector<int>{1}));
 
     for (int strength : {11, 47, 93})
         server.publish(sampleReading(strength), sampleNetwork(), PeakHold{});
@@ -223,8 +240,9 @@ TEST_F(RemoteServerTest, WebSocketPushesEveryReadingAndWantsFastReadings)
 
     client->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.wantsFastReadings(); }, 10000));
-    ASSERT_EQ(wanted.count(), 2);
-    EXPECT_EQ(wanted.at(1).at(0).toBool(), false);
+    ASSERT_EQ(heard.wanted.size(), 2u);
+    EXPECT_EQ(heard.wanted.at(1), false);
+    EXPECT_EQ(heard.clientCounts, (std::vector<int>{1, 0}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 10000));
 }
 
@@ -282,11 +300,11 @@ TEST_F(RemoteServerTest, NewTokenDropsClientsAndOldLinks)
 {
     auto client = follow(token);
     ASSERT_TRUE(waitOpen(*client));
-    QSignalSpy changed(&server, &RemoteServer::tokenChanged);
+    const int tokenChanges = heard.tokenChanges;
     server.regenerateToken();
     const QByteArray fresh = server.token();
     EXPECT_NE(fresh, token);
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(heard.tokenChanges, tokenChanges + 1);
     EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("remote/token").toByteArray(),
               fresh);
     EXPECT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 10000));
@@ -299,10 +317,11 @@ TEST_F(RemoteServerTest, PortInUseGivesAnErrorAndNothingElseBreaks)
 {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
-    QSignalSpy errors(&server, &RemoteServer::errorOccurred);
+    const qsizetype errors = heard.errors.size();
     EXPECT_FALSE(server.start(occupant.serverPort()));
     EXPECT_FALSE(server.isRunning());
-    ASSERT_EQ(errors.count(), 1);
+    ASSERT_EQ(heard.errors.size(), errors + 1);
+    EXPECT_EQ(heard.errors.last(), server.errorString());
     EXPECT_FALSE(server.errorString().isEmpty());
     EXPECT_TRUE(server.errorString().contains(QString::number(occupant.serverPort())));
     EXPECT_TRUE(server.urls().isEmpty());
@@ -318,6 +337,7 @@ TEST_F(RemoteServerTest, StoppedServerAnswersNothing)
 {
     server.stop();
     EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(heard.running, (std::vector<bool>{true, false}));
     EXPECT_EQ(get("/?token=" + token).status, 0);
 }
 

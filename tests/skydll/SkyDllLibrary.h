@@ -23,8 +23,8 @@ public:
     std::string load(const char *path)
     {
         unload();
-        m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle)
+        handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!handle_)
             return dlerror();
         std::string missing;
         resolve(SkyOpen, "SkyOpen", missing);
@@ -45,14 +45,14 @@ public:
     // True when the loader reports the library released.
     bool unload()
     {
-        if (!m_handle)
+        if (!handle_)
             return false;
-        const bool released = dlclose(m_handle) == 0;
-        m_handle = nullptr;
+        const bool released = dlclose(handle_) == 0;
+        handle_ = nullptr;
         return released;
     }
 
-    bool isLoaded() const { return m_handle != nullptr; }
+    bool isLoaded() const { return handle_ != nullptr; }
 
     // The program's start-up calls; the handle of adapter 0.
     int32_t openAdapter0()
@@ -87,10 +87,10 @@ private:
     template<typename Function>
     void resolve(Function &slot, const char *name, std::string &missing)
     {
-        slot = reinterpret_cast<Function>(dlsym(m_handle, name));
+        slot = reinterpret_cast<Function>(dlsym(handle_, name));
         if (!slot)
             missing += std::string(" ") + name;
     }
 
-    void *m_handle = nullptr;
+    void *handle_ = nullptr;
 };
