@@ -2,6 +2,7 @@
 
 #include "remote/QrCode.h"
 #include "remote/RemoteReadout.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -9,18 +10,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-
-QSettings orbelonSettings()
-{
-    return QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
-}
-
-} // namespace
 
 RemotePanel::RemotePanel(RemoteReadout *server, QWidget *parent)
     : QWidget(parent)
@@ -58,9 +49,9 @@ RemotePanel::RemotePanel(RemoteReadout *server, QWidget *parent)
     layout->addLayout(text, 1);
     layout->addWidget(qrLabel_, 0, Qt::AlignTop);
 
-    const QSettings settings = orbelonSettings();
-    enableCheck_->setChecked(settings.value(QStringLiteral("remote/enabled"), false).toBool());
-    portBox_->setValue(settings.value(QStringLiteral("remote/port"), RemoteReadout::DefaultPort).toInt());
+    const Settings settings;
+    enableCheck_->setChecked(settings.remoteEnabled());
+    portBox_->setValue(int(settings.remotePort()));
 
     connect(enableCheck_, &QCheckBox::toggled, this, &RemotePanel::onEnableToggled);
     connect(portBox_, &QSpinBox::editingFinished, this, &RemotePanel::onPortEdited);
@@ -74,7 +65,7 @@ RemotePanel::RemotePanel(RemoteReadout *server, QWidget *parent)
 
 void RemotePanel::onEnableToggled(bool on)
 {
-    orbelonSettings().setValue(QStringLiteral("remote/enabled"), on);
+    Settings().setRemoteEnabled(on);
     if (on)
         server_->start(quint16(portBox_->value()));
     else
@@ -85,7 +76,7 @@ void RemotePanel::onEnableToggled(bool on)
 void RemotePanel::onPortEdited()
 {
     const quint16 port = quint16(portBox_->value());
-    orbelonSettings().setValue(QStringLiteral("remote/port"), port);
+    Settings().setRemotePort(port);
     if (enableCheck_->isChecked() && (!server_->isRunning() || server_->port() != port))
         server_->start(port);
     refresh();

@@ -10,7 +10,7 @@ class RemoteReadout;
 
 // The remote readout's settings and state, for the Pointing window: switch
 // it on or off, choose the port, see the links and a QR code of the first,
-// and make a new token. Keeps remote/enabled and remote/port in QSettings.
+// and make a new token. Keeps whether the readout runs and its port in the settings.
 class RemotePanel : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "remote/AccessToken.h"
 
+#include "settings/Settings.h"
+
 #include <QRandomGenerator>
 
 #include <array>
@@ -30,4 +32,17 @@ bool AccessToken::matches(QByteArrayView expected, QByteArrayView candidate)
     for (qsizetype i = 0; i < expected.size(); ++i)
         difference |= static_cast<unsigned char>(expected[i] ^ candidate[i]);
     return difference == 0;
+}
+
+QByteArray AccessToken::stored(Settings &settings)
+{
+    const QByteArray token = settings.remoteToken();
+    return isWellFormed(token) ? token : renew(settings);
+}
+
+QByteArray AccessToken::renew(Settings &settings)
+{
+    const QByteArray token = generate();
+    settings.setRemoteToken(token);
+    return token;
 }

@@ -2,18 +2,13 @@
 
 #include "platform/Module.h"
 #include "remote/AccessToken.h"
+#include "settings/Settings.h"
 
 #include <QLoggingCategory>
-#include <QSettings>
 
 Q_LOGGING_CATEGORY(lcRemoteReadout, "orbelon.remote")
 
 namespace {
-
-QSettings orbelonSettings()
-{
-    return QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
-}
 
 // Loaded once and kept: it brings Qt's network libraries into the process.
 Module &remoteModule()
@@ -116,10 +111,10 @@ void RemoteReadout::stop()
 
 bool RemoteReadout::startFromSettings()
 {
-    const QSettings settings = orbelonSettings();
-    if (!settings.value(QStringLiteral("remote/enabled"), false).toBool())
+    const Settings settings;
+    if (!settings.remoteEnabled())
         return false;
-    const uint port = settings.value(QStringLiteral("remote/port"), DefaultPort).toUInt();
+    const uint port = settings.remotePort();
     return start(quint16(port > 0 && port <= 65535 ? port : DefaultPort));
 }
 
@@ -143,13 +138,8 @@ QByteArray RemoteReadout::token()
     if (backend_)
         return backend_->token();
     // The one the server will take from the settings when it starts.
-    QSettings settings = orbelonSettings();
-    QByteArray stored = settings.value(QStringLiteral("remote/token")).toString().toLatin1();
-    if (!AccessToken::isWellFormed(stored)) {
-        stored = AccessToken::generate();
-        settings.setValue(QStringLiteral("remote/token"), QString::fromLatin1(stored));
-    }
-    return stored;
+    Settings settings;
+    return AccessToken::stored(settings);
 }
 
 void RemoteReadout::regenerateToken()
@@ -159,7 +149,8 @@ void RemoteReadout::regenerateToken()
         return;
     }
     // Nothing is served: the new token waits in the settings for the next start.
-    orbelonSettings().setValue(QStringLiteral("remote/token"), QString::fromLatin1(AccessToken::generate()));
+    Settings settings;
+    AccessToken::renew(settings);
     emit tokenChanged();
 }
 

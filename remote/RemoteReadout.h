@@ -2,6 +2,7 @@
 
 #include "reception/Reading.h"
 #include "remote/RemoteBackend.h"
+#include "settings/Settings.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +19,7 @@ class RemoteReadout : public QObject
     Q_OBJECT
 
 public:
-    static constexpr quint16 DefaultPort = 8731;
+    static constexpr quint16 DefaultPort = Settings::DefaultRemotePort;
 
     explicit RemoteReadout(QObject *parent = nullptr);
     ~RemoteReadout() override;
@@ -34,7 +35,7 @@ public:
     quint16 port() const;
     QString errorString() const;
 
-    // The token every link carries (QSettings "remote/token", made on first use).
+    // The token every link carries (the stored token, made on first use).
     QByteArray token();
     // A new token: old links stop working and every connected client is dropped.
     void regenerateToken();

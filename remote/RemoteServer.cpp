@@ -4,6 +4,7 @@
 #include "remote/ReadingJson.h"
 #include "remote/RemotePage.h"
 #include "remote/RequestGuard.h"
+#include "settings/Settings.h"
 
 #include <QDateTime>
 #include <QHttpServer>
@@ -12,7 +13,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkInterface>
-#include <QSettings>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -27,11 +27,6 @@ namespace {
 constexpr qint64 MaxIncomingBytes = 1024;
 // A request head must be complete within this time (or the idle time, if shorter).
 constexpr int MaxHeadWaitMs = 10000;
-
-QSettings orbelonSettings()
-{
-    return QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
-}
 
 bool isPrivateIPv4(const QHostAddress &a)
 {
@@ -176,23 +171,16 @@ quint16 RemoteServer::port() const
 QByteArray RemoteServer::token()
 {
     if (token_.isEmpty()) {
-        QSettings settings = orbelonSettings();
-        const QByteArray stored = settings.value(QStringLiteral("remote/token")).toString().toLatin1();
-        if (AccessToken::isWellFormed(stored)) {
-            token_ = stored;
-        } else {
-            token_ = AccessToken::generate();
-            settings.setValue(QStringLiteral("remote/token"), QString::fromLatin1(token_));
-        }
+        Settings settings;
+        token_ = AccessToken::stored(settings);
     }
     return token_;
 }
 
 void RemoteServer::regenerateToken()
 {
-    token_ = AccessToken::generate();
-    QSettings settings = orbelonSettings();
-    settings.setValue(QStringLiteral("remote/token"), QString::fromLatin1(token_));
+    Settings settings;
+    token_ = AccessToken::renew(settings);
     if (guard_) {
         const bool hadClients = !clients_.isEmpty();
         guard_->setToken(token_);

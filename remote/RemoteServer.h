@@ -21,7 +21,7 @@ class RequestGuard;
 // The read-only web readout: a page for a phone, the current reading as
 // JSON, and a WebSocket that pushes every published reading. Off until
 // start(); runs on the owner's event loop. Every request needs the access
-// token (QSettings "remote/token", made on first use).
+// token (the stored one, made on first use).
 //
 //   GET /?token=T              the page
 //   GET /api/reading?token=T   the current reading (see readingJson)
@@ -36,7 +36,6 @@ class RemoteServer
     Q_OBJECT
 
 public:
-    static constexpr quint16 DefaultPort = 8731;
     static constexpr int MaxClients = 20;
 
     // Without a listener nobody hears of changes (a server run on its own).

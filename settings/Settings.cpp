@@ -25,13 +25,11 @@ std::optional<double> storedNumber(const QSettings &settings, const char *key)
 
 Settings::Settings()
     : settings_(std::make_unique<QSettings>(QStringLiteral("Orbelon"), QStringLiteral("orbelon")))
-{
-}
+{ }
 
 Settings::Settings(const QString &path)
     : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat))
-{
-}
+{ }
 
 Settings::~Settings() = default;
 
