@@ -53,6 +53,10 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
 
     connect(mainWindow_.get(), &MainWindow::pointingWindowRequested, this, [this] { showPointingWindow(); });
     connect(mainWindow_.get(), &MainWindow::satelliteChanged, this, [this] { onSatelliteChanged(); });
+
+    // The stored sound choice applies from the start; with none stored the voice
+    // speaks, as it always has.
+    readoutSound_->loadSettings();
 }
 
 Program::~Program()
@@ -78,10 +82,6 @@ PointingWindow *Program::pointingWindow() const
 
 void Program::showPointingWindow()
 {
-    if (!soundLoaded_) {
-        soundLoaded_ = true;
-        readoutSound_->loadSettings();
-    }
     if (pointingWindow_ == nullptr) {
         pointingWindow_ = new PointingWindow(*monitor_, *readoutSound_, remote_.get(), mainWindow_.get());
         onSatelliteChanged();

@@ -57,5 +57,4 @@ private:
     std::unique_ptr<ScanTableLoader> scanTables_;
     std::unique_ptr<MainWindow> mainWindow_;
     QPointer<PointingWindow> pointingWindow_;
-    bool soundLoaded_ = false;
 };

@@ -49,9 +49,12 @@ public:
 // with settings in a folder of its own.
 struct PointingHarness
 {
-    explicit PointingHarness(bool locked = true, bool berReported = true)
+    // storedSound: readout/sound in the settings file before the program starts.
+    explicit PointingHarness(bool locked = true, bool berReported = true, const char *storedSound = nullptr)
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        if (storedSound != nullptr)
+            QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).setValue("readout/sound", storedSound);
         ErrorReport::setReporter([this](const QString &m) { errors << m; });
         if (!recorder.open())
             throw std::runtime_error("no recording tuner library");
@@ -298,13 +301,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, SoundModeTest,
                                            SoundCase{"off", ReadoutSound::Mode::Off, "off", false, false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(WithExtension, OffEndsTheToneAtOnceAndTheStoredChoiceAppliesOnOpening)
+TEST(WithExtension, TheStoredChoiceAppliesFromStartUpAndOffEndsTheToneAtOnce)
 {
-    PointingHarness h;
-    QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).setValue("readout/sound", "tone");
+    {
+        // Nothing stored: the main window speaks as it always has.
+        PointingHarness plain;
+        EXPECT_TRUE(plain.program->voice().isSpeaking());
+        EXPECT_FALSE(plain.session().readoutSound().isToneRunning());
+    }
+    PointingHarness h(true, true, "tone");
+    // The stored tone, not the voice, before the Pointing window was ever opened.
+    EXPECT_FALSE(h.program->voice().isSpeaking());
+    EXPECT_TRUE(h.session().readoutSound().isToneRunning());
     h.tune();
-    // Until the window opens the main window speaks as it always has.
-    EXPECT_TRUE(h.program->voice().isSpeaking());
     PointingWindow *w = h.open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->soundBox->currentIndex(), int(ReadoutSound::Mode::Tone));
