@@ -110,7 +110,8 @@ TEST_F(LocationSettings, StoredPlaceComesFirst)
     settings->sync();
     const QSettings reread(dir.filePath(QStringLiteral("orbelon.conf")), QSettings::IniFormat);
     EXPECT_DOUBLE_EQ(reread.value(QStringLiteral("location/latitude")).toDouble(), -33.87);
-    const Location place = Location::current(reread, "Europe/Istanbul", kFixtures);
+    const Location place =
+        Location::current(Settings(dir.filePath(QStringLiteral("orbelon.conf"))), "Europe/Istanbul", kFixtures);
     EXPECT_EQ(place.source(), Location::Source::Settings);
     EXPECT_FALSE(place.isApproximate());
     EXPECT_DOUBLE_EQ(place.latitude(), -33.87);
