@@ -1,5 +1,5 @@
 #include "controls/MasterVolume.h"
-#include "tests/mixer/FakeMixer.h"
+#include "mixer/FakeMixer.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
 // The tray icon component against a recording shell: which requests it makes,
 // and how it turns mouse messages into events and the pop-up menu.
 #include "controls/TrayIcon.h"
-#include "tests/tray/FakeNotifyIcon.h"
+#include "tray/FakeNotifyIcon.h"
 
 #include <QApplication>
 #include <QMenu>
