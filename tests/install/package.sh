@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package with cpack and installs it with apt in a clean
-# Debian 12 root (debootstrap minbase, cached in $ORBELON_DEBOOTSTRAP_CACHE),
-# then runs there, with no LD_LIBRARY_PATH: orbelon --version (which names the
-# tuner library it found through its RUNPATH), --look-angles, and the desktop
-# entry's command for a few seconds (off screen). Status 77 when it cannot run
-# here: not root, or no debootstrap/chroot.
+# Builds the Debian package with cpack, checks it with lintian (no error or
+# warning; an override only with its reason), and installs it with apt in a
+# clean Debian 12 root (debootstrap minbase, cached in
+# $ORBELON_DEBOOTSTRAP_CACHE), then runs there, with no LD_LIBRARY_PATH: orbelon
+# --version (which names the tuner library it found through its RUNPATH),
+# --look-angles, man orbelon, and the desktop entry's command for a few seconds
+# (off screen). Status 77 when it cannot run here: not root, or no
+# debootstrap/chroot.
 set -euo pipefail
 build=$1
 cache=${ORBELON_DEBOOTSTRAP_CACHE:-/var/cache/orbelon-debootstrap}
@@ -40,6 +42,23 @@ echo "$(basename "$deb"): Depends: $depends"
 grep -q 'libqt6widgets6' <<<"$depends" || fail "computed dependencies lack Qt: $depends"
 grep -q 'libdvbv5-0' <<<"$depends" || fail "computed dependencies lack libdvbv5 (real-card library): $depends"
 grep -q 'libqt6websockets6' <<<"$depends" || fail "computed dependencies lack the web readout's: $depends"
+
+echo "== lintian"
+command -v lintian >/dev/null || fail "no lintian (scripts/install-deps installs it)"
+# Each override says why on the comment line above it.
+overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/orbelon 2>/dev/null || true)
+if [ -n "$overrides" ]; then
+  awk '/^#/ { why = 1; next } NF && !why { print "override without a reason: " $0; bad = 1 } { why = 0 } END { exit bad }' \
+    <<<"$overrides" || fail "lintian overrides"
+fi
+# Tags go to standard output; standard error holds lintian's own complaints,
+# less its note that it runs as root here.
+status=0
+findings=$(lintian --fail-on error,warning "$deb" 2>"$work/lintian.err") || status=$?
+findings+=$(grep -vx 'running with root privileges is not recommended!' "$work/lintian.err" || true)
+[ -z "$findings" ] && [ "$status" -eq 0 ] || fail "lintian (status $status):
+$findings"
+echo "lintian: no errors or warnings"
 
 echo "== clean Debian 12 root"
 mkdir -p "$cache"
@@ -82,6 +101,16 @@ grep -qx 'Azimuth: 160.6° (true north)' <<<"$out" || fail "look angles"
 in_root ldd /usr/bin/orbelon | grep -q 'not found' && fail "unresolved libraries: $(in_root ldd /usr/bin/orbelon | grep 'not found')"
 in_root ldd "/usr/lib/$arch/orbelon/libSkyDll.so" | grep -q 'not found' && fail "the tuner library lacks a dependency"
 in_root ldd "/usr/lib/$arch/orbelon/liborbelon_remote.so" | grep -q 'not found' && fail "the web readout's module lacks a dependency"
+
+# The manual page, through man as a user of the clean root would read it.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends man-db \
+  >>"$work/apt.log" 2>&1 || { tail -30 "$work/apt.log"; fail "apt-get install man-db"; }
+for page in orbelon orbelon-sim; do
+  text=$(in_root env MANWIDTH=80 man "$page" 2>&1) || fail "man $page: $text"
+  grep -q "^ *$page - " <<<"$text" || fail "man $page shows no NAME line:
+$text"
+done
+echo "man orbelon: $(in_root env MANWIDTH=80 man orbelon 2>/dev/null | sed -n '/^NAME/{n;s/^ *//;p;q}')"
 
 # The menu entry's command comes up and keeps running (off screen; no display here).
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.orbelon.Orbelon.desktop" | head -1)
