@@ -137,7 +137,10 @@ bool ScanTableParser::sectionHeader(std::string_view text)
     m_channel = ScanTableChannel{};
     m_channel.line = m_lineNumber;
     m_keysSeen = 0;
-    m_otherKeysSeen.clear();
+    // A fresh set rather than clear(), which walks every bucket a large
+    // section left behind, for each of the sections after it.
+    if (!m_otherKeysSeen.empty())
+        std::unordered_set<std::string_view>().swap(m_otherKeysSeen);
     return true;
 }
 
@@ -153,7 +156,7 @@ bool ScanTableParser::keyValue(std::string_view text)
     if (!std::all_of(key.begin(), key.end(), isKeyChar))
         return fail(m_lineNumber, concat({"'", shown(key), "' is not a key name"}));
     if (val.empty())
-        return fail(m_lineNumber, concat({key, " has no value"}));
+        return fail(m_lineNumber, concat({shown(key), " has no value"}));
 
     static constexpr KnownKey known[] = {
         {"DELIVERY_SYSTEM", DeliverySystemKey},
@@ -173,11 +176,10 @@ bool ScanTableParser::keyValue(std::string_view text)
         m_keysSeen |= k.bit;
         return value(k.bit, key, val);
     }
-    // Keys this program does not use (INVERSION, PLS_CODE ...) are kept to the syntax.
-    const std::string name(key);
-    if (std::find(m_otherKeysSeen.begin(), m_otherKeysSeen.end(), name) != m_otherKeysSeen.end())
-        return fail(m_lineNumber, concat({name, " given twice in one section"}));
-    m_otherKeysSeen.push_back(name);
+    // Keys this program does not use (INVERSION, PLS_CODE ...) are kept to the
+    // syntax; a set, since a table may hold any number of them.
+    if (!m_otherKeysSeen.emplace(key).second)
+        return fail(m_lineNumber, concat({shown(key), " given twice in one section"}));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // One [section] of a dtv-scan-tables satellite file (the libdvbv5 channel
@@ -66,5 +67,5 @@ private:
     int m_lineNumber = 0;
     ScanTableChannel m_channel;
     unsigned m_keysSeen = 0;
-    std::vector<std::string> m_otherKeysSeen;
+    std::unordered_set<std::string_view> m_otherKeysSeen; // views into m_text
 };

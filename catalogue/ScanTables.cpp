@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 
@@ -13,8 +14,6 @@ Q_LOGGING_CATEGORY(lcScanTables, "orbelon.scantables", QtInfoMsg)
 
 namespace {
 
-// Bigger than any real scan table (the largest is about 100 kB).
-constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 // Enough for every real scan table; the buffer grows for a larger one.
 constexpr qint64 kReadBufferSize = 128 * 1024;
 // Below this the frequency cannot be a satellite downlink in kHz.
@@ -121,6 +120,7 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
     satellite.position = *position;
     QStringList entries;
     entries.reserve(static_cast<qsizetype>(parsed.channels.size()));
+    QSet<QString> known; // a set: a crafted table may hold tens of thousands of entries
     for (const ScanTableChannel &channel : parsed.channels) {
         const std::optional<QString> text = entry(channel);
         if (!text) {
@@ -131,8 +131,10 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
                                 .arg(channel.frequencyKhz);
             continue;
         }
-        if (!entries.contains(*text))
+        if (!known.contains(*text)) {
+            known.insert(*text);
             entries << *text;
+        }
     }
     satellite.setEntries(entries);
     return satellite;

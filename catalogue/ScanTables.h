@@ -39,6 +39,9 @@ public:
 
     ScanTables() = delete;
 
+    // Larger files are refused: bigger than any real scan table (the largest is about 100 kB).
+    static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
     static QString defaultFolder();
 
     // Every file of the folder; a file that does not parse is left out and
