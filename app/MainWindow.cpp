@@ -195,6 +195,9 @@ void MainWindow::listScanTables(const ScanTables::Load &load)
 {
     for (const QString &problem : load.problems)
         addMessage(QStringLiteral("Scan table refused: ") + problem);
+    // One row for all of them: the log keeps only the latest ten.
+    if (const QString ignored = load.ignoredSummary(); !ignored.isEmpty())
+        addMessage(ignored);
     scanSatellites_ = load.satellites;
     for (qsizetype i = 0; i < scanSatellites_.size(); ++i) {
         ui.satelliteBox->addItem(scanSatellites_[i].name);

@@ -139,7 +139,10 @@ bool ScanTableParser::sectionHeader(std::string_view text)
     channel_ = ScanTableChannel{};
     channel_.line = lineNumber_;
     keysSeen_ = 0;
-    otherKeysSeen_.clear();
+    // A fresh set rather than clear(), which walks every bucket a large
+    // section left behind, for each of the sections after it.
+    if (!otherKeysSeen_.empty())
+        std::unordered_set<std::string_view>().swap(otherKeysSeen_);
     return true;
 }
 
@@ -155,7 +158,7 @@ bool ScanTableParser::keyValue(std::string_view text)
     if (!std::all_of(key.begin(), key.end(), isKeyChar))
         return fail(lineNumber_, concat({"'", shown(key), "' is not a key name"}));
     if (val.empty())
-        return fail(lineNumber_, concat({key, " has no value"}));
+        return fail(lineNumber_, concat({shown(key), " has no value"}));
 
     static constexpr KnownKey known[] = {
         {"DELIVERY_SYSTEM", Key::DeliverySystemKey},
@@ -175,11 +178,10 @@ bool ScanTableParser::keyValue(std::string_view text)
         keysSeen_ |= k.bit();
         return value(k.key, key, val);
     }
-    // Keys this program does not use (INVERSION, PLS_CODE ...) are kept to the syntax.
-    const std::string name(key);
-    if (std::find(otherKeysSeen_.begin(), otherKeysSeen_.end(), name) != otherKeysSeen_.end())
-        return fail(lineNumber_, concat({name, " given twice in one section"}));
-    otherKeysSeen_.push_back(name);
+    // Keys this program does not use (INVERSION, PLS_CODE ...) are kept to the
+    // syntax; a set, since a table may hold any number of them.
+    if (!otherKeysSeen_.emplace(key).second)
+        return fail(lineNumber_, concat({shown(key), " given twice in one section"}));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // One [section] of a dtv-scan-tables satellite file (the libdvbv5 channel
@@ -68,5 +69,5 @@ private:
     int lineNumber_ = 0;
     ScanTableChannel channel_;
     unsigned keysSeen_ = 0;
-    std::vector<std::string> otherKeysSeen_;
+    std::unordered_set<std::string_view> otherKeysSeen_; // views into text_
 };

@@ -6,19 +6,58 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
+#include <QUtf8StringView>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 Q_LOGGING_CATEGORY(lcScanTables, "orbelon.scantables", QtInfoMsg)
 
 namespace {
 
-// Bigger than any real scan table (the largest is about 100 kB).
-constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 // Enough for every real scan table; the buffer grows for a larger one.
 constexpr qint64 kReadBufferSize = 128 * 1024;
 // Below this the frequency cannot be a satellite downlink in kHz.
 constexpr std::uint32_t kLowestDownlinkKhz = 1000000;
+
+// Why the folder entry name (at path) is no table file to read; empty when it is one.
+QString notATableFile(const QString &name, const QString &path)
+{
+    if (name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("a hidden entry");
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QStringLiteral("gone while the folder was read");
+    if (!info.exists()) {
+        // A loop or a missing target: opening says which without blocking.
+        QFile link(path);
+        if (link.open(QIODevice::ReadOnly))
+            return {};
+        return QStringLiteral("a symbolic link that leads nowhere (%1)").arg(link.errorString());
+    }
+    if (info.isDir())
+        return QStringLiteral("a folder");
+    if (!info.isFile())
+        return QStringLiteral("a pipe, socket or device, not a file");
+    return {};
+}
+
+// The entries of folder whose names are not UTF-8, U+FFFD in place of each
+// bad byte: QDir leaves them out without a word.
+QStringList namesNotUtf8(const QString &folder)
+{
+    QStringList names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().native();
+        if (!QUtf8StringView(name).isValidUtf8())
+            names << QString::fromUtf8(name);
+    }
+    return names;
+}
 
 } // namespace
 
@@ -38,9 +77,24 @@ void ScanTableSatellite::setEntries(const QStringList &list)
     entryLines.squeeze();
 }
 
+QString ScanTables::Load::ignoredSummary() const
+{
+    if (ignored.isEmpty())
+        return {};
+    const QString count =
+        ignored.size() == 1 ? QStringLiteral("Scan tables: 1 entry of %1 is no table file and was left out").arg(folder)
+                            : QStringLiteral("Scan tables: %1 entries of %2 are no table files and were left out")
+                                  .arg(ignored.size())
+                                  .arg(folder);
+    return count
+           + QStringLiteral(" (QT_LOGGING_RULES=%1.debug=true tells why)")
+                 .arg(QLatin1String(lcScanTables().categoryName()));
+}
+
 QString ScanTables::defaultFolder()
 {
-    return QStringLiteral("/usr/share/dvb/dvb-s");
+    const QString chosen = qEnvironmentVariable(kFolderVariable);
+    return chosen.isEmpty() ? QStringLiteral("/usr/share/dvb/dvb-s") : chosen;
 }
 
 std::optional<QString> ScanTables::entry(const ScanTableChannel &channel)
@@ -121,6 +175,7 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
     satellite.position = *position;
     QStringList entries;
     entries.reserve(static_cast<qsizetype>(parsed.channels.size()));
+    QSet<QString> known; // a set: a crafted table may hold tens of thousands of entries
     for (const ScanTableChannel &channel : parsed.channels) {
         const std::optional<QString> text = entry(channel);
         if (!text) {
@@ -131,8 +186,10 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
                                 .arg(channel.frequencyKhz);
             continue;
         }
-        if (!entries.contains(*text))
+        if (!known.contains(*text)) {
+            known.insert(*text);
             entries << *text;
+        }
     }
     satellite.setEntries(entries);
     return satellite;
@@ -141,21 +198,37 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
 ScanTables::Load ScanTables::load(const QString &folder)
 {
     Load result;
+    result.folder = folder;
     const QDir dir(folder);
-    if (!dir.exists())
+    if (!dir.exists()) {
+        // Debian's folder is there only with dtv-scan-tables installed; one the user named should be.
+        if (folder == qEnvironmentVariable(kFolderVariable))
+            result.problems << QStringLiteral("%1 (%2): no such folder").arg(folder, QLatin1String(kFolderVariable));
         return result;
-    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    }
+    // Every entry, so that each one left out is named with its reason.
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     result.satellites.reserve(names.size());
     QByteArray buffer;
     for (const QString &name : names) {
-        if (auto satellite = loadFile(dir.filePath(name), result.problems, &result.skipped, buffer))
+        const QString path = dir.filePath(name);
+        if (const QString why = notATableFile(name, path); !why.isEmpty()) {
+            result.ignored << QStringLiteral("%1: %2").arg(name, why);
+            continue;
+        }
+        if (auto satellite = loadFile(path, result.problems, &result.skipped, buffer))
             result.satellites << std::move(*satellite);
     }
+    for (const QString &name : namesNotUtf8(folder))
+        result.ignored << QStringLiteral("%1: its name is not valid UTF-8").arg(name);
     std::stable_sort(result.satellites.begin(), result.satellites.end(),
                      [](const ScanTableSatellite &a, const ScanTableSatellite &b) { return a.position > b.position; });
     for (const QString &problem : std::as_const(result.problems))
         qCDebug(lcScanTables).noquote() << problem;
     for (const QString &note : std::as_const(result.skipped))
         qCDebug(lcScanTables).noquote() << note;
+    for (const QString &entry : std::as_const(result.ignored))
+        qCDebug(lcScanTables).noquote() << entry << "(left out)";
     return result;
 }

@@ -32,17 +32,33 @@ class ScanTables
 public:
     struct Load
     {
+        QString folder;                       // the folder read
         QList<ScanTableSatellite> satellites; // east to west: 180E ... 0 ... 180W
         QStringList problems;                 // refused files, "FILE:LINE: why", for the log
         QStringList skipped;                  // transponders left out of files that were read
+        // Entries of the folder that are no table file to read (a folder, a
+        // link leading nowhere, a pipe, a hidden or not UTF-8 name), "NAME: why":
+        // each at debug level only, counted in ignoredSummary().
+        QStringList ignored;
+
+        // One line for the user's log counting the ignored entries; empty when none.
+        QString ignoredSummary() const;
     };
 
     ScanTables() = delete;
 
+    // Larger files are refused: bigger than any real scan table (the largest is about 100 kB).
+    static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
+    // Names another folder in place of Debian's (users with tables of their own, tests).
+    static constexpr const char *kFolderVariable = "ORBELON_SCAN_TABLES";
+
+    // The folder kFolderVariable names, else Debian's dtv-scan-tables folder.
     static QString defaultFolder();
 
     // Every file of the folder; a file that does not parse is left out and
-    // named in problems. A missing folder gives an empty load.
+    // named in problems. A missing folder gives an empty load (with a problem
+    // when kFolderVariable named it).
     static Load load(const QString &folder = defaultFolder());
 
     // One file's satellite; nullopt and a message in problems when it does not parse.

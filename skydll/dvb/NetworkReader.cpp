@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <bitset>
 #include <cstdio>
 #include <chrono>
 #include <memory>
@@ -72,29 +71,6 @@ public:
 
 private:
     int fd_ = -1;
-};
-
-// Which sections of one table arrived; a table is whole when every section
-// number up to the last one did.
-class SectionsSeen
-{
-public:
-    bool complete() const { return last_ >= 0 && seen_.count() == size_t(last_) + 1; }
-    bool seen(const uint8_t *section) const { return last_ >= 0 && seen_.test(section[6]); }
-    void add(const uint8_t *section)
-    {
-        // A new last_section_number means a new table version: start over.
-        if (last_ != section[7]) {
-            seen_.reset();
-            last_ = section[7];
-        }
-        if (section[6] <= section[7])
-            seen_.set(section[6]);
-    }
-
-private:
-    std::bitset<256> seen_;
-    int last_ = -1;
 };
 
 } // namespace
@@ -194,8 +170,6 @@ void NetworkReader::readTables(uint64_t generation)
     const auto deadline = std::chrono::steady_clock::now() + kTableDeadline;
     const auto inTime = [&] { return current(generation) && std::chrono::steady_clock::now() < deadline; };
     NetworkSummary summary;
-    SectionsSeen nitSeen;
-    SectionsSeen sdtSeen;
     std::array<uint8_t, kMaxSection> section{};
     while (inTime()) {
         const SectionFilter nit(adapter_, DVB_TABLE_NIT_PID, DVB_TABLE_NIT);
@@ -206,7 +180,7 @@ void NetworkReader::readTables(uint64_t generation)
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
             continue;
         }
-        while (inTime() && !(nitSeen.complete() && sdtSeen.complete())) {
+        while (inTime() && !summary.complete()) {
             std::array<pollfd, 2> fds{{{nit.fd(), POLLIN, 0}, {sdt.fd(), POLLIN, 0}}};
             if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0)
                 continue;
@@ -218,19 +192,15 @@ void NetworkReader::readTables(uint64_t generation)
                 const ssize_t length = read(fds[i].fd, section.data(), section.size());
                 if (length < 12 || dvb_crc32(section.data(), size_t(length), 0xFFFFFFFF) != 0)
                     continue;
-                SectionsSeen &seen = i == 0 ? nitSeen : sdtSeen;
-                if (seen.seen(section.data()))
-                    continue;
-                if (summary.takeSection(parms.get(), section.data(), size_t(length)))
-                    seen.add(section.data());
+                summary.takeFromDemux(parms.get(), section.data(), size_t(length));
             }
-            const bool whole = nitSeen.complete() && sdtSeen.complete();
+            const bool whole = summary.complete();
             if (summary.hasNit() || summary.hasSdt())
                 publish(generation, summary, whole ? ORB_NETWORK_COMPLETE : ORB_NETWORK_READING);
         }
         break;
     }
-    if (!current(generation) || (nitSeen.complete() && sdtSeen.complete()))
+    if (!current(generation) || summary.complete())
         return;
     // Out of time: what arrived is all there is.
     publish(generation, summary, summary.hasNit() || summary.hasSdt() ? ORB_NETWORK_COMPLETE : ORB_NETWORK_NOTHING);

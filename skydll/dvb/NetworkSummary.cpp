@@ -53,6 +53,22 @@ bool parsableText(const uint8_t *text, size_t length)
     return length == 0 || text[0] != 0x10 || length >= 3;
 }
 
+// A satellite delivery descriptor's orbital position (four BCD digits,
+// tenths of a degree) that a satellite can have: libdvbv5 turns any digits
+// into a number (0x9999 into 999.9), so they are checked here.
+bool possibleOrbitalPosition(const uint8_t *bcd)
+{
+    const unsigned digits[] = {unsigned(bcd[0] >> 4), unsigned(bcd[0] & 0x0F), unsigned(bcd[1] >> 4),
+                               unsigned(bcd[1] & 0x0F)};
+    unsigned tenths = 0;
+    for (const unsigned digit : digits) {
+        if (digit > 9)
+            return false;
+        tenths = tenths * 10 + digit;
+    }
+    return tenths <= 1800;
+}
+
 // Only the descriptors read here, and only in the shape libdvbv5's parsers
 // can take: its satellite parser copies the descriptor into a fixed block
 // whatever its length, its service parser trusts the inner lengths, and other
@@ -63,7 +79,9 @@ bool keepDescriptor(uint8_t tag, const uint8_t *body, size_t length)
     case network_name_descriptor:
         return parsableText(body, length);
     case satellite_delivery_system_descriptor:
-        return length == 11;
+        // Read for its orbital position alone: one no satellite can have is
+        // taken as absent.
+        return length == 11 && possibleOrbitalPosition(body + 4);
     case service_descriptor: {
         if (length < 3)
             return false;
@@ -247,6 +265,45 @@ bool NetworkSummary::takeSection(dvb_v5_fe_parms *parms, const uint8_t *section,
         return used >= 0;
     }
     return false;
+}
+
+bool NetworkSummary::takeFromDemux(dvb_v5_fe_parms *parms, const uint8_t *section, size_t length)
+{
+    if (!section || length < 8 + kCrcSize || !(section[5] & 0x01))
+        return false;
+    Sections *sections = section[0] == DVB_TABLE_NIT   ? &nitSections_
+                         : section[0] == DVB_TABLE_SDT ? &sdtSections_
+                                                       : nullptr;
+    if (!sections || sections->held(section))
+        return false;
+    if (!sections->sameVersion(section)) {
+        if (section[0] == DVB_TABLE_NIT)
+            forgetNit();
+        else
+            forgetSdt();
+        sections->startOver(section);
+    }
+    if (!takeSection(parms, section, length))
+        return false;
+    sections->add(section);
+    return true;
+}
+
+void NetworkSummary::forgetNit()
+{
+    hasNit_ = false;
+    networkId_ = 0;
+    networkName_.clear();
+    transports_.clear();
+}
+
+void NetworkSummary::forgetSdt()
+{
+    hasSdt_ = false;
+    tsid_ = 0;
+    onid_ = 0;
+    serviceCount_ = 0;
+    serviceNames_.clear();
 }
 
 const NetworkSummary::Transport *NetworkSummary::transportOfThisStream() const

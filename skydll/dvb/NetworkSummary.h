@@ -2,6 +2,7 @@
 
 #include "tuner/SkyDllApi.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,15 @@ public:
     // anything but a well-formed NIT or SDT of the actual stream.
     bool takeSection(dvb_v5_fe_parms *parms, const uint8_t *section, size_t length);
 
+    // The reader's way in: takeSection for each section the demux delivers
+    // that is not held already. A section of another table version than the
+    // one held (version_number or last_section_number changed) drops what the
+    // old version gave of that table; one announced for later
+    // (current_next_indicator 0) is not taken. True when the section was taken.
+    bool takeFromDemux(dvb_v5_fe_parms *parms, const uint8_t *section, size_t length);
+    // Every section of one version of the NIT and of the SDT was taken through takeFromDemux.
+    bool complete() const { return nitSections_.complete() && sdtSections_.complete(); }
+
     bool hasNit() const { return hasNit_; }
     bool hasSdt() const { return hasSdt_; }
 
@@ -40,7 +50,37 @@ private:
         int32_t orbitalPosition = ORB_NOT_REPORTED_I32;
     };
 
+    // Which sections of one version of one table were taken.
+    class Sections
+    {
+    public:
+        bool complete() const { return last_ >= 0 && seen_.count() == size_t(last_) + 1; }
+        bool held(const uint8_t *section) const { return sameVersion(section) && seen_.test(section[6]); }
+        bool sameVersion(const uint8_t *section) const
+        {
+            return last_ == section[7] && version_ == ((section[5] >> 1) & 0x1F);
+        }
+        void startOver(const uint8_t *section)
+        {
+            seen_.reset();
+            last_ = section[7];
+            version_ = (section[5] >> 1) & 0x1F;
+        }
+        void add(const uint8_t *section)
+        {
+            if (section[6] <= section[7])
+                seen_.set(section[6]);
+        }
+
+    private:
+        std::bitset<256> seen_;
+        int last_ = -1;
+        int version_ = -1;
+    };
+
     const Transport *transportOfThisStream() const;
+    void forgetNit();
+    void forgetSdt();
 
     bool hasNit_ = false;
     bool hasSdt_ = false;
@@ -51,6 +91,8 @@ private:
     uint16_t onid_ = 0;
     size_t serviceCount_ = 0;
     std::vector<std::string> serviceNames_;
+    Sections nitSections_;
+    Sections sdtSections_;
 };
 
 } // namespace skydll

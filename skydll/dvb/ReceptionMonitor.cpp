@@ -19,19 +19,15 @@ constexpr auto kReadingPeriod = std::chrono::milliseconds(200);
 // Without lock this long after a tune there is no network to read.
 constexpr auto kLockDeadline = std::chrono::seconds(15);
 
-struct WatcherDeleter
-{
-    void operator()(dvb_v5_fe_parms *parms) const
-    {
-        // libdvbv5 switches the LNB off when it closes a satellite frontend;
-        // a read-only watcher must leave that to the tuning handle.
-        parms->current_sys = SYS_UNDEFINED;
-        dvb_fe_close(parms);
-    }
-};
-using Watcher = std::unique_ptr<dvb_v5_fe_parms, WatcherDeleter>;
-
 } // namespace
+
+void ReceptionMonitor::WatcherDeleter::operator()(dvb_v5_fe_parms *parms) const
+{
+    // libdvbv5 switches the LNB off when it closes a satellite frontend;
+    // a read-only watcher must leave that to the tuning handle.
+    parms->current_sys = SYS_UNDEFINED;
+    dvb_fe_close(parms);
+}
 
 ReceptionMonitor::ReceptionMonitor(int adapter, bool tuned)
     : adapter_(adapter)
@@ -42,6 +38,13 @@ ReceptionMonitor::ReceptionMonitor(int adapter, bool tuned)
     // Before the thread starts, so that its first reading already belongs to that tune.
     if (tuned)
         reader_.tuned(generation_);
+    // Read here, before the first answer, not by the thread: its first reading
+    // would come after the caller had taken the empty block.
+    bool locked = false;
+    if (const std::optional<OrbReception> first = readCard(locked)) {
+        published_ = *first;
+        hasReading_ = true;
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -65,56 +68,64 @@ void ReceptionMonitor::tuned()
     wake_.notify_all();
 }
 
-OrbReception ReceptionMonitor::reception() const
+bool ReceptionMonitor::reception(OrbReception &reception) const
 {
     std::lock_guard lock(mutex_);
-    return published_;
+    if (!hasReading_)
+        return false;
+    reception = published_;
+    return true;
+}
+
+std::optional<OrbReception> ReceptionMonitor::readCard(bool &locked)
+{
+    locked = false;
+    if (!watcher_)
+        watcher_.reset(dvb_fe_open_flags(adapter_, 0, 0, 0, logFromLibdvbv5, O_RDONLY));
+    if (!watcher_)
+        return std::nullopt;
+    const DvbFrontend::Reading reading = DvbFrontend::readFrom(watcher_.get());
+    if (!reading.valid)
+        return std::nullopt;
+    OrbReception reception = unreportedReception();
+    reception.status = reading.status;
+    reception.level_mdbm = reading.levelMilliDbm;
+    reception.cnr_mdb = reading.cnrMilliDb;
+    reception.strength = reading.strengthPercent;
+    reception.ber = reading.ber;
+    if (reading.hasBlockErrors) {
+        // The driver's count runs on across tunes, or restarts at a tune.
+        if (!haveBaseline_ || reading.blockErrors < baseline_) {
+            baseline_ = haveBaseline_ ? 0 : reading.blockErrors;
+            haveBaseline_ = true;
+        }
+        reception.ucb = reading.blockErrors - baseline_;
+    }
+    locked = reading.status & SKY_STATUS_LOCK;
+    return reception;
 }
 
 void ReceptionMonitor::run()
 {
-    Watcher watcher;
-    uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    // The constructor's reading already belongs to the tune it was made for.
+    uint64_t seen = generation_;
     auto tunedAt = std::chrono::steady_clock::now();
     bool lockSeen = false;
     bool lockGivenUp = false;
-    bool haveBaseline = false;
-    uint64_t baseline = 0;
 
-    std::unique_lock lock(mutex_);
     for (;;) {
         if (stopping_)
             return;
         if (generation_ != seen) {
             seen = generation_;
             tunedAt = std::chrono::steady_clock::now();
-            lockSeen = lockGivenUp = haveBaseline = false;
+            lockSeen = lockGivenUp = haveBaseline_ = false;
         }
         lock.unlock();
 
-        if (!watcher)
-            watcher.reset(dvb_fe_open_flags(adapter_, 0, 0, 0, logFromLibdvbv5, O_RDONLY));
-        OrbReception reception = unreportedReception();
         bool locked = false;
-        if (watcher) {
-            const DvbFrontend::Reading reading = DvbFrontend::readFrom(watcher.get());
-            if (reading.valid) {
-                reception.status = reading.status;
-                reception.level_mdbm = reading.levelMilliDbm;
-                reception.cnr_mdb = reading.cnrMilliDb;
-                reception.strength = reading.strengthPercent;
-                reception.ber = reading.ber;
-                if (reading.hasBlockErrors) {
-                    // The driver's count runs on across tunes, or restarts at a tune.
-                    if (!haveBaseline || reading.blockErrors < baseline) {
-                        baseline = haveBaseline ? 0 : reading.blockErrors;
-                        haveBaseline = true;
-                    }
-                    reception.ucb = reading.blockErrors - baseline;
-                }
-                locked = reading.status & SKY_STATUS_LOCK;
-            }
-        }
+        const std::optional<OrbReception> reception = readCard(locked);
 
         if (seen != 0 && locked && !lockSeen) {
             lockSeen = true;
@@ -126,7 +137,8 @@ void ReceptionMonitor::run()
         }
 
         lock.lock();
-        published_ = reception;
+        published_ = reception.value_or(unreportedReception());
+        hasReading_ = hasReading_ || reception.has_value();
         wake_.wait_for(lock, kReadingPeriod, [&] { return stopping_ || generation_ != seen; });
     }
 }

@@ -5,16 +5,22 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+struct dvb_v5_fe_parms;
 
 namespace skydll {
 
 // The extension's view of one frontend: a thread of its own reads the DVBv5
 // statistics through a second, read-only libdvbv5 handle (so the counter
 // deltas behind SkyAdapterGetPerformInfo stay untouched), publishes them
-// under a mutex, and starts the network reading once a tune locks. Every
-// call returns at once; the destructor stops and joins both threads.
+// under a mutex, and starts the network reading once a tune locks. The
+// first reading is taken at construction, so that the first answer describes
+// the card; every later call returns at once. The destructor stops and joins
+// both threads.
 class ReceptionMonitor
 {
 public:
@@ -27,11 +33,21 @@ public:
     // The frontend accepted a new tuning request.
     void tuned();
 
-    OrbReception reception() const;
+    // False, and reception left as it is, while no reading of the card has
+    // succeeded yet.
+    bool reception(OrbReception &reception) const;
     OrbNetwork network() const { return reader_.snapshot(); }
 
 private:
+    struct WatcherDeleter
+    {
+        void operator()(dvb_v5_fe_parms *parms) const;
+    };
+
     void run();
+    // One reading through the watcher, opened on first need; nullopt when the
+    // card cannot be read. Used by the constructor, then by the thread alone.
+    std::optional<OrbReception> readCard(bool &locked);
 
     const int adapter_;
     mutable std::mutex mutex_;
@@ -39,6 +55,10 @@ private:
     bool stopping_ = false;
     uint64_t generation_ = 0;
     OrbReception published_{};
+    bool hasReading_ = false;
+    std::unique_ptr<dvb_v5_fe_parms, WatcherDeleter> watcher_;
+    bool haveBaseline_ = false;
+    uint64_t baseline_ = 0; // the driver's block count at the tune
     NetworkReader reader_;
     std::thread thread_;
 };

@@ -154,7 +154,11 @@ SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception *receptio
     skydll::DvbFrontend *frontend = frontendFor(handle);
     if (!frontend || !reception || size < skydll::kMinExtensionBlock)
         return 1;
-    skydll::copyBlock(frontend->monitor().reception(), reception, size);
+    // A success describes the card: nothing yet when it could not be read.
+    OrbReception block{};
+    if (!frontend->monitor().reception(block))
+        return 1;
+    skydll::copyBlock(block, reception, size);
     return 0;
 }
 

@@ -1,12 +1,16 @@
 #include "MainWindowHarness.h"
 #include "TunerTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -155,6 +159,54 @@ TEST(ScanTableSatellites, MissingFolderListsOnlyTheBuiltInSatellites)
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
     EXPECT_EQ(h.ui().satelliteBox->count(), 10);
     EXPECT_EQ(h.logMessages(), QStringList{QStringLiteral("SkyStar2 is successful...")});
+}
+
+TEST(ScanTableSatellites, EntriesThatAreNoTableFilesShowAsOneRow)
+{
+    RecorderHandle recorder;
+    ASSERT_TRUE(recorder.open());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir folder(dir.path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORBELON_SCANTABLE_FIXTURES "/dvb-s/Turksat-42.0E"),
+                            folder.filePath(QStringLiteral("Mine-42.0E"))));
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("Folder-2.0E")));
+    ASSERT_TRUE(
+        QFile::link(folder.filePath(QStringLiteral("Loop-3.0E")), folder.filePath(QStringLiteral("Loop-3.0E"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("Pipe-5.0E"))).constData(), 0600), 0);
+
+    // The user's own folder, named as the user would.
+    qputenv("ORBELON_SCAN_TABLES", QFile::encodeName(dir.path()));
+    MainWindowHarness h;
+    qunsetenv("ORBELON_SCAN_TABLES");
+    waitForScanTables(h);
+
+    QStringList names;
+    for (int i = 10; i < h.ui().satelliteBox->count(); ++i)
+        names << h.ui().satelliteBox->itemText(i);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Mine 42.0E")});
+    const QStringList log = h.logMessages();
+    EXPECT_EQ(log.filter(QStringLiteral("Scan table")).size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Scan tables: 3 entries of %1 are no table files and were left out "
+                                            "(QT_LOGGING_RULES=orbelon.scantables.debug=true tells why)")
+                                 .arg(dir.path())))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(h.errors.isEmpty());
+}
+
+TEST(ScanTableSatellites, AFolderNamedByTheUserThatIsNotThereIsSaidSo)
+{
+    RecorderHandle recorder;
+    ASSERT_TRUE(recorder.open());
+    qputenv("ORBELON_SCAN_TABLES", "/nonexistent/my-tables");
+    MainWindowHarness h;
+    qunsetenv("ORBELON_SCAN_TABLES");
+    QSignalSpy loaded(h.form, &MainWindow::scanTablesLoaded);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    EXPECT_EQ(h.ui().satelliteBox->count(), 10);
+    EXPECT_TRUE(h.logMessages().contains(
+        QStringLiteral("Scan table refused: /nonexistent/my-tables (ORBELON_SCAN_TABLES): no such folder")))
+        << h.logMessages().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -110,6 +111,40 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"MissingDeliveryBeforeNext", "[A]\nFREQUENCY = 1\nPOLARIZATION = LEFT\nSYMBOL_RATE = 1\n" + kGood, 1,
                   "has no DELIVERY_SYSTEM"},
         Malformed{"BinaryValue", std::string("[A]\nFREQUENCY = 12\0003\n", 21), 2, "'12?3' is not a frequency"}));
+
+TEST(ScanTableParser, MessagesQuoteLongKeysCutShort)
+{
+    // A key as long as a whole file: the message names its start, not all of it.
+    const std::string key(4 * 1024 * 1024, 'K');
+    const std::string start = std::string(40, 'K') + "...";
+    const std::pair<std::string, std::string> cases[] = {
+        {kGood + key + " =\n", start + " has no value"},
+        {kGood + key + " = 1\n" + key + " = 2\n", start + " given twice in one section"},
+    };
+    for (const auto &[text, message] : cases) {
+        const ScanTableParser::Result r = ScanTableParser::parse(text);
+        ASSERT_FALSE(r.ok());
+        // Compared whole but shown cut: a failure must not print megabytes either.
+        EXPECT_TRUE(r.error == message) << r.error.size() << " bytes: " << r.error.substr(0, 80) << "...";
+    }
+}
+
+TEST(ScanTableParser, RepeatedKeyFoundAmongManyAndForgottenAtTheNextSection)
+{
+    // Tens of thousands of keys this program does not use, all different,
+    // then the first one again.
+    std::string section = "[A]\nDELIVERY_SYSTEM = DVBS\nFREQUENCY = 10719000\nPOLARIZATION = VERTICAL\n"
+                          "SYMBOL_RATE = 27500000\n";
+    for (int i = 0; i < 30000; ++i)
+        section += "X" + std::to_string(i) + " = 1\n";
+    const ScanTableParser::Result twoSections = ScanTableParser::parse(section + section);
+    ASSERT_TRUE(twoSections.ok()) << twoSections.errorLine << ": " << twoSections.error;
+    EXPECT_EQ(twoSections.channels.size(), 2u);
+
+    const ScanTableParser::Result repeated = ScanTableParser::parse(section + "X0 = 2\n");
+    EXPECT_EQ(repeated.errorLine, 5 + 30000 + 1);
+    EXPECT_EQ(repeated.error, "X0 given twice in one section");
+}
 
 TEST(ScanTableParser, NeverFailsOnAnyByteValueOrLineEnding)
 {

@@ -2,15 +2,77 @@
 
 #include "catalogue/Transponder.h"
 
+#include "catalogue/ScanTableLoader.h"
+
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace {
 
 const QString kFixtures = QStringLiteral(ORBELON_SCANTABLE_FIXTURES "/dvb-s");
+
+// The debug lines of the scan tables' logging category while it lives.
+class ScanTablesDebugLog
+{
+public:
+    ScanTablesDebugLog()
+    {
+        lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("orbelon.scantables.debug=true"));
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtDebugMsg && qstrcmp(context.category, "orbelon.scantables") == 0)
+                lines() << text;
+        });
+    }
+    ~ScanTablesDebugLog()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QStringList &lines()
+    {
+        static QStringList captured;
+        return captured;
+    }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A folder holding one good table and every kind of entry that is no table
+// file: a folder, a link loop, a link to nothing, a pipe, a hidden file and a
+// table whose name is not UTF-8.
+struct FolderWithOddEntries
+{
+    FolderWithOddEntries()
+    {
+        const QDir folder(dir.path());
+        EXPECT_TRUE(QFile::copy(kFixtures + QStringLiteral("/Turksat-42.0E"), folder.filePath("Good-42.0E")));
+        EXPECT_TRUE(folder.mkdir(QStringLiteral("Folder-2.0E")));
+        EXPECT_TRUE(QFile::link(folder.filePath("Loop-3.0E"), folder.filePath("Loop-3.0E")));
+        EXPECT_TRUE(QFile::link(folder.filePath("Nowhere"), folder.filePath("Gone-4.0E")));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(folder.filePath("Pipe-5.0E")).constData(), 0600), 0);
+        EXPECT_TRUE(QFile::copy(kFixtures + QStringLiteral("/Turksat-42.0E"), folder.filePath(".Hidden-7.0E")));
+        std::ofstream(notUtf8.constData()) << "[A]\nDELIVERY_SYSTEM = DVBS\nFREQUENCY = 11000000\n"
+                                              "POLARIZATION = VERTICAL\nSYMBOL_RATE = 27500000\n";
+        EXPECT_EQ(::access(notUtf8.constData(), R_OK), 0);
+    }
+    // Qt could not remove it by its decoded name.
+    ~FolderWithOddEntries() { ::unlink(notUtf8.constData()); }
+
+    QTemporaryDir dir;
+    const QByteArray notUtf8 = QFile::encodeName(dir.path()) + "/Bad\xff-6.0E";
+};
 
 TEST(ScanTables, LoadsAFolderEastToWestWithEntriesAndProblems)
 {
@@ -102,6 +164,83 @@ TEST(ScanTables, UnreadableAndOversizedFilesAreReported)
     const ScanTables::Load load = ScanTables::load(dir.path());
     EXPECT_TRUE(load.satellites.isEmpty());
     EXPECT_EQ(load.problems.size(), 1);
+}
+
+TEST(ScanTables, EveryEntryLeftOutIsNamedWithItsReasonAtDebugLevel)
+{
+    FolderWithOddEntries odd;
+    ASSERT_TRUE(odd.dir.isValid());
+    const ScanTablesDebugLog log;
+    const ScanTables::Load load = ScanTables::load(odd.dir.path());
+
+    ASSERT_EQ(load.satellites.size(), 1);
+    EXPECT_EQ(load.satellites[0].fileName, QStringLiteral("Good-42.0E"));
+    // No file was refused: none of them is a table file.
+    EXPECT_TRUE(load.problems.isEmpty()) << load.problems.join(QLatin1Char('\n')).toStdString();
+
+    const QString bad = QStringLiteral("Bad") + QChar(QChar::ReplacementCharacter) + QStringLiteral("-6.0E");
+    const QStringList expected = {
+        QStringLiteral(".Hidden-7.0E: a hidden entry (left out)"),
+        bad + QStringLiteral(": its name is not valid UTF-8 (left out)"),
+        QStringLiteral("Folder-2.0E: a folder (left out)"),
+        QStringLiteral("Gone-4.0E: a symbolic link that leads nowhere (No such file or directory) (left out)"),
+        QStringLiteral("Loop-3.0E: a symbolic link that leads nowhere (Too many levels of symbolic links) (left out)"),
+        QStringLiteral("Pipe-5.0E: a pipe, socket or device, not a file (left out)"),
+    };
+    for (const QString &line : expected)
+        EXPECT_TRUE(log.lines().contains(line)) << line.toStdString() << " not in\n"
+                                                << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ScanTables, EntriesLeftOutAreCountedInOneLine)
+{
+    FolderWithOddEntries odd;
+    ASSERT_TRUE(odd.dir.isValid());
+    const ScanTables::Load load = ScanTables::load(odd.dir.path());
+    EXPECT_EQ(load.folder, odd.dir.path());
+    EXPECT_EQ(load.ignored.size(), 6) << load.ignored.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(load.ignoredSummary(), QStringLiteral("Scan tables: 6 entries of %1 are no table files and were left out "
+                                                    "(QT_LOGGING_RULES=orbelon.scantables.debug=true tells why)")
+                                         .arg(odd.dir.path()));
+
+    QTemporaryDir one;
+    ASSERT_TRUE(QDir(one.path()).mkdir(QStringLiteral("Folder-2.0E")));
+    EXPECT_EQ(ScanTables::load(one.path()).ignoredSummary(),
+              QStringLiteral("Scan tables: 1 entry of %1 is no table file and was left out "
+                             "(QT_LOGGING_RULES=orbelon.scantables.debug=true tells why)")
+                  .arg(one.path()));
+    EXPECT_EQ(ScanTables::load(kFixtures).ignoredSummary(), QString());
+}
+
+TEST(ScanTables, TheEnvironmentNamesTheFolder)
+{
+    const QByteArray before = qgetenv("ORBELON_SCAN_TABLES");
+    qputenv("ORBELON_SCAN_TABLES", QFile::encodeName(kFixtures));
+    EXPECT_EQ(ScanTables::defaultFolder(), kFixtures);
+    const ScanTables::Load load = ScanTables::load();
+    EXPECT_EQ(load.satellites.size(), 8);
+    EXPECT_EQ(load.problems.size(), 2);
+    {
+        // The program's reader takes its folder from there too.
+        ScanTableLoader loader;
+        EXPECT_EQ(loader.folder(), kFixtures);
+        qsizetype satellites = -1;
+        QObject::connect(&loader, &ScanTableLoader::loaded,
+                         [&satellites](const ScanTables::Load &l) { satellites = l.satellites.size(); });
+        loader.start();
+        EXPECT_TRUE(QTest::qWaitFor([&satellites] { return satellites >= 0; }, 10000));
+        EXPECT_EQ(satellites, 8);
+    }
+
+    // A folder the user named that is not there is said so.
+    qputenv("ORBELON_SCAN_TABLES", "/nonexistent/tables");
+    EXPECT_EQ(ScanTables::load().problems,
+              QStringList{QStringLiteral("/nonexistent/tables (ORBELON_SCAN_TABLES): no such folder")});
+
+    qunsetenv("ORBELON_SCAN_TABLES");
+    EXPECT_EQ(ScanTables::defaultFolder(), QStringLiteral("/usr/share/dvb/dvb-s"));
+    if (!before.isEmpty())
+        qputenv("ORBELON_SCAN_TABLES", before);
 }
 
 // Debian's own tables: every file loads or is reported, in order, and every

@@ -28,10 +28,27 @@ void checkText(const char *field, size_t size)
         std::abort();
 }
 
+void checkBlock(const OrbNetwork &block)
+{
+    if (block.size != sizeof block || block.state != ORB_NETWORK_COMPLETE)
+        std::abort();
+    // Absent, or a position on the arc: at most 180.0 degrees east or west.
+    if (block.orbital_position != ORB_NOT_REPORTED_I32 && std::abs(block.orbital_position) > 1800)
+        std::abort();
+    checkText(block.network_name, sizeof block.network_name);
+    for (const auto &name : block.service_names)
+        checkText(name, sizeof name);
+    for (const uint8_t byte : block.reserved) {
+        if (byte != 0)
+            std::abort();
+    }
+}
+
 } // namespace
 
 // Input: one byte saying where the first section ends, then two sections
-// (each without its CRC), taken in turn as the reader takes NIT and SDT.
+// (each without its CRC), taken in turn as they are given and as the reader
+// takes them from the demux (a repeated section once, a new version over the old).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static dvb_v5_fe_parms *const parms = [] {
@@ -47,16 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::vector<uint8_t> second = asSection(data + 1 + split, size - 1 - split);
     summary.takeSection(parms, first.data(), first.size());
     summary.takeSection(parms, second.data(), second.size());
+    checkBlock(summary.block(ORB_NETWORK_COMPLETE));
 
-    const OrbNetwork block = summary.block(ORB_NETWORK_COMPLETE);
-    if (block.size != sizeof block || block.state != ORB_NETWORK_COMPLETE)
-        std::abort();
-    checkText(block.network_name, sizeof block.network_name);
-    for (const auto &name : block.service_names)
-        checkText(name, sizeof name);
-    for (const uint8_t byte : block.reserved) {
-        if (byte != 0)
-            std::abort();
-    }
+    skydll::NetworkSummary fromDemux;
+    fromDemux.takeFromDemux(parms, first.data(), first.size());
+    fromDemux.takeFromDemux(parms, second.data(), second.size());
+    checkBlock(fromDemux.block(ORB_NETWORK_COMPLETE));
     return 0;
 }

@@ -200,7 +200,15 @@ int main(int argc, char **argv)
     check(library.tunerSet(handle, nullptr, 0) == 1, "a null request is refused");
     TTunerParams params = requestFor(onFrequency);
     check(library.tunerSet(handle, &params, sizeof params) == 0, "tune at 1612 MHz IF");
-    OrbReception reception{};
+    // The extension's first call since binding, half a second after the tune
+    // and with the kernel locked, describes the card: no empty block.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    check(waitFor(std::chrono::seconds(30), [&] { return locked(library, handle); }), "the kernel reports lock");
+    OrbReception reception = readReception(library, handle);
+    check(reception.status != 0xFFFFFFFFu && (reception.status & SKY_STATUS_LOCK)
+              && reception.level_mdbm != ORB_NOT_REPORTED_I32,
+          "the first extension call reports the lock and a level (status " + std::to_string(reception.status) + ", "
+              + std::to_string(reception.level_mdbm) + " mdBm)");
     const bool lockSeen = waitFor(std::chrono::seconds(30), [&] {
         reception = readReception(library, handle);
         return (reception.status & SKY_STATUS_LOCK) != 0;

@@ -806,6 +806,44 @@ TEST_F(DvbExtensionTest, ReportsLevelCarrierToNoiseAndBlocksSinceTheTune)
     EXPECT_EQ(block.status, uint32_t(FE_HAS_SIGNAL | FE_HAS_CARRIER));
 }
 
+TEST_F(DvbExtensionTest, TheFirstAnswerAfterBindingDescribesTheCard)
+{
+    fe->setStrength(FE_SCALE_DECIBEL, -45000);
+    fe->setCnr(FE_SCALE_DECIBEL, 12500);
+    const int32_t handle = tunedHandle(kLocked);
+
+    // One call, at once: the frontend has locked already.
+    OrbReception block{};
+    block.size = sizeof block;
+    ASSERT_EQ(library.OrbAdapterGetReception(handle, &block, sizeof block), 0);
+    EXPECT_EQ(block.status, kLocked);
+    EXPECT_EQ(block.level_mdbm, -45000);
+    EXPECT_EQ(block.cnr_mdb, 12500);
+    EXPECT_EQ(block.strength, 50u);
+}
+
+TEST_F(DvbExtensionTest, NoSuccessBeforeTheCardWasRead)
+{
+    const int32_t handle = tunedHandle(kLocked);
+    fe->failIoctl(FE_READ_STATUS, EIO);
+    OrbReception block{};
+    block.size = sizeof block;
+    block.status = 0x77;
+    EXPECT_EQ(library.OrbAdapterGetReception(handle, &block, sizeof block), 1);
+    EXPECT_EQ(block.status, 0x77u) << "the block is left as it was";
+    EXPECT_EQ(library.OrbAdapterGetReception(handle, &block, sizeof block), 1);
+
+    // Once the card answers, so does the extension.
+    fe->failIoctl(FE_READ_STATUS, 0);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    int32_t rc = 1;
+    while ((rc = library.OrbAdapterGetReception(handle, &block, sizeof block)) != 0
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(block.status, kLocked);
+}
+
 TEST_F(DvbExtensionTest, FiguresTheDriverDoesNotGiveAreNotReported)
 {
     const int32_t handle = tunedHandle(kLocked);

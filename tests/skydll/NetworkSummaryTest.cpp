@@ -50,6 +50,16 @@ Bytes section(uint8_t tableId, uint16_t extension, const Bytes &body)
     return out;
 }
 
+// The section with its version, its number and the last section's number set
+// (current, not next).
+Bytes numbered(Bytes s, uint8_t version, uint8_t number, uint8_t last)
+{
+    s[5] = uint8_t(0xC1 | (version & 0x1F) << 1);
+    s[6] = number;
+    s[7] = last;
+    return s;
+}
+
 Bytes loop(const Bytes &content)
 {
     return Bytes{uint8_t(0xF0 | (content.size() >> 8)), uint8_t(content.size())} + content;
@@ -136,6 +146,69 @@ TEST_F(NetworkSummaryTest, OrbitalPositionOfThisStreamEastOrWest)
     ASSERT_TRUE(east.takeSection(parms.get(), network.data(), network.size()));
     EXPECT_EQ(east.block(0).orbital_position, 192) << "19.2 E, the only stream";
     EXPECT_EQ(east.block(0).tsid, 0x044d);
+}
+
+TEST_F(NetworkSummaryTest, OrbitalPositionsNoSatelliteCanHaveAreAbsent)
+{
+    // 999.9 E, 180.1 E and W, and two that are not BCD (libdvbv5 reads 0x0A00 as 100.0).
+    for (const uint16_t orbit : {0x9999, 0x1801, 0x0A00, 0x00F0}) {
+        for (const bool east : {true, false}) {
+            skydll::NetworkSummary fresh;
+            const Bytes network = nit(1, descriptor(0x40, text("Sky")), 0x044d, 2, satellite(orbit, east));
+            ASSERT_TRUE(fresh.takeSection(parms.get(), network.data(), network.size()));
+            const OrbNetwork block = fresh.block(ORB_NETWORK_COMPLETE);
+            EXPECT_EQ(block.orbital_position, ORB_NOT_REPORTED_I32) << std::hex << orbit << (east ? " E" : " W");
+            EXPECT_STREQ(block.network_name, "Sky") << "the rest of the table stays";
+            EXPECT_EQ(block.tsid, 0x044d);
+        }
+    }
+    // 180.0 W is a position; a stream with an impossible one does not spoil
+    // its neighbours' agreement.
+    const Bytes west = nit(1, {}, 1, 2, satellite(0x1800, false));
+    ASSERT_TRUE(take(west));
+    EXPECT_EQ(summary.block(1).orbital_position, -1800);
+    skydll::NetworkSummary two;
+    const Bytes first = nit(1, {}, 1, 2, satellite(0x0192, true));
+    const Bytes second = nit(1, {}, 2, 2, satellite(0x9999, true));
+    ASSERT_TRUE(two.takeSection(parms.get(), first.data(), first.size()));
+    ASSERT_TRUE(two.takeSection(parms.get(), second.data(), second.size()));
+    EXPECT_EQ(two.block(1).orbital_position, 192);
+}
+
+TEST_F(NetworkSummaryTest, SectionsFromTheDemuxMakeWholeTablesOfOneVersion)
+{
+    const auto fromDemux = [this](const Bytes &s) { return summary.takeFromDemux(parms.get(), s.data(), s.size()); };
+    const Bytes oldFirst = numbered(nit(1, descriptor(0x40, text("Old")), 1, 2, satellite(0x0420, true)), 3, 0, 1);
+    const Bytes newFirst = numbered(nit(1, descriptor(0x40, text("New")), 1, 2, satellite(0x0192, true)), 4, 0, 1);
+    const Bytes newSecond = numbered(nit(1, {}, 3, 2, {}), 4, 1, 1);
+    const Bytes services = numbered(sdt(1, 2, {service(1, text("One"))}), 0, 0, 0);
+
+    EXPECT_TRUE(fromDemux(oldFirst));
+    EXPECT_FALSE(fromDemux(oldFirst)) << "a section held already is not taken again";
+    EXPECT_TRUE(fromDemux(services));
+    EXPECT_FALSE(summary.complete());
+    EXPECT_STREQ(summary.block(0).network_name, "Old");
+
+    // A new version of the NIT, with the same last section number: its first
+    // section replaces the old version's, and only its own sections complete it.
+    EXPECT_TRUE(fromDemux(newFirst));
+    EXPECT_FALSE(summary.complete());
+    EXPECT_STREQ(summary.block(0).network_name, "New");
+    EXPECT_EQ(summary.block(0).orbital_position, 192);
+    EXPECT_TRUE(fromDemux(newSecond));
+    EXPECT_TRUE(summary.complete());
+    const OrbNetwork block = summary.block(ORB_NETWORK_COMPLETE);
+    EXPECT_STREQ(block.network_name, "New");
+    EXPECT_EQ(block.orbital_position, 192) << "the stream the SDT names, in the new version";
+    EXPECT_EQ(block.services, 1) << "the SDT is kept";
+    EXPECT_STREQ(block.service_names[0], "One");
+
+    // A section of a version announced for later is not the table yet.
+    skydll::NetworkSummary later;
+    Bytes next = newFirst;
+    next[5] &= 0xFE;
+    EXPECT_FALSE(later.takeFromDemux(parms.get(), next.data(), next.size()));
+    EXPECT_FALSE(later.hasNit());
 }
 
 TEST_F(NetworkSummaryTest, DvbTextBecomesUtf8)
