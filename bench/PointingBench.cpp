@@ -5,6 +5,7 @@
 #include "pointing/HistoryGraph.h"
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
+#include "readout/VoiceReadout.h"
 #include "reception/ReceptionMonitor.h"
 #include "reception/TunerReading.h"
 #include "remote/RemoteReadout.h"
@@ -89,7 +90,8 @@ static void PointingWindowRefresh(benchmark::State &state)
         },
         {}, [&now] { return now; });
     SilentSound sound;
-    ReadoutSound readout(monitor, sound, {});
+    VoiceReadout voice({}, sound);
+    ReadoutSound readout(monitor, sound, voice);
     RemoteReadout remote;
     PointingWindow window(monitor, readout, &remote);
     window.resize(820, 640);
