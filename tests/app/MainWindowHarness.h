@@ -82,13 +82,7 @@ struct MainWindowHarness
     VoiceReadout &voice() { return program->voice(); }
     TuneSession &session() { return program->session(); }
     QTimer *signalTimer() { return program->voice().tickTimer(); }
-    QStringList logMessages() const
-    {
-        QStringList out;
-        for (int i = 0; i < controls->logView->topLevelItemCount(); ++i)
-            out << controls->logView->topLevelItem(i)->text(1);
-        return out;
-    }
+    QStringList logMessages() const { return controls->logMessages(); }
 
     QStringList errors;
     std::shared_ptr<RecordingSound> sound;

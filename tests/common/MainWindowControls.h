@@ -37,6 +37,14 @@ struct MainWindowControls
     { }
 
     QAction *action(const char *name) const { return find<QAction>(window, name); }
+    // The log's messages, newest first.
+    QStringList logMessages() const
+    {
+        QStringList out;
+        for (int i = 0; i < logView->topLevelItemCount(); ++i)
+            out << logView->topLevelItem(i)->text(1);
+        return out;
+    }
 
     const QWidget &window;
     StatusBar *statusBar = find<StatusBar>(window, "statusBar");

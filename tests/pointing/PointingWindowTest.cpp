@@ -106,13 +106,7 @@ struct PointingHarness
         QApplication::processEvents();
         return program->pointingWindow();
     }
-    QStringList log() const
-    {
-        QStringList out;
-        for (int i = 0; i < ui->logView->topLevelItemCount(); ++i)
-            out << ui->logView->topLevelItem(i)->text(1);
-        return out;
-    }
+    QStringList log() const { return ui->logMessages(); }
 
     QTemporaryDir config;
     RecorderHandle recorder;
