@@ -10,8 +10,7 @@ ReceptionMonitor::ReceptionMonitor(ReadFunction read, NetworkFunction network, C
 {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(IntervalMs);
-    // Another reader (the tone) may already take readings often enough.
-    connect(&timer_, &QTimer::timeout, this, [this] { freshReading(IntervalMs * 3 / 2); });
+    connect(&timer_, &QTimer::timeout, this, &ReceptionMonitor::poll);
 }
 
 void ReceptionMonitor::setNeeded(Need need, bool needed)
@@ -31,6 +30,7 @@ void ReceptionMonitor::updatePolling()
     if (poll) {
         timer_.start();
         take();
+        latestPolled_ = true;
     } else {
         timer_.stop();
     }
@@ -66,9 +66,22 @@ Reading ReceptionMonitor::freshReading(qint64 maxAgeMs)
     return take();
 }
 
+void ReceptionMonitor::poll()
+{
+    if (latest_.takenAtMs != 0) {
+        const qint64 age = clock_() - latest_.takenAtMs;
+        // The other reader reads every IntervalMs too; half a tick more allows for late timers.
+        if (age >= 0 && (age < MinGapMs || (!latestPolled_ && age < IntervalMs * 3 / 2)))
+            return;
+    }
+    take();
+    latestPolled_ = true;
+}
+
 void ReceptionMonitor::record(const Reading &reading)
 {
     latest_ = reading;
+    latestPolled_ = false;
     if (reading.tuned) {
         history_.push_back({reading.takenAtMs, reading.strength, reading.cnrDb, reading.locked()});
         while (!history_.empty() && history_.front().atMs < reading.takenAtMs - HistoryMs)

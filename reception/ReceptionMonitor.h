@@ -32,6 +32,8 @@ public:
     };
 
     static constexpr int IntervalMs = 100;
+    // A reading this young serves a tick too: the tuner is not read twice in a row.
+    static constexpr int MinGapMs = 25;
     static constexpr qint64 HistoryMs = 120'000;
 
     // read: one look at the tuner (takenAtMs and tuned are filled in here);
@@ -52,6 +54,10 @@ public:
     Reading freshReading(qint64 maxAgeMs);
     // Records a reading as if just taken (the history, the peak, the signal).
     void record(const Reading &reading);
+    // What each tick of the polling does: a new reading, unless another
+    // reader (the tone, on a timer of its own) took one since the last tick,
+    // or any reading is younger than MinGapMs.
+    void poll();
 
     // Clears the history, the peak and the network.
     void reset();
@@ -79,6 +85,7 @@ private:
     bool tuned_ = false;
     bool shutDown_ = false;
     Reading latest_;
+    bool latestPolled_ = false; // taken by poll(), not by another reader
     NetworkIdentity network_;
     PeakHold peak_;
     std::deque<Sample> history_;

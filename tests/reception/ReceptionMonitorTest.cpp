@@ -174,6 +174,67 @@ TEST(ReceptionMonitor, FreshReadingReadsOnlyWhenTheLatestIsOld)
     EXPECT_EQ(script.reads, 3);
 }
 
+TEST(ReceptionMonitor, EachTickOfThePollGivesANewReading)
+{
+    Script script;
+    auto monitor = script.make();
+    monitor.setTuned(true);
+    QSignalSpy taken(&monitor, &ReceptionMonitor::readingTaken);
+    // Ticks 100 ms apart as the timer gives them, a few early or late.
+    const int gaps[] = {100, 97, 103, 100, 99, 101, 100, 95, 105, 100};
+    for (int round = 0; round < 3; ++round) {
+        for (int gap : gaps) {
+            script.nowMs += gap;
+            monitor.poll();
+        }
+    }
+    EXPECT_EQ(script.reads, 30);
+    ASSERT_EQ(taken.count(), 30);
+    EXPECT_EQ(taken.last().at(0).value<Reading>().takenAtMs, script.nowMs);
+    EXPECT_EQ(monitor.history().size(), 30u);
+}
+
+TEST(ReceptionMonitor, TheTonesReadingsServeThePollAndNothingIsReadTwiceWithinAFewMs)
+{
+    Script script;
+    auto monitor = script.make();
+    monitor.setTuned(true);
+    monitor.poll();
+    ASSERT_EQ(script.reads, 1);
+
+    // The tone reads on its own timer, half a tick off the poll's: the poll
+    // takes no reading of its own while the tone's are there.
+    for (int i = 0; i < 10; ++i) {
+        script.nowMs += 50;
+        monitor.take();
+        script.nowMs += 50;
+        monitor.poll();
+    }
+    EXPECT_EQ(script.reads, 11);
+
+    // The tone stops: the poll reads again at its next tick, and at every one after.
+    for (int i = 0; i < 5; ++i) {
+        script.nowMs += 100;
+        monitor.poll();
+    }
+    EXPECT_EQ(script.reads, 16);
+
+    // A late tick followed closely by the next one.
+    script.nowMs += 190;
+    monitor.poll();
+    EXPECT_EQ(script.reads, 17);
+    script.nowMs += 10;
+    monitor.poll();
+    EXPECT_EQ(script.reads, 17);
+    // A tick just after the tone read.
+    script.nowMs += 98;
+    monitor.take();
+    EXPECT_EQ(script.reads, 18);
+    script.nowMs += 2;
+    monitor.poll();
+    EXPECT_EQ(script.reads, 18);
+}
+
 TEST(ReceptionMonitor, PollsTenTimesASecondWhileNeededAndNeverAfterShutDown)
 {
     Script script;

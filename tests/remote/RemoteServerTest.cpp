@@ -1,11 +1,13 @@
 #include "RemoteTestSupport.h"
 
+#include "reception/ReceptionMonitor.h"
 #include "remote/RemoteServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <QTcpServer>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <memory>
@@ -244,6 +246,44 @@ TEST_F(RemoteServerTest, WebSocketPushesEveryReadingAndWantsFastReadings)
     EXPECT_EQ(heard.wanted.at(1), false);
     EXPECT_EQ(heard.clientCounts, (std::vector<int>{1, 0}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 0; }, 10000));
+}
+
+TEST_F(RemoteServerTest, EveryTickOfTheMonitorReachesAFollowingPhone)
+{
+    // Wired as the program wires them: each reading the monitor takes is published.
+    qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    int strength = 0;
+    ReceptionMonitor monitor([&strength] { return sampleReading(++strength % 100); }, {}, [&nowMs] { return nowMs; });
+    monitor.setTuned(true);
+    QObject::connect(&monitor, &ReceptionMonitor::readingTaken, &server,
+                     [&](const Reading &r) { server.publish(r, monitor.network(), monitor.peak()); });
+    auto client = follow(token);
+    QList<int> received;
+    QObject::connect(client.get(), &QWebSocket::textMessageReceived, [&](const QString &m) {
+        received.append(QJsonDocument::fromJson(m.toUtf8()).object().value("strength").toInt());
+    });
+    ASSERT_TRUE(waitOpen(*client));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.wantsFastReadings(); }, 10000));
+
+    // The monitor's ticks, ten a second for two seconds, its clock moving with them.
+    QSignalSpy taken(&monitor, &ReceptionMonitor::readingTaken);
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(ReceptionMonitor::IntervalMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        nowMs += ReceptionMonitor::IntervalMs;
+        monitor.poll();
+    });
+    ticker.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 20; }, 60000));
+    ticker.stop();
+
+    EXPECT_EQ(taken.count(), ticks);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= ticks; }, 10000));
+    ASSERT_EQ(received.size(), ticks);
+    for (int i = 0; i < ticks; ++i)
+        EXPECT_EQ(received.at(i), (i + 1) % 100) << i;
 }
 
 TEST_F(RemoteServerTest, WebSocketWithoutTheTokenIsRefused)
