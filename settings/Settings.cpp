@@ -1,5 +1,8 @@
 #include "settings/Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -19,6 +22,30 @@ std::optional<double> storedNumber(const QSettings &settings, const char *key)
     if (!ok)
         return std::nullopt;
     return value;
+}
+
+constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// The file holds the web readout's token, so only its owner may read it. A
+// rewrite goes through a new file that takes the old one's permissions: made
+// private before the first write, the file stays so.
+void keepPrivate(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if ((QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) != OwnerOnly)
+            QFile::setPermissions(path, OwnerOnly);
+        return;
+    }
+    const QDir folder = info.absoluteDir();
+    if (!folder.exists()) {
+        QDir().mkpath(QFileInfo(folder.absolutePath()).absolutePath());
+        QDir().mkdir(folder.absolutePath(), OwnerOnly | QFile::ExeOwner);
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly, OwnerOnly);
 }
 
 } // namespace
@@ -50,6 +77,7 @@ bool Settings::hasLocation() const
 
 void Settings::setLocation(double latitude, double longitude)
 {
+    keepPrivate(settings_->fileName());
     settings_->setValue(QLatin1String(latitudeKey), latitude);
     settings_->setValue(QLatin1String(longitudeKey), longitude);
 }
@@ -61,6 +89,7 @@ QString Settings::readoutSound() const
 
 void Settings::setReadoutSound(const QString &mode)
 {
+    keepPrivate(settings_->fileName());
     settings_->setValue(QLatin1String(readoutSoundKey), mode);
 }
 
@@ -71,6 +100,7 @@ QString Settings::readoutPitch() const
 
 void Settings::setReadoutPitch(const QString &pitch)
 {
+    keepPrivate(settings_->fileName());
     settings_->setValue(QLatin1String(readoutPitchKey), pitch);
 }
 
@@ -81,6 +111,7 @@ bool Settings::remoteEnabled() const
 
 void Settings::setRemoteEnabled(bool enabled)
 {
+    keepPrivate(settings_->fileName());
     settings_->setValue(QLatin1String(remoteEnabledKey), enabled);
 }
 
@@ -91,6 +122,7 @@ uint Settings::remotePort() const
 
 void Settings::setRemotePort(quint16 port)
 {
+    keepPrivate(settings_->fileName());
     settings_->setValue(QLatin1String(remotePortKey), port);
 }
 
@@ -101,10 +133,15 @@ QByteArray Settings::remoteToken() const
 
 void Settings::setRemoteToken(const QByteArray &token)
 {
+    keepPrivate(settings_->fileName());
     settings_->setValue(QLatin1String(remoteTokenKey), QString::fromLatin1(token));
+    sync();
 }
 
 void Settings::sync()
 {
     settings_->sync();
+    // Also for a file another writer made.
+    if (QFileInfo::exists(settings_->fileName()))
+        keepPrivate(settings_->fileName());
 }

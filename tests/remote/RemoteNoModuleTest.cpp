@@ -68,6 +68,18 @@ TEST_F(RemoteNoModuleTest, ANewTokenIsStillStored)
     EXPECT_EQ(readout.token(), settings().value("remote/token").toByteArray());
 }
 
+TEST_F(RemoteNoModuleTest, TheTokenIsStoredReadableByItsOwnerOnly)
+{
+    QFile::remove(settingsFile());
+    RemoteReadout readout;
+    const QByteArray token = readout.token();
+    ASSERT_EQ(settings().value("remote/token").toByteArray(), token);
+    EXPECT_EQ(fileMode(settingsFile()), 0600);
+    readout.regenerateToken();
+    EXPECT_NE(readout.token(), token);
+    EXPECT_EQ(fileMode(settingsFile()), 0600);
+}
+
 TEST_F(RemoteNoModuleTest, ThePanelShowsWhyItIsOff)
 {
     RemoteReadout readout;

@@ -75,6 +75,28 @@ TEST_F(RemoteServerTest, TokenIsMadeOnceAndKept)
     EXPECT_EQ(second.token(), token);
 }
 
+TEST_F(RemoteServerTest, TheFileHoldingTheTokenIsReadableByItsOwnerOnly)
+{
+    const QString file = settingsFile();
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(fileMode(file), 0600);
+    // As earlier versions left it: a new token makes it private again.
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_EQ(fileMode(file), 0644);
+    server.regenerateToken();
+    EXPECT_EQ(fileMode(file), 0600);
+    // Rewritten for another key, it stays so.
+    {
+        QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+        settings.setValue("remote/enabled", true);
+        settings.sync();
+        ASSERT_EQ(settings.status(), QSettings::NoError);
+    }
+    EXPECT_EQ(fileMode(file), 0600);
+    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("remote/token").toByteArray(),
+              server.token());
+}
+
 TEST_F(RemoteServerTest, EveryRouteWithoutTheRightTokenIsForbiddenAndEmpty)
 {
     QByteArray oneDigitOff = token;

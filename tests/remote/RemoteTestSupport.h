@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
 #include <QTcpSocket>
@@ -18,6 +19,25 @@ inline void useScratchSettings()
     static QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).clear();
+}
+
+inline QString settingsFile()
+{
+    return QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).fileName();
+}
+
+// Permission bits as ls shows them (0600 ...).
+inline int fileMode(const QString &path)
+{
+    const QFileInfo info(path);
+    int mode = 0;
+    const std::pair<QFile::Permission, int> bits[] = {
+        {QFile::ReadOwner, 0400}, {QFile::WriteOwner, 0200}, {QFile::ExeOwner, 0100},
+        {QFile::ReadGroup, 040},  {QFile::WriteGroup, 020},  {QFile::ExeGroup, 010},
+        {QFile::ReadOther, 04},   {QFile::WriteOther, 02},   {QFile::ExeOther, 01}};
+    for (const auto &[permission, bit] : bits)
+        mode |= info.permission(permission) ? bit : 0;
+    return mode;
 }
 
 struct HttpReply
