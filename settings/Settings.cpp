@@ -52,7 +52,11 @@ void keepPrivate(const QString &path)
 
 Settings::Settings()
     : settings_(std::make_unique<QSettings>(QStringLiteral("Orbelon"), QStringLiteral("orbelon")))
-{ }
+{
+    // A file an earlier version left readable by all.
+    if (QFileInfo::exists(settings_->fileName()))
+        keepPrivate(settings_->fileName());
+}
 
 Settings::Settings(const QString &path)
     : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat))

@@ -78,6 +78,13 @@ TEST_F(RemoteNoModuleTest, TheTokenIsStoredReadableByItsOwnerOnly)
     readout.regenerateToken();
     EXPECT_NE(readout.token(), token);
     EXPECT_EQ(fileMode(settingsFile()), 0600);
+
+    // A file an earlier version left readable by all is made private when the token is next read.
+    QFile::setPermissions(settingsFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_EQ(fileMode(settingsFile()), 0644);
+    RemoteReadout later;
+    EXPECT_EQ(later.token(), readout.token());
+    EXPECT_EQ(fileMode(settingsFile()), 0600);
 }
 
 TEST_F(RemoteNoModuleTest, ThePanelShowsWhyItIsOff)
