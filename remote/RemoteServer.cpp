@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -25,6 +26,9 @@ namespace {
 
 // A phone only listens; anything it sends beyond pongs is small or dropped.
 constexpr qint64 MaxIncomingBytes = 1024;
+// What may wait to be sent to one client (some 50 s of readings, or pongs to
+// a client that pings and never reads): a client past it is dropped.
+constexpr qint64 MaxQueuedBytes = 256 * 1024;
 // A request head must be complete within this time (or the idle time, if shorter).
 constexpr int MaxHeadWaitMs = 10000;
 
@@ -238,8 +242,15 @@ void RemoteServer::publish(const Reading &reading, const NetworkIdentity &networ
     if (clients_.isEmpty())
         return;
     const QString message = QString::fromUtf8(QJsonDocument(currentReading()).toJson(QJsonDocument::Compact));
-    for (QWebSocket *client : std::as_const(clients_))
+    for (QWebSocket *client : QList<QWebSocket *>(clients_)) {
+        if (client->bytesToWrite() > MaxQueuedBytes) {
+            qCInfo(lcRemote) << "dropping a client that does not read";
+            client->abort();
+            dropClient(client);
+            continue;
+        }
         client->sendTextMessage(message);
+    }
 }
 
 QJsonObject RemoteServer::currentReading() const
@@ -264,6 +275,18 @@ void RemoteServer::setIdleTimeoutMs(int ms)
 
 void RemoteServer::takeWebSocket(QTcpSocket *socket)
 {
+    // The WebSocket answers each ping it reads with a pong: one that pings and
+    // never reads is dropped once its pongs pile up. Queued, to look after the
+    // WebSocket has answered what came.
+    connect(
+        socket, &QTcpSocket::readyRead, socket,
+        [socket] {
+            if (socket->bytesToWrite() > MaxQueuedBytes) {
+                qCInfo(lcRemote) << "dropping a client that does not read";
+                socket->abort();
+            }
+        },
+        Qt::QueuedConnection);
     webSockets_->handleConnection(socket);
 }
 
@@ -276,8 +299,11 @@ void RemoteServer::acceptWebSockets()
         client->setMaxAllowedIncomingMessageSize(MaxIncomingBytes);
         client->setProperty("lastHeardMs", QDateTime::currentMSecsSinceEpoch());
         connect(client, &QWebSocket::disconnected, this, [this, client] { dropClient(client); });
-        connect(client, &QWebSocket::pong, this,
-                [client] { client->setProperty("lastHeardMs", QDateTime::currentMSecsSinceEpoch()); });
+        // Only an answer to the server's own ping says the client still listens.
+        connect(client, &QWebSocket::pong, this, [client](quint64, const QByteArray &payload) {
+            if (!payload.isEmpty() && payload == client->property("pingPayload").toByteArray())
+                client->setProperty("lastHeardMs", QDateTime::currentMSecsSinceEpoch());
+        });
         // The page fetched the current reading already; the next publish follows within 100 ms.
         clients_.append(client);
     }
@@ -303,7 +329,9 @@ void RemoteServer::pingClients()
             client->abort();
             dropClient(client);
         } else {
-            client->ping();
+            const QByteArray payload = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+            client->setProperty("pingPayload", payload);
+            client->ping(payload);
         }
     }
 }

@@ -31,6 +31,54 @@ struct Heard final : RemoteBackend::Listener
     int tokenChanges = 0;
 };
 
+// A hand-made WebSocket client: it reads nothing after the handshake unless
+// told to, and sends the frames the test makes.
+class RawWebSocket
+{
+public:
+    bool open(quint16 port, const QByteArray &token)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000))
+            return false;
+        socket.write("GET /ws?token=" + token
+                     + " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
+                       "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                       "Sec-WebSocket-Version: 13\r\n\r\n");
+        if (!QTest::qWaitFor([&] { return received.contains("\r\n\r\n"); }, 10000))
+            return false;
+        return received.startsWith("HTTP/1.1 101");
+    }
+
+    // From now on, nothing more is taken from the connection than fits in
+    // small buffers, here and in the kernel.
+    void stopReading()
+    {
+        socket.disconnect(&socket);
+        socket.setReadBufferSize(4096);
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    }
+
+    // One masked frame, as a client sends it (opcode 0x9 ping, 0xA pong; payload at most 125 bytes).
+    static QByteArray frame(char opcode, const QByteArray &payload)
+    {
+        const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+        QByteArray f;
+        f.append(char(0x80 | opcode));
+        f.append(char(0x80 | payload.size()));
+        f.append(mask, 4);
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            f.append(char(payload[i] ^ mask[i % 4]));
+        return f;
+    }
+
+    bool isOpen() const { return socket.state() == QAbstractSocket::ConnectedState; }
+
+    QTcpSocket socket;
+    QByteArray received;
+};
+
 class RemoteServerTest : public ::testing::Test
 {
 protected:
@@ -356,6 +404,84 @@ TEST_F(RemoteServerTest, ASilentWebSocketIsDropped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 1; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 15000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 0; }, 10000));
+}
+
+TEST_F(RemoteServerTest, PongsThatAnswerNoPingOfTheServersKeepNoClient)
+{
+    server.setIdleTimeoutMs(600);
+    ASSERT_TRUE(server.start(port));
+    auto listening = follow(token); // answers every ping, as browsers do
+    ASSERT_TRUE(waitOpen(*listening));
+    RawWebSocket raw;
+    ASSERT_TRUE(raw.open(port, token)) << raw.received.constData();
+    raw.stopReading();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 2; }, 10000));
+
+    QTimer unsolicited;
+    unsolicited.setInterval(50);
+    QObject::connect(&unsolicited, &QTimer::timeout,
+                     [&] { raw.socket.write(RawWebSocket::frame(0xA, QByteArrayLiteral("still here"))); });
+    unsolicited.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 1; }, 15000));
+    unsolicited.stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !raw.isOpen(); }, 10000));
+    EXPECT_EQ(listening->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(RemoteServerTest, AClientThatFloodsPingsAndNeverReadsIsDropped)
+{
+    auto listening = follow(token);
+    int heard = 0;
+    QObject::connect(listening.get(), &QWebSocket::textMessageReceived, [&] { ++heard; });
+    ASSERT_TRUE(waitOpen(*listening));
+    RawWebSocket raw;
+    ASSERT_TRUE(raw.open(port, token)) << raw.received.constData();
+    raw.stopReading();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 2; }, 10000));
+
+    // Each ping asks for a pong the client never takes; more than the server may keep.
+    const QByteArray batch = RawWebSocket::frame(0x9, QByteArray(125, 'p')).repeated(1000);
+    qint64 sent = 0;
+    const qint64 limit = qint64(64) << 20;
+    // The client that reads nothing does not see its connection close either: the server says when.
+    while (server.clientCount() == 2 && sent < limit) {
+        if (raw.socket.bytesToWrite() < 4 * batch.size()) {
+            raw.socket.write(batch);
+            sent += batch.size();
+        }
+        QTest::qWait(1);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 1; }, 15000)) << sent << " bytes of pings sent";
+
+    // The one that reads is served on.
+    server.publish(sampleReading(42), sampleNetwork(), PeakHold{});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard == 1; }, 10000));
+    EXPECT_EQ(listening->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(RemoteServerTest, AFollowerThatNeverReadsIsDroppedWhenItsReadingsPileUp)
+{
+    auto listening = follow(token);
+    int heard = 0;
+    QObject::connect(listening.get(), &QWebSocket::textMessageReceived, [&] { ++heard; });
+    ASSERT_TRUE(waitOpen(*listening));
+    RawWebSocket raw;
+    ASSERT_TRUE(raw.open(port, token)) << raw.received.constData();
+    raw.stopReading();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 2; }, 10000));
+
+    // Long service names make each message some 5 kB.
+    NetworkIdentity network = sampleNetwork();
+    for (int i = 0; i < 50; ++i)
+        network.services.append(QString(100, QLatin1Char('a' + i % 26)));
+    int published = 0;
+    while (server.clientCount() == 2 && published < 20000) {
+        server.publish(sampleReading(published % 100), network, PeakHold{});
+        ++published;
+        QTest::qWait(1);
+    }
+    EXPECT_EQ(server.clientCount(), 1) << published << " readings published";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard == published; }, 30000)) << heard << " of " << published;
 }
 
 TEST_F(RemoteServerTest, NewTokenDropsClientsAndOldLinks)
