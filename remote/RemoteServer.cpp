@@ -29,8 +29,12 @@ constexpr qint64 MaxIncomingBytes = 1024;
 // What may wait to be sent to one client (some 50 s of readings, or pongs to
 // a client that pings and never reads): a client past it is dropped.
 constexpr qint64 MaxQueuedBytes = 256 * 1024;
-// A request head must be complete within this time (or the idle time, if shorter).
-constexpr int MaxHeadWaitMs = 10000;
+// A request head must be complete within this time (or the idle time, if
+// shorter): a phone sends it at once, and a connection still without one
+// holds a place that others may need.
+constexpr int MaxHeadWaitMs = 3000;
+// A plain request let in must be answered within this time (or the idle time).
+constexpr int MaxResponseWaitMs = 10000;
 
 bool isPrivateIPv4(const QHostAddress &a)
 {
@@ -106,6 +110,7 @@ bool RemoteServer::start(quint16 port, const QHostAddress &address)
     guard->setMaxConnections(MaxClients);
     guard->setToken(token_);
     guard->setHeadTimeoutMs(std::min(idleTimeoutMs_, MaxHeadWaitMs));
+    guard->setResponseTimeoutMs(std::min(idleTimeoutMs_, MaxResponseWaitMs));
     if (!guard->listen(address, port)) {
         errorString_ = tr("Cannot serve on port %1: %2").arg(port).arg(guard->errorString());
         qCWarning(lcRemote).noquote() << errorString_;
@@ -269,8 +274,10 @@ void RemoteServer::setIdleTimeoutMs(int ms)
 {
     idleTimeoutMs_ = ms;
     pingTimer_.setInterval(std::max(10, ms / 6));
-    if (guard_)
+    if (guard_) {
         guard_->setHeadTimeoutMs(std::min(idleTimeoutMs_, MaxHeadWaitMs));
+        guard_->setResponseTimeoutMs(std::min(idleTimeoutMs_, MaxResponseWaitMs));
+    }
 }
 
 void RemoteServer::takeWebSocket(QTcpSocket *socket)

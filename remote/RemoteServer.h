@@ -70,7 +70,7 @@ public:
     int connectionCount() const;
 
     // A WebSocket client that answers no ping for this long is dropped; a
-    // request head must arrive within this time too (at most 10 s).
+    // request head must arrive within this time too (at most 3 s).
     void setIdleTimeoutMs(int ms);
 
 private:

@@ -46,6 +46,22 @@ const char *reasonPhrase(int status)
 constexpr int RefusalGraceMs = 2000;
 const char DeadlineName[] = "orbelon-deadline";
 
+bool isLive(const QPointer<QTcpSocket> &socket)
+{
+    return socket && socket->state() != QAbstractSocket::UnconnectedState;
+}
+
+// One address for the per-address budget: IPv6 hosts get a /64 network each.
+QByteArray addressKey(const QHostAddress &address)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    if (isIPv4)
+        return QByteArray::number(ipv4);
+    const Q_IPV6ADDR ipv6 = address.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char *>(ipv6.c), 8);
+}
+
 } // namespace
 
 RequestGuard::RequestGuard(QObject *parent)
@@ -53,6 +69,9 @@ RequestGuard::RequestGuard(QObject *parent)
 {
     // Connections wait in the pending queue only while being handed over.
     setMaxPendingConnections(1000);
+    refusalNote_.setSingleShot(true);
+    refusalNote_.setInterval(RefusalNoteIntervalMs);
+    connect(&refusalNote_, &QTimer::timeout, this, &RequestGuard::noteRefusalsSince);
 }
 
 void RequestGuard::setToken(const QByteArray &token)
@@ -88,15 +107,12 @@ void RequestGuard::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    sockets_.removeIf(
-        [](const QPointer<QTcpSocket> &s) { return !s || s->state() == QAbstractSocket::UnconnectedState; });
+    sockets_.removeIf([](const QPointer<QTcpSocket> &s) { return !isLive(s); });
+    waiting_.removeIf([](const QPointer<QTcpSocket> &s) { return !isLive(s); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    if (connectionCount() >= maxConnections_) {
-        qCInfo(lcRequestGuard) << "refusing a connection beyond" << maxConnections_;
-        refuse(socket, 503);
-        return;
-    }
+    makeRoomFor(socket);
     sockets_.append(socket);
+    waiting_.append(socket);
     // Never buffer more than a head can be; a full buffer without a head end is refused.
     socket->setReadBufferSize(RequestHead::MaxBytes + 1);
     auto *deadline = new QTimer(socket);
@@ -129,11 +145,17 @@ void RequestGuard::examine(QTcpSocket *socket)
         refuse(socket, 405);
         return;
     }
+    if (head.webSocketUpgrade && head.path != "/ws") {
+        refuse(socket, 404);
+        return;
+    }
+    if (admittedCount() >= maxConnections_) {
+        noteRefusal("every place for a token holder is taken");
+        refuse(socket, 503);
+        return;
+    }
+    waiting_.removeOne(socket);
     if (head.webSocketUpgrade) {
-        if (head.path != "/ws") {
-            refuse(socket, 404);
-            return;
-        }
         disconnect(socket, nullptr, this, nullptr);
         disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         delete socket->findChild<QTimer *>(DeadlineName, Qt::FindDirectChildrenOnly);
@@ -165,8 +187,62 @@ void RequestGuard::handOverHttp(QTcpSocket *socket)
     if (auto *deadline = socket->findChild<QTimer *>(DeadlineName, Qt::FindDirectChildrenOnly)) {
         disconnect(deadline, nullptr, this, nullptr);
         connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
-        deadline->start(headTimeoutMs_);
+        deadline->start(responseTimeoutMs_);
     }
+}
+
+void RequestGuard::makeRoomFor(QTcpSocket *newcomer)
+{
+    const QByteArray key = addressKey(newcomer->peerAddress());
+    QTcpSocket *oldest = nullptr;
+    const char *reason = nullptr;
+    int fromThere = 0;
+    for (const QPointer<QTcpSocket> &socket : std::as_const(waiting_)) {
+        if (addressKey(socket->peerAddress()) == key && fromThere++ == 0)
+            oldest = socket;
+    }
+    if (fromThere >= maxWaitingHeadsPerAddress_) {
+        reason = "too many connections from one address without a request";
+    } else if (waiting_.size() >= maxWaitingHeads_) {
+        oldest = waiting_.first();
+        reason = "too many connections without a request";
+    } else {
+        return;
+    }
+    noteRefusal(reason);
+    waiting_.removeOne(oldest);
+    oldest->abort();
+}
+
+int RequestGuard::admittedCount() const
+{
+    int count = 0;
+    for (const QPointer<QTcpSocket> &socket : sockets_) {
+        if (isLive(socket) && !waiting_.contains(socket))
+            ++count;
+    }
+    return count;
+}
+
+// A flood of refusals makes one line, then one every RefusalNoteIntervalMs at most.
+void RequestGuard::noteRefusal(const char *reason)
+{
+    if (refusalNote_.isActive()) {
+        ++refusalsUnnoted_;
+        return;
+    }
+    qCInfo(lcRequestGuard, "refusing a connection: %s", reason);
+    refusalNote_.start();
+}
+
+void RequestGuard::noteRefusalsSince()
+{
+    if (refusalsUnnoted_ == 0)
+        return;
+    qCInfo(lcRequestGuard, "refused %d more connections in the last %d s", refusalsUnnoted_,
+           RefusalNoteIntervalMs / 1000);
+    refusalsUnnoted_ = 0;
+    refusalNote_.start();
 }
 
 void RequestGuard::refuse(QTcpSocket *socket, int status)

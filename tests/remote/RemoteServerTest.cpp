@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTimer>
@@ -77,6 +78,64 @@ public:
 
     QTcpSocket socket;
     QByteArray received;
+};
+
+// Someone without the token holding connections open and sending nothing,
+// each one reopened a quarter of a second after the server drops it.
+class IdleFlood
+{
+public:
+    IdleFlood(quint16 port, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QTcpSocket *s = socket.get();
+            QObject::connect(s, &QTcpSocket::disconnected, s, [s, port] {
+                QTimer::singleShot(250, s, [s, port] { s->connectToHost(QHostAddress::LocalHost, port); });
+            });
+            QObject::connect(s, &QAbstractSocket::errorOccurred, s, [s, port] {
+                if (s->state() == QAbstractSocket::UnconnectedState)
+                    QTimer::singleShot(250, s, [s, port] { s->connectToHost(QHostAddress::LocalHost, port); });
+            });
+            s->connectToHost(QHostAddress::LocalHost, port);
+            sockets_.push_back(std::move(socket));
+        }
+    }
+    ~IdleFlood()
+    {
+        for (auto &socket : sockets_) {
+            socket->disconnect();
+            socket->abort();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QTcpSocket>> sockets_;
+};
+
+// The messages of one logging category while it lives.
+class LogCapture
+{
+public:
+    explicit LogCapture(const char *category)
+    {
+        category_ = category;
+        lines_.clear();
+        previous_ = qInstallMessageHandler(&LogCapture::keep);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    const QStringList &lines() const { return lines_; }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (context.category && category_ == context.category)
+            lines_.append(message);
+    }
+
+    static inline QByteArray category_;
+    static inline QStringList lines_;
+    QtMessageHandler previous_;
 };
 
 class RemoteServerTest : public ::testing::Test
@@ -277,6 +336,63 @@ TEST_F(RemoteServerTest, UnknownPathWithTokenIsNotFound)
 {
     const HttpReply reply = get("/secret?token=" + token);
     EXPECT_EQ(reply.status, 404);
+}
+
+TEST_F(RemoteServerTest, IdleConnectionsWithoutTheTokenNeverLockOutATokenHolder)
+{
+    QTcpSocket probe;
+    if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.2"))))
+        GTEST_SKIP() << "no second loopback address here";
+    probe.close();
+    // Twice as many as there are places for token holders, reopened as they are dropped.
+    IdleFlood flood(port, 2 * RemoteServer::MaxClients);
+    QTest::qWait(1000);
+
+    const QHostAddress phone(QStringLiteral("127.0.0.2"));
+    for (int i = 0; i < 10; ++i) {
+        const HttpReply reply =
+            rawExchange(QHostAddress::LocalHost, port, getRequest("/api/reading?token=" + token), 15000, phone);
+        EXPECT_EQ(reply.status, 200) << "try " << i;
+    }
+    // Even from the flood's own address: the connection that waited longest makes room.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(get("/api/reading?token=" + token).status, 200) << "same address, try " << i;
+    QTcpSocket follower;
+    ASSERT_TRUE(follower.bind(phone));
+    QByteArray received;
+    QObject::connect(&follower, &QTcpSocket::readyRead, [&] { received += follower.readAll(); });
+    follower.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return follower.state() == QAbstractSocket::ConnectedState; }, 10000));
+    follower.write("GET /ws?token=" + token
+                   + " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
+                     "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                     "Sec-WebSocket-Version: 13\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains("\r\n\r\n"); }, 10000));
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 101")) << received.constData();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 1; }, 10000));
+}
+
+TEST_F(RemoteServerTest, AFloodOfRefusedConnectionsMakesOneLogLine)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("orbelon.remote.guard.info=true"));
+    LogCapture log("orbelon.remote.guard");
+    {
+        IdleFlood flood(port, 2 * RemoteServer::MaxClients);
+        QTest::qWait(2000);
+    }
+    // Sure to have been refused: the flood is twice as big as any budget.
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(log.lines().first().startsWith(QLatin1String("refusing a connection")))
+        << log.lines().first().toStdString();
+    EXPECT_LE(log.lines().size(), 2) << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RemoteServerTest, AnUnfinishedHeadHasAShortDeadline)
+{
+    // The idle time of WebSocket clients is long (30 s); an unfinished head waits 3 s at most.
+    const HttpReply reply = rawExchange(QHostAddress::LocalHost, port, "GET /?token=" + token + " HTTP/1.1\r\n", 8000);
+    EXPECT_TRUE(reply.closedByServer);
+    EXPECT_EQ(reply.status, 408);
 }
 
 TEST_F(RemoteServerTest, AHeadThatNeverEndsIsDroppedAfterTheIdleTime)

@@ -50,11 +50,15 @@ struct HttpReply
 
 // Sends raw bytes and collects everything until the server closes the
 // connection (it answers one request per connection) or the time is up.
-inline HttpReply rawExchange(const QHostAddress &host, quint16 port, const QByteArray &bytes, int timeoutMs = 15000)
+// from: the local address to send from (another loopback address, 127.0.0.2 ...).
+inline HttpReply rawExchange(const QHostAddress &host, quint16 port, const QByteArray &bytes, int timeoutMs = 15000,
+                             const QHostAddress &from = QHostAddress())
 {
     QTcpSocket socket;
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    if (!from.isNull() && !socket.bind(from))
+        return {};
     socket.connectToHost(host, port);
     if (!QTest::qWaitFor(
             [&] {
