@@ -1,5 +1,9 @@
 #include "remote/RemotePage.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
+
 QByteArray remotePageHtml()
 {
     static const char page[] = R"HTML(<!DOCTYPE html>
@@ -24,6 +28,7 @@ QByteArray remotePageHtml()
   button { width: 100%; font-size: 6vw; padding: 3vw; border-radius: 2vw; border: 0;
            background: #3fa7ff; color: #000; }
   #link { color: #aaa; text-align: center; font-size: 4vw; margin-top: 3vw; }
+  #link.outdated { color: #fff; background: #8b1c1c; padding: 2vw; border-radius: 2vw; }
   @media (min-width: 40rem) { #strength { font-size: 10rem; } #lock, dl, #peak, #network, button { font-size: 2rem; } }
 </style>
 </head>
@@ -85,12 +90,22 @@ function show(r, pushed) {
   }
   if (oscillator) oscillator.frequency.setTargetAtTime(frequency(strength), audio.currentTime, 0.05);
 }
+function outdated() {
+  $("link").textContent = "This link is out of date: scan the new code";
+  $("link").className = "outdated";
+}
 function connect() {
   const scheme = location.protocol === "https:" ? "wss://" : "ws://";
   const socket = new WebSocket(scheme + location.host + "/ws?token=" + encodeURIComponent(token));
   socket.onopen = () => { $("link").textContent = "live"; };
   socket.onmessage = (e) => { try { show(JSON.parse(e.data), true); } catch (err) {} };
-  socket.onclose = () => { $("link").textContent = "reconnecting\u2026"; setTimeout(connect, 1000); };
+  socket.onclose = () => {
+    $("link").textContent = "reconnecting\u2026";
+    // A refused token means a new one was made: no use trying again.
+    fetch("/api/reading?token=" + encodeURIComponent(token), { cache: "no-store" })
+      .then((response) => { if (response.status === 403) outdated(); else setTimeout(connect, 1000); })
+      .catch(() => { setTimeout(connect, 1000); });
+  };
 }
 $("tone").addEventListener("click", () => {
   if (oscillator) {
@@ -108,7 +123,7 @@ $("tone").addEventListener("click", () => {
   $("tone").textContent = "Stop tone";
 });
 fetch("/api/reading?token=" + encodeURIComponent(token), { cache: "no-store" })
-  .then((response) => response.json())
+  .then((response) => { if (response.status === 403) outdated(); return response.json(); })
   .then((r) => { if (document.body.dataset.updates === "0") show(r, false); }).catch(() => {});
 connect();
 </script>
@@ -116,4 +131,36 @@ connect();
 </html>
 )HTML";
     return QByteArray::fromRawData(page, sizeof page - 1);
+}
+
+namespace {
+
+QByteArray inlineHash(const QByteArray &page, QByteArrayView open, QByteArrayView close)
+{
+    const qsizetype begin = page.indexOf(open) + open.size();
+    const qsizetype end = page.indexOf(close, begin);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayView(page).sliced(begin, end - begin), QCryptographicHash::Sha256);
+    return "'sha256-" + digest.toBase64() + "'";
+}
+
+bool isHostChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
+           || c == ':' || c == '[' || c == ']';
+}
+
+} // namespace
+
+QByteArray remotePageSecurityPolicy(QByteArrayView host)
+{
+    static const QByteArray scriptAndStyle = [] {
+        const QByteArray page = remotePageHtml();
+        return "script-src " + inlineHash(page, "<script>", "</script>") + "; style-src "
+               + inlineHash(page, "<style>", "</style>");
+    }();
+    QByteArray connect = "connect-src 'self'";
+    if (!host.isEmpty() && std::all_of(host.begin(), host.end(), isHostChar))
+        connect += " ws://" + host.toByteArray();
+    return "default-src 'self'; " + scriptAndStyle + "; " + connect + "; frame-ancestors 'none'";
 }

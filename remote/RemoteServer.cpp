@@ -50,10 +50,14 @@ int addressRank(const QHostAddress &a)
     return a.isUniqueLocalUnicast() ? 2 : 3;
 }
 
-QHttpServerResponse closing(QHttpServerResponse &&response)
+QHttpServerResponse closing(QHttpServerResponse &&response,
+                            const QByteArray &securityPolicy = "default-src 'self'; frame-ancestors 'none'")
 {
     response.addHeader("Cache-Control", "no-store");
     response.addHeader("Connection", "close");
+    response.addHeader("Content-Security-Policy", securityPolicy);
+    response.addHeader("X-Content-Type-Options", "nosniff");
+    response.addHeader("Referrer-Policy", "no-referrer");
     return std::move(response);
 }
 
@@ -83,7 +87,8 @@ void RemoteServer::createServers()
     http_->route(QStringLiteral("/"), [authorised](const QHttpServerRequest &request) {
         if (!authorised(request))
             return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
-        return closing(QHttpServerResponse("text/html; charset=utf-8", remotePageHtml()));
+        return closing(QHttpServerResponse("text/html; charset=utf-8", remotePageHtml()),
+                       remotePageSecurityPolicy(request.value("Host")));
     });
     http_->route(QStringLiteral("/api/reading"), [this, authorised](const QHttpServerRequest &request) {
         if (!authorised(request))

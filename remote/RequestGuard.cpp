@@ -62,6 +62,22 @@ QByteArray addressKey(const QHostAddress &address)
     return QByteArray(reinterpret_cast<const char *>(ipv6.c), 8);
 }
 
+// A browser names the page a WebSocket is opened from: it must be one this
+// server gave, at the host and port the request was sent to.
+bool originNamesThisServer(const RequestHead &head, quint16 port)
+{
+    if (!head.origin.startsWith("http://"))
+        return false;
+    const QByteArray authority = head.origin.sliced(7).toLower();
+    if (authority.isEmpty() || authority != head.host.toLower())
+        return false;
+    const qsizetype colon = authority.lastIndexOf(':');
+    if (colon < 0 || colon < authority.lastIndexOf(']'))
+        return port == 80;
+    bool ok = false;
+    return authority.sliced(colon + 1).toUShort(&ok) == port && ok;
+}
+
 } // namespace
 
 RequestGuard::RequestGuard(QObject *parent)
@@ -147,6 +163,10 @@ void RequestGuard::examine(QTcpSocket *socket)
     }
     if (head.webSocketUpgrade && head.path != "/ws") {
         refuse(socket, 404);
+        return;
+    }
+    if (head.webSocketUpgrade && head.hasOrigin && !originNamesThisServer(head, socket->localPort())) {
+        refuse(socket, 403);
         return;
     }
     if (admittedCount() >= maxConnections_) {

@@ -73,7 +73,14 @@ bool listsToken(QByteArrayView list, QByteArrayView token)
 
 RequestHead RequestHead::parse(QByteArrayView bytes)
 {
-    const qsizetype end = bytes.first(std::min(bytes.size(), MaxBytes)).indexOf("\r\n\r\n");
+    const QByteArrayView window = bytes.first(std::min(bytes.size(), MaxBytes));
+    const qsizetype end = window.indexOf("\r\n\r\n");
+    // A line ended by a bare LF would never end the head: refused at once, not at the deadline.
+    const QByteArrayView seen = end < 0 ? window : window.first(end + 4);
+    for (qsizetype lf = seen.indexOf('\n'); lf >= 0; lf = seen.indexOf('\n', lf + 1)) {
+        if (lf == 0 || seen[lf - 1] != '\r')
+            return invalid(400);
+    }
     if (end < 0) {
         if (bytes.size() >= MaxBytes)
             return invalid(431);
@@ -149,6 +156,12 @@ RequestHead RequestHead::parse(QByteArrayView bytes)
             upgradeWebSocket = upgradeWebSocket || equalsIgnoringCase(v, "websocket");
         if (equalsIgnoringCase(name, "connection"))
             connectionUpgrade = connectionUpgrade || listsToken(v, "upgrade");
+        if (equalsIgnoringCase(name, "host") && head.host.isEmpty())
+            head.host = v.toByteArray();
+        if (equalsIgnoringCase(name, "origin") && !head.hasOrigin) {
+            head.origin = v.toByteArray();
+            head.hasOrigin = true;
+        }
     }
 
     const qsizetype question = target.indexOf('?');

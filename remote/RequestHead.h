@@ -29,4 +29,7 @@ public:
     bool hasToken = false;
     bool webSocketUpgrade = false;
     int headerCount = 0;
+    QByteArray host;   // the first Host header's value
+    QByteArray origin; // the first Origin header's value
+    bool hasOrigin = false;
 };

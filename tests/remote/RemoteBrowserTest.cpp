@@ -116,6 +116,34 @@ TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
     EXPECT_TRUE(element(dom, QStringLiteral("peak")).endsWith(QStringLiteral(" s ago")));
 }
 
+TEST_F(RemoteBrowserTest, AReplacedTokenTellsThePageItsLinkIsOutOfDate)
+{
+    // A new token as soon as the page follows: the page's WebSocket is dropped
+    // and every try with the old token is refused.
+    bool replaced = false;
+    QObject::connect(&server, &RemoteServer::clientCountChanged, &server, [&](int count) {
+        if (count == 1 && !replaced) {
+            replaced = true;
+            QTimer::singleShot(0, &server, [&] { server.regenerateToken(); });
+        }
+    });
+    QString dom;
+    // On a loaded machine the browser's virtual time can run out before it
+    // sees the news; then again, twice at most, with the token of the moment.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        replaced = false;
+        const QString url =
+            QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
+        dom = dumpPage(url, 4000);
+        ASSERT_FALSE(dom.isEmpty()) << stderrText.toStdString();
+        if (replaced && element(dom, QStringLiteral("link")) != QStringLiteral("live"))
+            break;
+    }
+    ASSERT_TRUE(replaced) << dom.toStdString();
+    EXPECT_EQ(element(dom, QStringLiteral("link")), QStringLiteral("This link is out of date: scan the new code"))
+        << dom.toStdString();
+}
+
 TEST_F(RemoteBrowserTest, WithoutTheTokenTheBrowserGetsNoPage)
 {
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());

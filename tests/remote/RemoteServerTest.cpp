@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTimer>
@@ -37,14 +38,14 @@ struct Heard final : RemoteBackend::Listener
 class RawWebSocket
 {
 public:
-    bool open(quint16 port, const QByteArray &token)
+    bool open(quint16 port, const QByteArray &token, const QByteArray &headers = "Host: localhost\r\n")
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000))
             return false;
-        socket.write("GET /ws?token=" + token
-                     + " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
+        socket.write("GET /ws?token=" + token + " HTTP/1.1\r\n" + headers
+                     + "Upgrade: websocket\r\n"
                        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                        "Sec-WebSocket-Version: 13\r\n\r\n");
         if (!QTest::qWaitFor([&] { return received.contains("\r\n\r\n"); }, 10000))
@@ -235,6 +236,98 @@ TEST_F(RemoteServerTest, PageIsSelfContained)
     EXPECT_TRUE(reply.body.contains("new WebSocket("));
     for (const char *outside : {"http://", "https://", "src=", "@import", "url("})
         EXPECT_FALSE(reply.body.contains(outside)) << outside;
+}
+
+// Header values by lower-case name.
+QMap<QByteArray, QByteArray> headerFields(const QByteArray &head)
+{
+    QMap<QByteArray, QByteArray> fields;
+    for (const QByteArray &line : head.split('\n').mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            fields.insert(line.first(colon).trimmed().toLower(), line.sliced(colon + 1).trimmed());
+    }
+    return fields;
+}
+
+TEST_F(RemoteServerTest, PageAndReadingAreSentWithTheBrowsersSafeguards)
+{
+    const HttpReply page = get("/?token=" + token);
+    ASSERT_EQ(page.status, 200);
+    const auto pageFields = headerFields(page.head);
+    EXPECT_EQ(pageFields.value("x-content-type-options"), "nosniff");
+    EXPECT_EQ(pageFields.value("referrer-policy"), "no-referrer");
+    const QByteArray policy = pageFields.value("content-security-policy");
+    EXPECT_TRUE(policy.startsWith("default-src 'self'; ")) << policy.constData();
+    EXPECT_TRUE(policy.endsWith("; frame-ancestors 'none'")) << policy.constData();
+    // The page's own inline script and style, by their hashes, and nothing else inline.
+    EXPECT_TRUE(policy.contains("script-src 'sha256-")) << policy.constData();
+    EXPECT_TRUE(policy.contains("style-src 'sha256-")) << policy.constData();
+    EXPECT_FALSE(policy.contains("unsafe")) << policy.constData();
+    EXPECT_TRUE(policy.contains("connect-src 'self' ws://localhost;")) << policy.constData();
+
+    const HttpReply reading = get("/api/reading?token=" + token);
+    ASSERT_EQ(reading.status, 200);
+    const auto readingFields = headerFields(reading.head);
+    EXPECT_EQ(readingFields.value("content-security-policy"), "default-src 'self'; frame-ancestors 'none'");
+    EXPECT_EQ(readingFields.value("x-content-type-options"), "nosniff");
+    EXPECT_EQ(readingFields.value("referrer-policy"), "no-referrer");
+}
+
+TEST_F(RemoteServerTest, AHostNameThatIsNoHostNameIsLeftOutOfThePolicy)
+{
+    const HttpReply page = rawExchange(QHostAddress::LocalHost, port,
+                                       "GET /?token=" + token + " HTTP/1.1\r\nHost: x; script-src *\r\n\r\n");
+    ASSERT_EQ(page.status, 200);
+    const QByteArray policy = headerFields(page.head).value("content-security-policy");
+    EXPECT_TRUE(policy.contains("connect-src 'self';")) << policy.constData();
+    EXPECT_FALSE(policy.contains("script-src *")) << policy.constData();
+}
+
+TEST_F(RemoteServerTest, AHeadWithBareLineFeedsIsRefusedAtOnce)
+{
+    const HttpReply reply =
+        rawExchange(QHostAddress::LocalHost, port, "GET /api/reading?token=" + token + " HTTP/1.1\nHost: x\n\n");
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_TRUE(reply.closedByServer);
+    EXPECT_EQ(get("/api/reading?token=" + token).status, 200);
+}
+
+TEST_F(RemoteServerTest, AWebSocketOnlyFromThisServersOwnPage)
+{
+    const QByteArray self = "127.0.0.1:" + QByteArray::number(port);
+    const QByteArray otherPort = "127.0.0.1:" + QByteArray::number(port == 65535 ? 1 : port + 1);
+    const struct
+    {
+        const char *what;
+        QByteArray headers;
+        bool opens;
+    } cases[] = {
+        {"no Origin (not a browser)", "Host: " + self + "\r\n", true},
+        {"this server's page", "Host: " + self + "\r\nOrigin: http://" + self + "\r\n", true},
+        {"by its name",
+         "Host: LocalHost:" + QByteArray::number(port) + "\r\nOrigin: http://localhost:" + QByteArray::number(port)
+             + "\r\n",
+         true},
+        {"another site", "Host: " + self + "\r\nOrigin: http://evil.example\r\n", false},
+        {"another site at this address", "Host: " + self + "\r\nOrigin: http://" + otherPort + "\r\n", false},
+        {"another name than the request's",
+         "Host: " + self + "\r\nOrigin: http://localhost:" + QByteArray::number(port) + "\r\n", false},
+        {"a page of no origin", "Host: " + self + "\r\nOrigin: null\r\n", false},
+        {"https", "Host: " + self + "\r\nOrigin: https://" + self + "\r\n", false},
+        {"no Host", "Origin: http://" + self + "\r\n", false},
+    };
+    for (const auto &c : cases) {
+        RawWebSocket raw;
+        const bool opened = raw.open(port, token, c.headers);
+        EXPECT_EQ(opened, c.opens) << c.what << ": " << raw.received.constData();
+        if (!c.opens) {
+            EXPECT_TRUE(raw.received.startsWith("HTTP/1.1 403")) << c.what << ": " << raw.received.constData();
+            EXPECT_FALSE(raw.received.toLower().contains("access-control")) << c.what;
+        }
+        raw.socket.abort();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 0; }, 10000)) << c.what;
+    }
 }
 
 TEST_F(RemoteServerTest, TokenMayStandAmongOtherParameters)

@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ObsoleteFold", "GET / HTTP/1.1\r\nA: b\r\n\tc\r\n\r\n", 400},
         Refusal{"NulInValue", QByteArray("GET / HTTP/1.1\r\nA: b\0c\r\n\r\n", 26), 400},
         Refusal{"BareLineFeedInValue", "GET / HTTP/1.1\r\nA: b\nc\r\n\r\n", 400},
+        Refusal{"BareLineFeeds", "GET / HTTP/1.1\nHost: x\n\n", 400},
+        Refusal{"BareLineFeedBeforeTheEnd", "GET / HTTP/1.1\nHost: x\n", 400},
+        Refusal{"BareLineFeedEndingTheHead", "GET / HTTP/1.1\r\nHost: x\r\n\n", 400},
         Refusal{"Body", "GET / HTTP/1.1\r\nContent-Length: 3\r\n\r\n", 413},
         Refusal{"Chunked", "GET / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n", 400},
         Refusal{"LongTarget", "GET /" + QByteArray(RequestHead::MaxTargetLength, 'a') + " HTTP/1.1\r\n\r\n", 414},
@@ -94,6 +97,17 @@ TEST(RequestHead, WebSocketUpgradeNeedsBothHeaders)
     EXPECT_FALSE(RequestHead::parse(line + "Connection: upgrade\r\n\r\n").webSocketUpgrade);
     EXPECT_FALSE(RequestHead::parse(line + "Upgrade: h2c\r\nConnection: upgrade\r\n\r\n").webSocketUpgrade);
     EXPECT_FALSE(RequestHead::parse(line + "Upgrade: websocket\r\nConnection: upgraded\r\n\r\n").webSocketUpgrade);
+}
+
+TEST(RequestHead, KeepsTheFirstHostAndOrigin)
+{
+    const RequestHead head = RequestHead::parse("GET /ws HTTP/1.1\r\nhost:  192.168.1.5:8731 \r\nOrigin: "
+                                                "http://192.168.1.5:8731\r\nHost: other\r\nOrigin: x\r\n\r\n");
+    ASSERT_EQ(head.state, RequestHead::State::Complete);
+    EXPECT_EQ(head.host, "192.168.1.5:8731");
+    EXPECT_TRUE(head.hasOrigin);
+    EXPECT_EQ(head.origin, "http://192.168.1.5:8731");
+    EXPECT_FALSE(RequestHead::parse("GET / HTTP/1.1\r\nHost: x\r\n\r\n").hasOrigin);
 }
 
 TEST(RequestHead, AcceptsEmptyBodyLengthAndTheMaximumHeaders)
