@@ -221,9 +221,9 @@ void RequestGuard::makeRoomFor(QTcpSocket *newcomer)
         if (addressKey(socket->peerAddress()) == key && fromThere++ == 0)
             oldest = socket;
     }
-    if (fromThere >= maxWaitingHeadsPerAddress_) {
+    if (fromThere >= MaxWaitingHeadsPerAddress) {
         reason = "too many connections from one address without a request";
-    } else if (waiting_.size() >= maxWaitingHeads_) {
+    } else if (waiting_.size() >= MaxWaitingHeads) {
         oldest = waiting_.first();
         reason = "too many connections without a request";
     } else {

@@ -26,8 +26,10 @@ class RequestGuard : public QTcpServer
 
 public:
     static constexpr int DefaultMaxConnections = 20;
-    static constexpr int DefaultMaxWaitingHeads = 10;
-    static constexpr int DefaultMaxWaitingHeadsPerAddress = 4;
+    // Connections still to show their head, in all and from one address (an
+    // IPv4 address, or an IPv6 /64 network).
+    static constexpr int MaxWaitingHeads = 10;
+    static constexpr int MaxWaitingHeadsPerAddress = 4;
     // Refusals after one logged are counted and logged together at most this often.
     static constexpr int RefusalNoteIntervalMs = 10000;
 
@@ -37,13 +39,6 @@ public:
     void setToken(const QByteArray &token);
     // Connections let in with the token: requests being answered, WebSockets.
     void setMaxConnections(int count) { maxConnections_ = count; }
-    // Connections still to show their head, in all and from one address
-    // (an IPv4 address, or an IPv6 /64 network).
-    void setMaxWaitingHeads(int count, int perAddress)
-    {
-        maxWaitingHeads_ = count;
-        maxWaitingHeadsPerAddress_ = perAddress;
-    }
     // How long a connection may take to send its head.
     void setHeadTimeoutMs(int ms) { headTimeoutMs_ = ms; }
     // How long a plain request let in may take to be answered.
@@ -75,8 +70,6 @@ private:
     QList<QPointer<QTcpSocket>> sockets_;
     // The connections of sockets_ not let in (yet), oldest first.
     QList<QPointer<QTcpSocket>> waiting_;
-    int maxWaitingHeads_ = DefaultMaxWaitingHeads;
-    int maxWaitingHeadsPerAddress_ = DefaultMaxWaitingHeadsPerAddress;
     int responseTimeoutMs_ = 10000;
     QTimer refusalNote_;
     int refusalsUnnoted_ = 0;
