@@ -7,9 +7,26 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <functional>
 #include <set>
 
 namespace {
+
+// Hears how many phones follow, for a test that acts when the page connects.
+struct ClientCountListener final : RemoteBackend::Listener
+{
+    void runningChanged(bool) override { }
+    void errorOccurred(const QString &) override { }
+    void fastReadingsWantedChanged(bool) override { }
+    void clientCountChanged(int count) override
+    {
+        if (onCount)
+            onCount(count);
+    }
+    void tokenChanged() override { }
+
+    std::function<void(int)> onCount;
+};
 
 // The page in Debian's headless chromium, fed by readings that change
 // while it runs; --dump-dom prints the document after its scripts ran.
@@ -74,7 +91,8 @@ protected:
     }
 
     QString chromium;
-    RemoteServer server;
+    ClientCountListener listener;
+    RemoteServer server{&listener};
     std::set<int> published;
     QString stderrText;
 };
@@ -121,12 +139,12 @@ TEST_F(RemoteBrowserTest, AReplacedTokenTellsThePageItsLinkIsOutOfDate)
     // A new token as soon as the page follows: the page's WebSocket is dropped
     // and every try with the old token is refused.
     bool replaced = false;
-    QObject::connect(&server, &RemoteServer::clientCountChanged, &server, [&](int count) {
+    listener.onCount = [&](int count) {
         if (count == 1 && !replaced) {
             replaced = true;
             QTimer::singleShot(0, &server, [&] { server.regenerateToken(); });
         }
-    });
+    };
     QString dom;
     // On a loaded machine the browser's virtual time can run out before it
     // sees the news; then again, twice at most, with the token of the moment.

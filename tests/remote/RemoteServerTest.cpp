@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QNetworkInterface>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
 #include <QWebSocket>
