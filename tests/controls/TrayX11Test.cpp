@@ -46,6 +46,22 @@ bool docked(const NotifyIcon &icon)
     return g.isValid() && !g.isEmpty() && g.topLeft() != QPoint(0, 0);
 }
 
+// trayer sizes and places its panel after an icon docks, which can move the
+// icon once more: its geometry unchanged for a while is where a click lands.
+bool settled(const NotifyIcon &icon)
+{
+    QRect last = icon.geometry();
+    int unchanged = 0;
+    return waitFor([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+        const QRect now = icon.geometry();
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = now;
+        return docked(icon) && unchanged >= 4;
+    });
+}
+
 void clickAt(QPoint where, const QStringList &click)
 {
     xdotool(QStringList{QStringLiteral("mousemove"), QString::number(where.x()), QString::number(where.y())} + click);
@@ -91,6 +107,7 @@ TEST_P(TrayX11Clicks, DockedIconTurnsClicksIntoMouseMessages)
     icon.add(dish(), QStringLiteral("Orbelon"));
     ASSERT_TRUE(waitFor([&icon] { return docked(icon); })) << "the icon did not dock";
     EXPECT_TRUE(icon.isShown());
+    ASSERT_TRUE(settled(icon)) << "the icon kept moving";
 
     clickAt(icon.geometry().center(), c.click);
     waitFor([&] { return messages.size() >= c.messages.size(); });
