@@ -96,16 +96,15 @@ QString intermediateFrequencyProblem(const TTunerParams &request)
             break;
         }
     }
-    QString choice = QStringLiteral("No LNB of the list receives it: type your LNB's oscillator frequencies.");
-    for (const LnbPreset &preset : lnbPresets) {
-        const std::optional<PresetRequest> r = withPreset(request.Frequency, preset);
-        if (r && takenByTuner(intermediateKhz(request.Frequency, r->lof))) {
-            choice = QStringLiteral("Choose the %1 LNB.").arg(QLatin1String(preset.name));
-            break;
-        }
-    }
     const QString range =
         QStringLiteral("%1\u2013%2").arg(kMinIntermediateKhz / 1000).arg(megahertz(kMaxIntermediateKhz));
-    return QStringLiteral("%1 cannot be received with %2: its intermediate frequency would be %3, outside %4. %5")
-        .arg(megahertz(request.Frequency), lnb, megahertz(intermediate), range, choice);
+    const QString why = QStringLiteral("with %1, %2 gives an intermediate frequency of %3, outside the tuner's %4.")
+                            .arg(lnb, megahertz(request.Frequency), megahertz(intermediate), range);
+    // The advice comes first: the log shows only the start of a long row.
+    for (const LnbPreset &preset : lnbPresets) {
+        const std::optional<PresetRequest> r = withPreset(request.Frequency, preset);
+        if (r && takenByTuner(intermediateKhz(request.Frequency, r->lof)))
+            return QStringLiteral("Choose the %1 LNB: %2").arg(QLatin1String(preset.name), why);
+    }
+    return QStringLiteral("No LNB in the list fits: %1 Type your LNB's oscillator frequencies.").arg(why);
 }

@@ -46,7 +46,7 @@ std::optional<LnbPreset> lnbPreset(int index);
 inline constexpr std::int64_t kMinIntermediateKhz = 950000;
 inline constexpr std::int64_t kMaxIntermediateKhz = 2150000;
 
-// Why the request cannot be received through its LNB: the intermediate
-// frequency |Frequency - LOF| lies outside what a tuner takes. Names the LNB
-// of the box that would do. Empty when the intermediate frequency is fine.
+// The LNB of the box to choose, and why, when the request cannot be received
+// through its LNB: the intermediate frequency |Frequency - LOF| lies outside
+// what a tuner takes. Empty when the intermediate frequency is fine.
 QString intermediateFrequencyProblem(const TTunerParams &request);

@@ -167,7 +167,7 @@ TEST(ScanTableSatellites, ACBandSatelliteRefusedThroughAKuLnbSaysWhichLnbToChoos
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log[0], QStringLiteral("SetChannel failed."));
     EXPECT_EQ(log.size(), std::min(rows + 1, 10)) << log.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(log.filter(QStringLiteral("cannot be received")).isEmpty());
+    EXPECT_TRUE(log.filter(QStringLiteral("intermediate frequency")).isEmpty());
 
     ui.satelliteBox->lineEdit()->clear();
     QTest::keyClicks(ui.satelliteBox->lineEdit(), QStringLiteral("SES3_C 103.0W"));
@@ -180,9 +180,8 @@ TEST(ScanTableSatellites, ACBandSatelliteRefusedThroughAKuLnbSaysWhichLnbToChoos
     // The card's answer stays on top; the reason comes with it.
     EXPECT_EQ(log[0], QStringLiteral("SetChannel failed."));
     EXPECT_EQ(log[1].toStdString(),
-              QStringLiteral("3760 MHz cannot be received with the Ku-Band LNB (oscillator 9750 MHz): its "
-                             "intermediate frequency would be 5990 MHz, outside 950\u20132150 MHz. "
-                             "Choose the C-Band LNB.")
+              QStringLiteral("Choose the C-Band LNB: with the Ku-Band LNB (oscillator 9750 MHz), 3760 MHz gives an "
+                             "intermediate frequency of 5990 MHz, outside the tuner's 950\u20132150 MHz.")
                   .toStdString());
 
     // With the LNB named, the same transponder goes through.

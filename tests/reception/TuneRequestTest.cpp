@@ -133,24 +133,23 @@ TEST(TuneRequest, AnIntermediateFrequencyNoTunerTakesNamesTheLnbToChoose)
     } cases[] = {
         // A C-band downlink through a Ku LNB, and the other way round.
         {"3760000", ku, nullptr,
-         "3760 MHz cannot be received with the Ku-Band LNB (oscillator 9750 MHz): its intermediate frequency "
-         "would be 5990 MHz, outside 950\u20132150 MHz. Choose the C-Band LNB."},
+         "Choose the C-Band LNB: with the Ku-Band LNB (oscillator 9750 MHz), 3760 MHz gives an intermediate "
+         "frequency of 5990 MHz, outside the tuner's 950\u20132150 MHz."},
         {"12515000", cBand, nullptr,
-         "12515 MHz cannot be received with the C-Band LNB (oscillator 5150 MHz): its intermediate frequency "
-         "would be 7365 MHz, outside 950\u20132150 MHz. Choose the Ku-Band LNB."},
+         "Choose the Ku-Band LNB: with the C-Band LNB (oscillator 5150 MHz), 12515 MHz gives an intermediate "
+         "frequency of 7365 MHz, outside the tuner's 950\u20132150 MHz."},
         // Below the switch frequency the single-oscillator LNB has no low band.
         {"11000500", circular, nullptr,
-         "11000.5 MHz cannot be received with the Circular LNB (oscillator 0 MHz): its intermediate frequency "
-         "would be 11000.5 MHz, outside 950\u20132150 MHz. Choose the Ku-Band LNB."},
+         "Choose the Ku-Band LNB: with the Circular LNB (oscillator 0 MHz), 11000.5 MHz gives an intermediate "
+         "frequency of 11000.5 MHz, outside the tuner's 950\u20132150 MHz."},
         // Oscillators typed by hand are named by their frequency.
         {"3760000", cBand, "10000",
-         "3760 MHz cannot be received with an LNB oscillator of 10000 MHz: its intermediate frequency would be "
-         "6240 MHz, outside 950\u20132150 MHz. Choose the C-Band LNB."},
+         "Choose the C-Band LNB: with an LNB oscillator of 10000 MHz, 3760 MHz gives an intermediate frequency "
+         "of 6240 MHz, outside the tuner's 950\u20132150 MHz."},
         // Nothing in the box reaches it.
         {"20000000", ku, nullptr,
-         "20000 MHz cannot be received with the Ku-Band LNB (oscillator 10600 MHz): its intermediate frequency "
-         "would be 9400 MHz, outside 950\u20132150 MHz. No LNB of the list receives it: type your LNB's "
-         "oscillator frequencies."},
+         "No LNB in the list fits: with the Ku-Band LNB (oscillator 10600 MHz), 20000 MHz gives an intermediate "
+         "frequency of 9400 MHz, outside the tuner's 950\u20132150 MHz. Type your LNB's oscillator frequencies."},
         // Within 950 to 2150 MHz, ends included, there is nothing to say.
         {"10953000", ku, nullptr, ""},
         {"3760000", cBand, nullptr, ""},
@@ -158,8 +157,8 @@ TEST(TuneRequest, AnIntermediateFrequencyNoTunerTakesNamesTheLnbToChoose)
         {"12750000", ku, nullptr, ""}, // 2150 MHz
         {"11700000", circular, nullptr, ""},
         {"10699999", ku, nullptr,
-         "10699.999 MHz cannot be received with the Ku-Band LNB (oscillator 9750 MHz): its intermediate frequency "
-         "would be 949.999 MHz, outside 950\u20132150 MHz. No LNB of the list receives it: type your LNB's "
+         "No LNB in the list fits: with the Ku-Band LNB (oscillator 9750 MHz), 10699.999 MHz gives an "
+         "intermediate frequency of 949.999 MHz, outside the tuner's 950\u20132150 MHz. Type your LNB's "
          "oscillator frequencies."},
     };
     for (const auto &c : cases) {
