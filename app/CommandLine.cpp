@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/LookAnglesCommand.h"
+#include "catalogue/ScanTables.h"
 #include "platform/Module.h"
 
 #include <QCommandLineOption>
@@ -81,7 +82,8 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
     const QCommandLineOption lookAngles(
         QStringLiteral("look-angles"),
         QStringLiteral("Print the dish's azimuth, elevation and LNB skew for SATELLITE (an orbital "
-                       "position such as 42E or 19.2E, or a catalogue name) and exit, without a window."),
+                       "position such as 42E or 19.2E, a catalogue name, or a scan table's satellite such as "
+                       "\"Astra 19.2E\") and exit, without a window; status 1 when it does not rise there."),
         QStringLiteral("SATELLITE"));
     const QCommandLineOption at(QStringLiteral("at"),
                                 QStringLiteral("With --look-angles: the place, in degrees, north and east "
@@ -109,16 +111,7 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
         out.flush();
         return 0;
     }
-    if (parser.isSet(versionOption)) {
-        out << "Orbelon " << version() << '\n';
-        Module tuner;
-        if (tuner.load("libSkyDll.so"))
-            out << "Tuner library: " << QString::fromStdString(tuner.path()) << '\n';
-        else
-            out << "Tuner library: not found (" << QString::fromStdString(tuner.error()) << ")\n";
-        out.flush();
-        return 0;
-    }
+    // Every value is checked before anything is done, --version included.
     if (parser.isSet(adapterOption)) {
         bool ok = false;
         const int n = parser.value(adapterOption).trimmed().toInt(&ok);
@@ -127,6 +120,21 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
                                   .arg(parser.value(adapterOption))
                                   .arg(kMaxAdapter));
         adapter_ = n;
+    }
+    if (parser.isSet(versionOption)) {
+        // --look-angles checks its own values when it runs.
+        if (parser.isSet(lookAngles) && !lookAnglesSatellite(parser.value(lookAngles), ScanTables::defaultFolder(), err))
+            return kBadUsage;
+        if (parser.isSet(at) && !parser.value(at).trimmed().isEmpty() && !isLookAnglesPlace(parser.value(at), err))
+            return kBadUsage;
+        out << "Orbelon " << version() << '\n';
+        Module tuner;
+        if (tuner.load("libSkyDll.so"))
+            out << "Tuner library: " << QString::fromStdString(tuner.path()) << '\n';
+        else
+            out << "Tuner library: not found (" << QString::fromStdString(tuner.error()) << ")\n";
+        out.flush();
+        return 0;
     }
     if (parser.isSet(lookAngles))
         return runLookAngles(parser.value(lookAngles), parser.value(at), out, err);

@@ -1,5 +1,6 @@
 #include "app/LookAnglesCommand.h"
 
+#include "catalogue/ScanTables.h"
 #include "geo/DishAngles.h"
 #include "geo/Location.h"
 #include "settings/Settings.h"
@@ -10,6 +11,9 @@
 #include <cmath>
 
 namespace {
+
+constexpr int kBelowHorizon = 1;
+constexpr int kBadInput = 2;
 
 QString degrees(double value)
 {
@@ -28,39 +32,67 @@ QString place(double latitude, double longitude)
 
 } // namespace
 
+std::optional<double> lookAnglesSatellite(const QString &satellite, const QString &scanTableFolder, QTextStream &err)
+{
+    if (const auto p = SatellitePositions::builtInPosition(satellite))
+        return p;
+    if (const auto p = SatellitePositions::parsePosition(satellite))
+        return p;
+    const std::optional<double> inName = SatellitePositions::positionInName(satellite);
+    if (inName) {
+        // Only then are the tables read: a position or a built-in name needs none.
+        const QString name = satellite.trimmed();
+        for (const ScanTableSatellite &s : ScanTables::load(scanTableFolder).satellites) {
+            if (name.compare(s.name, Qt::CaseInsensitive) == 0 || name.compare(s.fileName, Qt::CaseInsensitive) == 0)
+                return s.position;
+        }
+    }
+    err << "orbelon: unknown satellite '" << satellite
+        << "': give an orbital position such as 42E, 30W or 19.2E, a catalogue name, or the name of a scan "
+           "table's satellite such as 'Astra 19.2E'";
+    if (inName)
+        err << "; for the position alone, give " << QString::number(std::abs(*inName), 'f', 1)
+            << (*inName < 0 ? 'W' : 'E');
+    err << '\n';
+    err.flush();
+    return std::nullopt;
+}
+
+bool isLookAnglesPlace(const QString &at, QTextStream &err)
+{
+    if (Location::parseLatLon(at))
+        return true;
+    err << "orbelon: --at '" << at
+        << "' is not a place: give LAT,LON in degrees, north and east positive (41.02,28.97)\n";
+    err.flush();
+    return false;
+}
+
 int runLookAngles(const QString &satellite, const QString &at, QTextStream &out, QTextStream &err)
 {
     const Settings settings;
-    return runLookAngles(satellite, at, out, err, settings, Location::systemZoneId());
+    return runLookAngles(satellite, at, out, err, settings, Location::systemZoneId(), ScanTables::defaultFolder());
 }
 
 int runLookAngles(const QString &satellite, const QString &at, QTextStream &out, QTextStream &err,
-                  const Settings &settings, const QByteArray &zoneId)
+                  const Settings &settings, const QByteArray &zoneId, const QString &scanTableFolder)
 {
-    const std::optional<double> position = SatellitePositions::find(satellite);
-    if (!position) {
-        err << "orbelon: unknown satellite '" << satellite
-            << "': give an orbital position such as 42E, 30W or 19.2E, or a catalogue name\n";
-        err.flush();
-        return 2;
-    }
+    const std::optional<double> position = lookAnglesSatellite(satellite, scanTableFolder, err);
+    if (!position)
+        return kBadInput;
 
     Location location;
     if (!at.trimmed().isEmpty()) {
+        if (!isLookAnglesPlace(at, err))
+            return kBadInput;
         const auto latLon = Location::parseLatLon(at);
-        if (!latLon) {
-            err << "orbelon: --at '" << at
-                << "' is not a place: give LAT,LON in degrees, north and east positive (41.02,28.97)\n";
-            err.flush();
-            return 2;
-        }
         location = Location(latLon->first, latLon->second, Location::Source::Settings);
     } else {
         location = Location::current(settings, zoneId);
         if (!location.isValid()) {
             err << "orbelon: no location known: give --at LAT,LON (degrees, north and east positive)\n";
             err.flush();
-            return 2;
+            return kBadInput;
         }
         if (location.isApproximate()) {
             err << "orbelon: no location set; using the reference city of the time zone " << location.zoneId() << " ("
@@ -73,16 +105,26 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
     const LookAngles a = DishAngles::compute(location.latitude(), location.longitude(), *position);
     // 359.96 is shown as 0.0, not 360.0.
     const double azimuth = std::fmod(std::round(a.azimuth * 10) / 10, 360.0);
-    if (SatellitePositions::parsePosition(satellite))
-        out << "Satellite: " << SatellitePositions::format(*position) << '\n';
-    else
-        out << "Satellite: " << satellite.trimmed() << " at " << SatellitePositions::format(*position) << '\n';
-    out << "Place: " << place(location.latitude(), location.longitude()) << '\n'
+    const QString shown = SatellitePositions::parsePosition(satellite)
+                              ? SatellitePositions::format(*position)
+                              : satellite.trimmed() + QStringLiteral(" at ") + SatellitePositions::format(*position);
+    out << "Satellite: " << shown << '\n'
+        << "Place: " << place(location.latitude(), location.longitude()) << '\n'
         << "Azimuth: " << degrees(azimuth) << " (true north)\n"
         << "Elevation: " << degrees(a.elevation);
     if (a.belowHorizon)
         out << " (below the horizon)";
     out << '\n' << "LNB skew: " << degrees(a.skew) << " (positive: clockwise seen from behind the dish)\n";
     out.flush();
+    if (a.belowHorizon) {
+        // The figures as the Pointing window shows them, and its verdict.
+        if (!DishAngles::visibleArc(location.latitude(), location.longitude()))
+            err << "orbelon: No geostationary satellite rises here.\n";
+        else
+            err << "orbelon: " << SatellitePositions::format(*position)
+                << " does not rise here: it stays below the horizon.\n";
+        err.flush();
+        return kBelowHorizon;
+    }
     return 0;
 }

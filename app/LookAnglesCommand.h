@@ -2,17 +2,28 @@
 
 #include <QString>
 
+#include <optional>
+
 class Settings;
 class QTextStream;
 
 // "--look-angles SATELLITE [--at LAT,LON]": prints azimuth (true north),
-// elevation and LNB skew for a satellite given by orbital position ("42E",
-// "30W", "19.2E") or by name (built-in or scan-table display name), at the
-// given place, else the stored location, else the time zone's reference city
-// (saying on err that it is approximate). Returns 0, or 2 after a message on
-// err for input it cannot use.
+// elevation and LNB skew for a satellite given by orbital position alone
+// ("42E", "30W", "19.2E") or by a known name (built-in, or a scan-table
+// satellite's display or file name), at the given place, else the stored
+// location, else the time zone's reference city (saying on err that it is
+// approximate). Returns 0; 1 after saying so on err when the satellite does not
+// rise at the place; 2 after a message on err for input it cannot use.
 int runLookAngles(const QString &satellite, const QString &at, QTextStream &out, QTextStream &err);
 
-// The same with the settings and the time zone given, for tests.
+// The same with the settings, the time zone and the scan tables' folder given, for tests.
 int runLookAngles(const QString &satellite, const QString &at, QTextStream &out, QTextStream &err,
-                  const Settings &settings, const QByteArray &zoneId);
+                  const Settings &settings, const QByteArray &zoneId, const QString &scanTableFolder);
+
+// The orbital position SATELLITE names, or nullopt after a message on err.
+// A text that ends in a position but is no known name ("Banana 13.0E") is not
+// taken: the name would say nothing the position does not.
+std::optional<double> lookAnglesSatellite(const QString &satellite, const QString &scanTableFolder, QTextStream &err);
+
+// Whether the --at text is a place; when not, says so on err.
+bool isLookAnglesPlace(const QString &at, QTextStream &err);

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "catalogue/ScanTableLoader.h"
 #include "geo/SatellitePositions.h"
+#include "platform/ErrorReport.h"
 #include "platform/Sound.h"
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
@@ -84,6 +85,12 @@ void Program::showPointingWindow()
 {
     if (pointingWindow_ == nullptr) {
         pointingWindow_ = new PointingWindow(*monitor_, *readoutSound_, remote_.get(), mainWindow_.get());
+        // Its Tune/Stop is the main window's: the same form, the same session calls.
+        pointingWindow_->tuneButton->setEnabled(session_->isBound());
+        pointingWindow_->showTuned(session_->isTuned());
+        connect(session_.get(), &TuneSession::tunedChanged, pointingWindow_, &PointingWindow::showTuned);
+        connect(pointingWindow_, &PointingWindow::tuneClicked, this,
+                [this] { ErrorReport::guard([this] { mainWindow_->onTuneClicked(); }); });
         onSatelliteChanged();
     }
     pointingWindow_->show();

@@ -132,11 +132,23 @@ QWidget *PointingWindow::makeSignalTab()
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
 
+    auto *lockRow = new QHBoxLayout;
     lockLabel = new QLabel(page);
     lockLabel->setAlignment(Qt::AlignCenter);
     lockLabel->setMinimumHeight(56);
     lockLabel->setWordWrap(true);
-    layout->addWidget(lockLabel);
+    lockRow->addWidget(lockLabel, 1);
+    // The main window may be in the tray: tuning starts and stops here too.
+    tuneButton = new QPushButton(QStringLiteral("Tune"), page);
+    tuneButton->setObjectName(QStringLiteral("pointingTuneButton"));
+    QFont tuneFont = tuneButton->font();
+    tuneFont.setPixelSize(20);
+    tuneFont.setBold(true);
+    tuneButton->setFont(tuneFont);
+    tuneButton->setMinimumSize(120, 56);
+    lockRow->addWidget(tuneButton);
+    layout->addLayout(lockRow);
+    connect(tuneButton, &QPushButton::clicked, this, &PointingWindow::tuneClicked);
 
     auto *figures = new QGridLayout;
     figures->setHorizontalSpacing(18);
@@ -335,6 +347,11 @@ void PointingWindow::setSatellite(const QString &name, std::optional<double> pos
     showAngles();
 }
 
+void PointingWindow::showTuned(bool tuned)
+{
+    tuneButton->setText(tuned ? QStringLiteral("Stop") : QStringLiteral("Tune"));
+}
+
 void PointingWindow::onSoundModeChanged()
 {
     sound_.setMode(ReadoutSound::Mode(soundBox->currentIndex()));
@@ -346,7 +363,7 @@ void PointingWindow::showReading(const Reading &reading)
     QString lockText;
     QString colour;
     if (!reading.tuned) {
-        lockText = QStringLiteral("Not tuned: press Tune in the main window");
+        lockText = QStringLiteral("Not tuned: press Tune");
         colour = QStringLiteral("#6b6f76");
     } else if (!ext) {
         lockText = QStringLiteral("Lock: ") + notReportedText();

@@ -33,9 +33,12 @@ public:
 
     // The satellite chosen in the main window; no position: not a known satellite.
     void setSatellite(const QString &name, std::optional<double> position);
+    // The tune button says "Stop" while tuned, "Tune" otherwise.
+    void showTuned(bool tuned);
 
     QTabWidget *tabs = nullptr;
     QLabel *lockLabel = nullptr;
+    QPushButton *tuneButton = nullptr;
     QLabel *strengthValue = nullptr;
     QLabel *cnrValue = nullptr;
     QLabel *levelValue = nullptr;
@@ -57,6 +60,10 @@ public:
     QLabel *skewValue = nullptr;
     DishAnglesView *anglesView = nullptr;
     RemotePanel *remotePanel = nullptr;
+
+signals:
+    // "Tune" or "Stop" pressed: the main window's form is tuned, or the tuning stopped.
+    void tuneClicked();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -31,3 +31,80 @@ std::optional<LnbPreset> lnbPreset(int index)
         return std::nullopt;
     return lnbPresets[std::size_t(index)];
 }
+
+namespace {
+
+// The oscillator frequency the request uses with the preset's texts, in kHz;
+// nullopt when a text is no number.
+struct PresetRequest
+{
+    std::uint32_t lofSwitch = 0;
+    std::int64_t lof = 0;
+};
+
+std::optional<PresetRequest> withPreset(std::uint32_t frequency, const LnbPreset &preset)
+{
+    try {
+        PresetRequest r;
+        r.lofSwitch = static_cast<std::uint32_t>(strToInt(QLatin1String(preset.lofSwitch)));
+        const bool lowBand = frequency / 1000u < r.lofSwitch;
+        r.lof = std::int64_t{strToInt(QLatin1String(lowBand ? preset.lof1 : preset.lof2))} * 1000;
+        return r;
+    } catch (const ConvertError &) {
+        return std::nullopt;
+    }
+}
+
+std::int64_t intermediateKhz(std::int64_t frequency, std::int64_t lof)
+{
+    return frequency > lof ? frequency - lof : lof - frequency;
+}
+
+bool takenByTuner(std::int64_t intermediate)
+{
+    return intermediate >= kMinIntermediateKhz && intermediate <= kMaxIntermediateKhz;
+}
+
+// "3760 MHz", "10714.25 MHz"
+QString megahertz(std::int64_t khz)
+{
+    QString text = QString::number(khz / 1000);
+    if (const std::int64_t rest = (khz < 0 ? -khz : khz) % 1000; rest != 0) {
+        QString fraction = QString::number(rest).rightJustified(3, QLatin1Char('0'));
+        while (fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+        text += QLatin1Char('.') + fraction;
+    }
+    return text + QStringLiteral(" MHz");
+}
+
+} // namespace
+
+QString intermediateFrequencyProblem(const TTunerParams &request)
+{
+    // Signed, as the card's library reads the oscillator.
+    const std::int64_t lof = request.LOF;
+    const std::int64_t intermediate = intermediateKhz(request.Frequency, lof);
+    if (takenByTuner(intermediate))
+        return {};
+
+    QString lnb = QStringLiteral("an LNB oscillator of %1").arg(megahertz(lof));
+    for (const LnbPreset &preset : lnbPresets) {
+        const std::optional<PresetRequest> r = withPreset(request.Frequency, preset);
+        if (r && r->lofSwitch == request.LOFSwitch && r->lof == lof) {
+            lnb = QStringLiteral("the %1 LNB (oscillator %2)").arg(QLatin1String(preset.name), megahertz(lof));
+            break;
+        }
+    }
+    const QString range =
+        QStringLiteral("%1\u2013%2").arg(kMinIntermediateKhz / 1000).arg(megahertz(kMaxIntermediateKhz));
+    const QString why = QStringLiteral("with %1, %2 gives an intermediate frequency of %3, outside the tuner's %4.")
+                            .arg(lnb, megahertz(request.Frequency), megahertz(intermediate), range);
+    // The advice comes first: the log shows only the start of a long row.
+    for (const LnbPreset &preset : lnbPresets) {
+        const std::optional<PresetRequest> r = withPreset(request.Frequency, preset);
+        if (r && takenByTuner(intermediateKhz(request.Frequency, r->lof)))
+            return QStringLiteral("Choose the %1 LNB: %2").arg(QLatin1String(preset.name), why);
+    }
+    return QStringLiteral("No LNB in the list fits: %1 Type your LNB's oscillator frequencies.").arg(why);
+}

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 // The tuning form's fields as the user left them.
@@ -32,10 +33,20 @@ struct LnbPreset
     const char *lof1;
     const char *lofSwitch;
     const char *lof2;
+    const char *name; // as the LNB box shows it
 };
 inline constexpr std::array<LnbPreset, 3> lnbPresets{{
-    {"9750", "11700", "10600"},
-    {"0", "11700", "10750"},
-    {"5150", "0", "5150"},
+    {"9750", "11700", "10600", "Ku-Band"},
+    {"0", "11700", "10750", "Circular"},
+    {"5150", "0", "5150", "C-Band"},
 }};
 std::optional<LnbPreset> lnbPreset(int index);
+
+// The intermediate frequencies a DVB-S tuner takes from the LNB, in kHz.
+inline constexpr std::int64_t kMinIntermediateKhz = 950000;
+inline constexpr std::int64_t kMaxIntermediateKhz = 2150000;
+
+// The LNB of the box to choose, and why, when the request cannot be received
+// through its LNB: the intermediate frequency |Frequency - LOF| lies outside
+// what a tuner takes. Empty when the intermediate frequency is fine.
+QString intermediateFrequencyProblem(const TTunerParams &request);

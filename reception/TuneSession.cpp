@@ -1,6 +1,7 @@
 #include "reception/TuneSession.h"
 
 #include "platform/DvbDeviceAccess.h"
+#include "reception/TuneRequest.h"
 
 TuneSession::TuneSession(QObject *parent)
     : QObject(parent)
@@ -27,6 +28,10 @@ bool TuneSession::tune(const TTunerParams &request)
     // The block is kept between attempts, failed ones included.
     tuner_.tuneRequest() = request;
     if (!tuner_.tune(request)) {
+        // The reason a card cannot take it goes first: the card's own answer
+        // stays the newest row, as it always was.
+        if (const QString why = intermediateFrequencyProblem(request); !why.isEmpty())
+            emit message(why);
         emit message(QStringLiteral("SetChannel failed."));
         const QString access = DvbDeviceAccess::problem(tuner_.adapter());
         if (!access.isEmpty())

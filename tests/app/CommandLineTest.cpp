@@ -96,6 +96,34 @@ TEST(CommandLine, VersionNamesTheTunerLibraryItWouldLoad)
     EXPECT_TRUE(r.out.contains(QStringLiteral("/skydll/sim/libSkyDll.so"))) << r.out.toStdString();
 }
 
+TEST(CommandLine, ValuesAreCheckedBeforeTheVersionIsPrinted)
+{
+    const struct
+    {
+        QStringList args;
+        const char *says;
+    } cases[] = {
+        {{QStringLiteral("--adapter"), QStringLiteral("x"), QStringLiteral("--version")}, "--adapter 'x'"},
+        {{QStringLiteral("--version"), QStringLiteral("--adapter=256")}, "--adapter '256'"},
+        {{QStringLiteral("--version"), QStringLiteral("--look-angles"), QStringLiteral("Banana 13.0E")},
+         "unknown satellite 'Banana 13.0E'"},
+        {{QStringLiteral("--version"), QStringLiteral("--look-angles"), QStringLiteral("42E"), QStringLiteral("--at"),
+          QStringLiteral("north")},
+         "not a place"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = read(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("orbelon: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+    }
+    // Good values change nothing.
+    const Outcome r = read({QStringLiteral("--adapter"), QStringLiteral("2"), QStringLiteral("--version")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Orbelon ")));
+}
+
 TEST(CommandLine, LookAnglesPrintsWithoutAWindow)
 {
     const Outcome r =
@@ -103,6 +131,12 @@ TEST(CommandLine, LookAnglesPrintsWithoutAWindow)
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Azimuth: 160.6"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Elevation: 40.8"))) << r.out.toStdString();
+
+    // Below the horizon: status 1.
+    const Outcome below = read({QStringLiteral("--look-angles"), QStringLiteral("42E"), QStringLiteral("--at"),
+                                QStringLiteral("-33.87,151.21")});
+    EXPECT_EQ(below.status, 1) << below.err.toStdString();
+    EXPECT_TRUE(below.err.contains(QStringLiteral("does not rise here"))) << below.err.toStdString();
 }
 
 } // namespace

@@ -36,7 +36,7 @@ protected:
     {
         Output o;
         QTextStream out(&o.out), err(&o.err);
-        o.status = runLookAngles(satellite, at, out, err, *settings, zone);
+        o.status = runLookAngles(satellite, at, out, err, *settings, zone, scanTables);
         return o;
     }
 
@@ -50,6 +50,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The scan tables whose satellites are known by name.
+    QString scanTables = QStringLiteral(ORBELON_SCANTABLE_FIXTURES "/dvb-s");
     // The file as a user edits it, and the program's view of it.
     std::unique_ptr<QSettings> file;
     std::unique_ptr<Settings> settings;
@@ -72,10 +74,11 @@ TEST_F(LookAnglesCommand, PrintsTheAnglesGeographicLibsToolsGive)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.satellite);
         const Output o = run(QString::fromLatin1(c.satellite), QString::fromLatin1(c.at));
-        ASSERT_EQ(o.status, 0) << o.err.toStdString();
-        EXPECT_TRUE(o.err.isEmpty());
         const auto want = geotools::expected(c.latitude, c.longitude, {c.position});
         ASSERT_EQ(want.size(), 1u);
+        // Below the horizon the figures come with the verdict and status 1.
+        ASSERT_EQ(o.status, want[0].elevation < 0 ? 1 : 0) << o.err.toStdString();
+        EXPECT_EQ(o.err.isEmpty(), want[0].elevation >= 0) << o.err.toStdString();
         EXPECT_LE(geotools::angleDifference(figure(o.out, QStringLiteral("Azimuth")), want[0].azimuth), 0.051);
         EXPECT_NEAR(figure(o.out, QStringLiteral("Elevation")), want[0].elevation, 0.051);
         EXPECT_NEAR(figure(o.out, QStringLiteral("LNB skew")), want[0].skew, 0.051);
@@ -84,12 +87,65 @@ TEST_F(LookAnglesCommand, PrintsTheAnglesGeographicLibsToolsGive)
     }
 }
 
-TEST_F(LookAnglesCommand, SaysWhenTheSatelliteIsBelowTheHorizon)
+TEST_F(LookAnglesCommand, ASatelliteBelowTheHorizonIsSaidSoWithStatusOne)
 {
+    // Turksat's 42E seen from Sydney: the arc rises there, this satellite does not.
     const Output o = run(QStringLiteral("42E"), QStringLiteral("-33.87,151.21"));
-    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 1);
     EXPECT_LT(figure(o.out, QStringLiteral("Elevation")), 0.0);
     EXPECT_TRUE(o.out.contains(QStringLiteral("(below the horizon)")));
+    EXPECT_EQ(o.err, QStringLiteral("orbelon: 42.0\u00B0E does not rise here: it stays below the horizon.\n"));
+
+    // Near the pole no part of the arc rises: said as the Pointing window says it.
+    for (const char *satellite : {"42E", "Turksat 1C", "Astra 19.2E"}) {
+        const Output polar = run(QString::fromLatin1(satellite), QStringLiteral("85,10"));
+        EXPECT_EQ(polar.status, 1) << satellite;
+        EXPECT_TRUE(polar.out.contains(QStringLiteral("(below the horizon)"))) << polar.out.toStdString();
+        EXPECT_EQ(polar.err, QStringLiteral("orbelon: No geostationary satellite rises here.\n")) << satellite;
+    }
+}
+
+TEST_F(LookAnglesCommand, APositionAloneOrAKnownNameButNotAnUnknownNameWithAPosition)
+{
+    const struct
+    {
+        const char *satellite;
+        const char *shown; // the "Satellite:" line
+    } known[] = {
+        {"13.0E", "Satellite: 13.0\u00B0E"},
+        {"13e", "Satellite: 13.0\u00B0E"},
+        {"Hotbird 1-5", "Satellite: Hotbird 1-5 at 13.0\u00B0E"},
+        // A scan table's satellite, by the name the main window lists or by its file's.
+        {"Astra 19.2E", "Satellite: Astra 19.2E at 19.2\u00B0E"},
+        {"astra-19.2e", "Satellite: astra-19.2e at 19.2\u00B0E"},
+        {"SES3_C 103.0W", "Satellite: SES3_C 103.0W at 103.0\u00B0W"},
+    };
+    for (const auto &c : known) {
+        const Output o = run(QString::fromLatin1(c.satellite), QStringLiteral("41,29"));
+        EXPECT_NE(o.status, 2) << c.satellite << ": " << o.err.toStdString();
+        EXPECT_TRUE(o.out.startsWith(QString::fromUtf8(c.shown) + u'\n')) << o.out.toStdString();
+    }
+
+    const struct
+    {
+        const char *satellite;
+        const char *hint; // ends the complaint
+    } unknown[] = {
+        {"Banana 13.0E", "; for the position alone, give 13.0E\n"},
+        {"Hotbird 1-5 13.0E", "; for the position alone, give 13.0E\n"},
+        // A known satellite's name with another position is no name either.
+        {"Astra 28.2E", "; for the position alone, give 28.2E\n"},
+        {"Thor-0.8W", "; for the position alone, give 0.8W\n"},
+        {"Banana", "such as 'Astra 19.2E'\n"},
+    };
+    for (const auto &c : unknown) {
+        const Output o = run(QString::fromLatin1(c.satellite), QStringLiteral("41,29"));
+        EXPECT_EQ(o.status, 2) << c.satellite;
+        EXPECT_TRUE(o.out.isEmpty()) << o.out.toStdString();
+        EXPECT_TRUE(o.err.startsWith(QStringLiteral("orbelon: unknown satellite '%1'").arg(QLatin1String(c.satellite))))
+            << o.err.toStdString();
+        EXPECT_TRUE(o.err.endsWith(QLatin1String(c.hint))) << o.err.toStdString();
+    }
 }
 
 TEST_F(LookAnglesCommand, RefusesInputItCannotUse)

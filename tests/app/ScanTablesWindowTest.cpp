@@ -150,6 +150,50 @@ TEST(ScanTableSatellites, MalformedTableIsReportedAndSkipped)
     EXPECT_TRUE(h.errors.isEmpty());
 }
 
+TEST(ScanTableSatellites, ACBandSatelliteRefusedThroughAKuLnbSaysWhichLnbToChoose)
+{
+    RecorderHandle recorder;
+    ASSERT_TRUE(recorder.open());
+    recorder.state->tunerSetResult = 1; // the card refuses, as one does an IF it cannot tune
+    MainWindowHarness h(nullptr, QStringLiteral(ORBELON_SCANTABLE_FIXTURES "/dvb-s"));
+    waitForScanTables(h);
+    auto &ui = h.ui();
+    ASSERT_EQ(ui.lnbBox->currentText(), QStringLiteral("Ku-Band"));
+
+    // A refusal whose IF a tuner takes gets the card's answer alone.
+    const int rows = int(h.logMessages().size());
+    h.form->onTuneClicked();
+    QStringList log = h.logMessages();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log[0], QStringLiteral("SetChannel failed."));
+    EXPECT_EQ(log.size(), std::min(rows + 1, 10)) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("intermediate frequency")).isEmpty());
+
+    ui.satelliteBox->lineEdit()->clear();
+    QTest::keyClicks(ui.satelliteBox->lineEdit(), QStringLiteral("SES3_C 103.0W"));
+    ASSERT_EQ(ui.satelliteBox->currentText(), QStringLiteral("SES3_C 103.0W"));
+    ASSERT_EQ(ui.frequencyEdit->text(), QStringLiteral("3760000"));
+    h.form->onTuneClicked();
+    EXPECT_FALSE(h.session().isTuned());
+    log = h.logMessages();
+    ASSERT_GE(log.size(), 2);
+    // The card's answer stays on top; the reason comes with it.
+    EXPECT_EQ(log[0], QStringLiteral("SetChannel failed."));
+    EXPECT_EQ(log[1].toStdString(),
+              QStringLiteral("Choose the C-Band LNB: with the Ku-Band LNB (oscillator 9750 MHz), 3760 MHz gives an "
+                             "intermediate frequency of 5990 MHz, outside the tuner's 950\u20132150 MHz.")
+                  .toStdString());
+
+    // With the LNB named, the same transponder goes through.
+    recorder.state->tunerSetResult = 0;
+    ui.lnbBox->setCurrentIndex(ui.lnbBox->findText(QStringLiteral("C-Band")));
+    emit ui.lnbBox->activated(ui.lnbBox->currentIndex());
+    h.form->onTuneClicked();
+    EXPECT_TRUE(h.session().isTuned());
+    EXPECT_EQ(h.session().lastRequest().LOF, 5150000);
+    EXPECT_TRUE(h.errors.isEmpty());
+}
+
 TEST(ScanTableSatellites, MissingFolderListsOnlyTheBuiltInSatellites)
 {
     RecorderHandle recorder;

@@ -25,4 +25,8 @@ expect 2 "Unknown option 'frobnicate'" --frobnicate
 expect 2 "not an adapter number" --adapter x
 expect 2 "unknown satellite" --look-angles Nowhere --at 41,29
 expect 2 "goes with --look-angles" --at 41,29
+expect 2 "not an adapter number" --adapter x --version
+expect 2 "unknown satellite 'Banana 13.0E'.*give 13.0E" --look-angles 'Banana 13.0E' --at 41,29
+expect 1 "^orbelon: 42.0°E does not rise here: it stays below the horizon.$" --look-angles 42E --at -33.87,151.21
+expect 1 "^orbelon: No geostationary satellite rises here.$" --look-angles 42E --at 85,10
 echo "command line: ok"

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -222,6 +223,55 @@ TEST(WithExtension, TrayMenuItemOpensTheWindow)
     h.ui->action("pointingAction")->trigger();
     ASSERT_NE(h.program->pointingWindow(), nullptr);
     EXPECT_TRUE(h.program->pointingWindow()->isVisible());
+}
+
+TEST(WithExtension, TuneAndStopInThePointingWindowWorkWithTheMainWindowInTheTray)
+{
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->tuneButton, nullptr);
+    EXPECT_TRUE(w->tuneButton->isVisible());
+    EXPECT_TRUE(w->tuneButton->isEnabled());
+    EXPECT_EQ(w->tuneButton->text(), QStringLiteral("Tune"));
+    EXPECT_EQ(w->lockLabel->text(), QStringLiteral("Not tuned: press Tune"));
+
+    // The main window's form is what is tuned, with the main window hidden.
+    h.ui->frequencyEdit->setText(QStringLiteral("12000000"));
+    h.main->show();
+    h.main->hide(); // as in the tray
+    w->tuneButton->click();
+    ASSERT_TRUE(h.program->session().isTuned());
+    EXPECT_EQ(h.program->session().lastRequest().Frequency, 12000000u);
+    EXPECT_EQ(h.program->session().lastRequest().LOF, 10600000);
+    EXPECT_EQ(w->tuneButton->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(h.ui->tuneButton->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(h.log().first(), QStringLiteral("SetChannel is successful."));
+    EXPECT_FALSE(h.ui->closeButton->isEnabled());
+    EXPECT_FALSE(h.ui->action("exitAction")->isEnabled());
+    EXPECT_TRUE(h.program->voice().tickTimer()->isActive());
+
+    w->tuneButton->click();
+    EXPECT_FALSE(h.program->session().isTuned());
+    EXPECT_EQ(w->tuneButton->text(), QStringLiteral("Tune"));
+    EXPECT_EQ(h.ui->tuneButton->text(), QStringLiteral("Tune"));
+    EXPECT_TRUE(h.ui->closeButton->isEnabled());
+    EXPECT_TRUE(h.ui->action("exitAction")->isEnabled());
+    EXPECT_FALSE(h.main->isVisible()) << "stopping must not need the main window";
+    EXPECT_TRUE(w->lockLabel->text().startsWith(QStringLiteral("Not tuned")));
+
+    // The main window's own Tune shows here too, and a form that is no request
+    // is reported as the main window reports it.
+    h.main->onTuneClicked();
+    EXPECT_EQ(w->tuneButton->text(), QStringLiteral("Stop"));
+    h.main->onTuneClicked();
+    EXPECT_EQ(w->tuneButton->text(), QStringLiteral("Tune"));
+    h.ui->symbolRateEdit->setText(QStringLiteral("27500x"));
+    w->tuneButton->click();
+    EXPECT_EQ(h.errors, QStringList{QStringLiteral("'27500x' is not a valid integer value.")});
+    EXPECT_FALSE(h.program->session().isTuned());
+    EXPECT_EQ(w->tuneButton->text(), QStringLiteral("Tune"));
+    EXPECT_TRUE(h.ui->closeButton->isEnabled());
 }
 
 struct SoundCase

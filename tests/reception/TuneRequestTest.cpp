@@ -108,4 +108,68 @@ TEST(TuneRequest, ABadNumberNamesItsTextAndLeavesTheLastRequest)
     EXPECT_EQ(last.Frequency, 11000000u);
 }
 
+TuneForm withLnb(const char *frequency, int preset)
+{
+    TuneForm form = kuForm();
+    form.frequency = QString::fromLatin1(frequency);
+    form.lof1 = QLatin1String(lnbPresets[std::size_t(preset)].lof1);
+    form.lofSwitch = QLatin1String(lnbPresets[std::size_t(preset)].lofSwitch);
+    form.lof2 = QLatin1String(lnbPresets[std::size_t(preset)].lof2);
+    return form;
+}
+
+TEST(TuneRequest, AnIntermediateFrequencyNoTunerTakesNamesTheLnbToChoose)
+{
+    constexpr int ku = 0, circular = 1, cBand = 2;
+    EXPECT_STREQ(lnbPresets[ku].name, "Ku-Band");
+    EXPECT_STREQ(lnbPresets[circular].name, "Circular");
+    EXPECT_STREQ(lnbPresets[cBand].name, "C-Band");
+    const struct
+    {
+        const char *frequency;
+        int preset;
+        const char *lof2; // typed over the preset's when set
+        const char *want;
+    } cases[] = {
+        // A C-band downlink through a Ku LNB, and the other way round.
+        {"3760000", ku, nullptr,
+         "Choose the C-Band LNB: with the Ku-Band LNB (oscillator 9750 MHz), 3760 MHz gives an intermediate "
+         "frequency of 5990 MHz, outside the tuner's 950\u20132150 MHz."},
+        {"12515000", cBand, nullptr,
+         "Choose the Ku-Band LNB: with the C-Band LNB (oscillator 5150 MHz), 12515 MHz gives an intermediate "
+         "frequency of 7365 MHz, outside the tuner's 950\u20132150 MHz."},
+        // Below the switch frequency the single-oscillator LNB has no low band.
+        {"11000500", circular, nullptr,
+         "Choose the Ku-Band LNB: with the Circular LNB (oscillator 0 MHz), 11000.5 MHz gives an intermediate "
+         "frequency of 11000.5 MHz, outside the tuner's 950\u20132150 MHz."},
+        // Oscillators typed by hand are named by their frequency.
+        {"3760000", cBand, "10000",
+         "Choose the C-Band LNB: with an LNB oscillator of 10000 MHz, 3760 MHz gives an intermediate frequency "
+         "of 6240 MHz, outside the tuner's 950\u20132150 MHz."},
+        // Nothing in the box reaches it.
+        {"20000000", ku, nullptr,
+         "No LNB in the list fits: with the Ku-Band LNB (oscillator 10600 MHz), 20000 MHz gives an intermediate "
+         "frequency of 9400 MHz, outside the tuner's 950\u20132150 MHz. Type your LNB's oscillator frequencies."},
+        // Within 950 to 2150 MHz, ends included, there is nothing to say.
+        {"10953000", ku, nullptr, ""},
+        {"3760000", cBand, nullptr, ""},
+        {"10700000", ku, nullptr, ""}, // 950 MHz
+        {"12750000", ku, nullptr, ""}, // 2150 MHz
+        {"11700000", circular, nullptr, ""},
+        {"10699999", ku, nullptr,
+         "No LNB in the list fits: with the Ku-Band LNB (oscillator 9750 MHz), 10699.999 MHz gives an "
+         "intermediate frequency of 949.999 MHz, outside the tuner's 950\u20132150 MHz. Type your LNB's "
+         "oscillator frequencies."},
+    };
+    for (const auto &c : cases) {
+        TuneForm form = withLnb(c.frequency, c.preset);
+        if (c.lof2 != nullptr) {
+            form.lof1 = QString::fromLatin1(c.lof2);
+            form.lof2 = QString::fromLatin1(c.lof2);
+        }
+        EXPECT_EQ(intermediateFrequencyProblem(tuneRequest(form, TTunerParams{})), QString::fromUtf8(c.want))
+            << c.frequency << " with " << lnbPresets[std::size_t(c.preset)].name;
+    }
+}
+
 } // namespace
