@@ -169,6 +169,15 @@ TEST(WithoutTuner, WindowComesUpWithTuneDisabledAndTwoLogRows)
     EXPECT_EQ(h.ui().frequencyEdit->text(), QStringLiteral("11721000"));
 }
 
+TEST(MainWindow, AnAdapterTheCardLacksIsNamedAndTuneIsDisabled)
+{
+    MainWindowHarness h(nullptr, {}, 7);
+    EXPECT_FALSE(h.session().isBound());
+    EXPECT_FALSE(h.ui().tuneButton->isEnabled());
+    EXPECT_EQ(h.logMessages(), (QStringList{QStringLiteral("No DVB adapter 7: this machine has adapter 0."), QString(),
+                                            QStringLiteral("SkyStar2 failed....")}));
+}
+
 TEST(MainWindow, ChoosingASatelliteFillsItsTransponders)
 {
     const struct

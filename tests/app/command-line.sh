@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The printing commands and bad usage, with no display at all: each ends with
-# its status and never starts the window system.
+# its status and never starts the window system. Then the window, off screen on
+# the simulated card (in SIMDIR), with an adapter the card lacks.
 set -uo pipefail
 program=$1
+simdir=$2
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb # a window attempt would fail loudly with no display
 fail() { echo "FAIL: $*"; exit 1; }
@@ -25,4 +27,17 @@ expect 2 "Unknown option 'frobnicate'" --frobnicate
 expect 2 "not an adapter number" --adapter x
 expect 2 "unknown satellite" --look-angles Nowhere --at 41,29
 expect 2 "goes with --look-angles" --at 41,29
+
+# The window comes up and says on standard error, as in its log, that there is
+# no such adapter; then it is ended.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work" "$program" --adapter 7 \
+  >"$work/out" 2>"$work/err" &
+app=$!
+for _ in $(seq 300); do grep -q "No DVB adapter" "$work/err" && break; kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill "$app" 2>/dev/null
+wait "$app" 2>/dev/null
+grep -qx "orbelon: No DVB adapter 7: this machine has adapter 0\." "$work/err" \
+  || fail "orbelon --adapter 7: standard error lacks the missing adapter: $(cat "$work/err")"
 echo "command line: ok"
