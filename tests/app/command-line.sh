@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The printing commands and bad usage, with no display at all: each ends with
-# its status and never starts the window system. Then the window, off screen on
+# its status and never starts the window system. And the window, off screen on
 # the simulated card (in SIMDIR), with an adapter the card lacks.
 set -uo pipefail
 program=$1
@@ -17,17 +17,6 @@ expect() { # status, output pattern, arguments...
   grep -qE -- "$pattern" <<<"$out" || fail "orbelon $*: output lacks /$pattern/: $out"
 }
 
-expect 0 '^Usage: .*orbelon \[options\]' --help
-expect 0 '--look-angles <SATELLITE>' -h
-expect 0 '^Orbelon [0-9]+\.[0-9]+' --version
-expect 0 '^Tuner library: /.*/libSkyDll\.so$' --version
-expect 0 '^Azimuth: 160\.6° \(true north\)$' --look-angles 42E --at 41,29
-expect 0 '^Elevation: 40\.8°$' --look-angles=42E --at=41,29
-expect 2 "Unknown option 'frobnicate'" --frobnicate
-expect 2 "not an adapter number" --adapter x
-expect 2 "unknown satellite" --look-angles Nowhere --at 41,29
-expect 2 "goes with --look-angles" --at 41,29
-
 # The window comes up and says on standard error, as in its log, that there is
 # no such adapter; then it is ended.
 work=$(mktemp -d)
@@ -40,4 +29,15 @@ kill "$app" 2>/dev/null
 wait "$app" 2>/dev/null
 grep -qx "orbelon: No DVB adapter 7: this machine has adapter 0\." "$work/err" \
   || fail "orbelon --adapter 7: standard error lacks the missing adapter: $(cat "$work/err")"
+
+expect 0 '^Usage: .*orbelon \[options\]' --help
+expect 0 '--look-angles <SATELLITE>' -h
+expect 0 '^Orbelon [0-9]+\.[0-9]+' --version
+expect 0 '^Tuner library: /.*/libSkyDll\.so$' --version
+expect 0 '^Azimuth: 160\.6° \(true north\)$' --look-angles 42E --at 41,29
+expect 0 '^Elevation: 40\.8°$' --look-angles=42E --at=41,29
+expect 2 "Unknown option 'frobnicate'" --frobnicate
+expect 2 "not an adapter number" --adapter x
+expect 2 "unknown satellite" --look-angles Nowhere --at 41,29
+expect 2 "goes with --look-angles" --at 41,29
 echo "command line: ok"
