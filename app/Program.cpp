@@ -12,6 +12,7 @@
 #include "reception/TuneSession.h"
 #include "reception/TunerReading.h"
 #include "remote/RemoteReadout.h"
+#include "settings/Settings.h"
 
 #include <QUrl>
 
@@ -54,6 +55,10 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
 
     connect(mainWindow_.get(), &MainWindow::pointingWindowRequested, this, [this] { showPointingWindow(); });
     connect(mainWindow_.get(), &MainWindow::satelliteChanged, this, [this] { onSatelliteChanged(); });
+
+    // Once a start, not at each reading of the file: what the file holds that is not used.
+    for (const QString &line : Settings().ignoredEntries())
+        mainWindow_->addMessage(line);
 
     // The stored sound choice applies from the start; with none stored the voice
     // speaks, as it always has.

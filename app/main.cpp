@@ -60,6 +60,9 @@ int main(int argc, char **argv)
     Application::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     Program program;
     program.session().setAdapter(commandLine.adapter());
+    // An adapter that is not there is said where it was asked for, too.
+    QObject::connect(&program.session(), &TuneSession::adapterMissing,
+                     [](const QString &text) { QTextStream(stderr) << "orbelon: " << text << Qt::endl; });
     MainWindow &main = program.mainWindow();
     QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // An error while the window fills itself is reported; the window still comes up.

@@ -20,6 +20,8 @@ bool TuneSession::bind()
     emit message(QString::fromStdString(tuner_.adapterNameText()));
     if (!tuner_.bindError().empty())
         emit message(QString::fromStdString(tuner_.bindError()));
+    if (tuner_.adapterMissing())
+        emit adapterMissing(QString::fromStdString(tuner_.bindError()));
     return false;
 }
 

@@ -50,6 +50,8 @@ signals:
     void tunedChanged(bool tuned);
     // A line for the user's log.
     void message(const QString &text);
+    // bind() found no such adapter: text names the ones there are (the log has it too).
+    void adapterMissing(const QString &text);
     // The library is about to be released: stop every reading now.
     void aboutToRelease();
 

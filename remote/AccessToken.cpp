@@ -15,13 +15,7 @@ QByteArray AccessToken::generate()
 
 bool AccessToken::isWellFormed(QByteArrayView text)
 {
-    if (text.size() != 32)
-        return false;
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
+    return Settings::isRemoteToken(text);
 }
 
 bool AccessToken::matches(QByteArrayView expected, QByteArrayView candidate)

@@ -114,8 +114,7 @@ bool RemoteReadout::startFromSettings()
     const Settings settings;
     if (!settings.remoteEnabled())
         return false;
-    const uint port = settings.remotePort();
-    return start(quint16(port > 0 && port <= 65535 ? port : DefaultPort));
+    return start(settings.remotePort());
 }
 
 bool RemoteReadout::isRunning() const

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QVariant>
+
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -14,6 +18,93 @@ constexpr auto readoutPitchKey = "readout/pitch";
 constexpr auto remoteEnabledKey = "remote/enabled";
 constexpr auto remotePortKey = "remote/port";
 constexpr auto remoteTokenKey = "remote/token";
+
+constexpr std::array soundModes = {"voice", "tone", "both", "off"};
+constexpr std::array pitches = {"strength", "cnr"};
+constexpr auto defaultSoundMode = soundModes[0];
+constexpr auto defaultPitch = pitches[0];
+
+template<std::size_t N>
+bool isOneOf(const QString &text, const std::array<const char *, N> &choices)
+{
+    for (const char *choice : choices) {
+        if (text == QLatin1String(choice))
+            return true;
+    }
+    return false;
+}
+
+std::optional<bool> storedSwitch(const QSettings &settings, const char *key)
+{
+    const QString text = settings.value(QLatin1String(key)).toString().trimmed().toLower();
+    for (const char *on : {"true", "yes", "on", "1"}) {
+        if (text == QLatin1String(on))
+            return true;
+    }
+    for (const char *off : {"false", "no", "off", "0"}) {
+        if (text == QLatin1String(off))
+            return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<quint16> storedPort(const QSettings &settings, const char *key)
+{
+    bool ok = false;
+    const uint port = settings.value(QLatin1String(key)).toString().trimmed().toUInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return quint16(port);
+}
+
+bool isText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QChar::ReplacementCharacter || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+// What a damaged file leaves behind: a key that is not printable ASCII (how this
+// program writes its keys), or a value that is no text. QSettings would write
+// such an entry back escaped, several times its size, at every change.
+bool isUnreadable(const QString &key, const QVariant &value)
+{
+    for (const QChar c : key) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return true;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return !isText(value.toString());
+    case QMetaType::QStringList:
+        for (const QString &item : value.toStringList()) {
+            if (!isText(item))
+                return true;
+        }
+        return false;
+    case QMetaType::QByteArray:
+        return !isText(QString::fromUtf8(value.toByteArray()));
+    default:
+        return false;
+    }
+}
+
+// A stored value as the log shows it: control characters as '?', at most 40 characters.
+QString shown(const QVariant &value)
+{
+    QString text =
+        value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+    for (QChar &c : text) {
+        if (!c.isPrint())
+            c = QLatin1Char('?');
+    }
+    constexpr qsizetype maxShown = 40;
+    if (text.size() > maxShown)
+        text = text.left(maxShown) + QStringLiteral("...");
+    return text;
+}
 
 std::optional<double> storedNumber(const QSettings &settings, const char *key)
 {
@@ -62,7 +153,81 @@ Settings::Settings(const QString &path)
     : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat))
 { }
 
-Settings::~Settings() = default;
+Settings::~Settings()
+{
+    dropUnreadable();
+}
+
+void Settings::dropUnreadable()
+{
+    for (const QString &key : settings_->allKeys()) {
+        if (isUnreadable(key, settings_->value(key)))
+            settings_->remove(key);
+    }
+}
+
+bool Settings::isRemoteToken(QByteArrayView text)
+{
+    if (text.size() != 32)
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+QStringList Settings::ignoredEntries() const
+{
+    QStringList lines;
+    const auto ignored = [&](const QString &key, const QString &why, const QString &instead) {
+        lines << QStringLiteral("Setting ignored: %1=%2 (%3); %4").arg(key, shown(settings_->value(key)), why, instead);
+    };
+    const QString fromTimeZone = QStringLiteral("the place comes from the time zone");
+    bool damaged = settings_->status() == QSettings::FormatError;
+    for (const QString &key : settings_->allKeys()) {
+        if (isUnreadable(key, settings_->value(key))) {
+            damaged = true;
+        } else if (key == QLatin1String(latitudeKey) || key == QLatin1String(longitudeKey)) {
+            const bool isLatitude = key == QLatin1String(latitudeKey);
+            const double limit = isLatitude ? 90 : 180;
+            const auto value = storedNumber(*settings_, isLatitude ? latitudeKey : longitudeKey);
+            const char *other = isLatitude ? longitudeKey : latitudeKey;
+            if (!value || std::abs(*value) > limit)
+                ignored(key, QStringLiteral("not a number from -%1 to %1").arg(limit), fromTimeZone);
+            else if (!settings_->contains(QLatin1String(other)))
+                ignored(key, QStringLiteral("%1 is missing").arg(QLatin1String(other)), fromTimeZone);
+        } else if (key == QLatin1String(readoutSoundKey)) {
+            if (!isOneOf(settings_->value(key).toString(), soundModes))
+                ignored(key, QStringLiteral("not voice, tone, both or off"),
+                        QStringLiteral("using %1").arg(QLatin1String(defaultSoundMode)));
+        } else if (key == QLatin1String(readoutPitchKey)) {
+            if (!isOneOf(settings_->value(key).toString(), pitches))
+                ignored(key, QStringLiteral("not strength or cnr"),
+                        QStringLiteral("using %1").arg(QLatin1String(defaultPitch)));
+        } else if (key == QLatin1String(remoteEnabledKey)) {
+            if (!storedSwitch(*settings_, remoteEnabledKey))
+                ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
+        } else if (key == QLatin1String(remotePortKey)) {
+            if (!storedPort(*settings_, remotePortKey))
+                ignored(key, QStringLiteral("not a port from 1 to 65535"),
+                        QStringLiteral("using %1").arg(DefaultRemotePort));
+        } else if (key == QLatin1String(remoteTokenKey)) {
+            // A token is a secret: the line does not show it.
+            if (!isRemoteToken(remoteToken()))
+                lines << QStringLiteral("Setting ignored: %1 (not 32 lowercase hexadecimal digits); a new token "
+                                        "is made, so links made before stop working")
+                             .arg(key);
+        } else {
+            ignored(key, QStringLiteral("not a setting of Orbelon"), QStringLiteral("left as it is"));
+        }
+    }
+    if (damaged)
+        lines << QStringLiteral("Settings file %1 is damaged: what does not read as settings is left out when it "
+                                "is next written")
+                     .arg(settings_->fileName());
+    return lines;
+}
 
 std::optional<double> Settings::latitude() const
 {
@@ -88,7 +253,8 @@ void Settings::setLocation(double latitude, double longitude)
 
 QString Settings::readoutSound() const
 {
-    return settings_->value(QLatin1String(readoutSoundKey), QStringLiteral("voice")).toString();
+    const QString mode = settings_->value(QLatin1String(readoutSoundKey)).toString();
+    return isOneOf(mode, soundModes) ? mode : QLatin1String(defaultSoundMode);
 }
 
 void Settings::setReadoutSound(const QString &mode)
@@ -99,7 +265,8 @@ void Settings::setReadoutSound(const QString &mode)
 
 QString Settings::readoutPitch() const
 {
-    return settings_->value(QLatin1String(readoutPitchKey), QStringLiteral("strength")).toString();
+    const QString pitch = settings_->value(QLatin1String(readoutPitchKey)).toString();
+    return isOneOf(pitch, pitches) ? pitch : QLatin1String(defaultPitch);
 }
 
 void Settings::setReadoutPitch(const QString &pitch)
@@ -110,7 +277,7 @@ void Settings::setReadoutPitch(const QString &pitch)
 
 bool Settings::remoteEnabled() const
 {
-    return settings_->value(QLatin1String(remoteEnabledKey), false).toBool();
+    return storedSwitch(*settings_, remoteEnabledKey).value_or(false);
 }
 
 void Settings::setRemoteEnabled(bool enabled)
@@ -119,9 +286,9 @@ void Settings::setRemoteEnabled(bool enabled)
     settings_->setValue(QLatin1String(remoteEnabledKey), enabled);
 }
 
-uint Settings::remotePort() const
+quint16 Settings::remotePort() const
 {
-    return settings_->value(QLatin1String(remotePortKey), DefaultRemotePort).toUInt();
+    return storedPort(*settings_, remotePortKey).value_or(DefaultRemotePort);
 }
 
 void Settings::setRemotePort(quint16 port)
@@ -144,6 +311,7 @@ void Settings::setRemoteToken(const QByteArray &token)
 
 void Settings::sync()
 {
+    dropUnreadable();
     settings_->sync();
     // Also for a file another writer made.
     if (QFileInfo::exists(settings_->fileName()))

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -10,7 +12,9 @@ class QSettings;
 
 // The settings file (~/.config/Orbelon/orbelon.conf): every key the program
 // keeps, with its type and default. Nothing else names a key. Each object reads
-// the file as it is when made and writes through at once.
+// the file as it is when made and writes through at once. A value that is not
+// of its key's type reads as the default; entries that are not text (a damaged
+// file) are left out when the object writes or ends, so no write carries them on.
 class Settings
 {
 public:
@@ -32,26 +36,35 @@ public:
     bool hasLocation() const;
     void setLocation(double latitude, double longitude);
 
-    // readout/sound: "voice" (the default), "tone", "both" or "off", as stored.
+    // readout/sound: "voice" (the default), "tone", "both" or "off".
     QString readoutSound() const;
     void setReadoutSound(const QString &mode);
-    // readout/pitch: "strength" (the default) or "cnr", as stored.
+    // readout/pitch: "strength" (the default) or "cnr".
     QString readoutPitch() const;
     void setReadoutPitch(const QString &pitch);
 
     // remote/enabled: whether the web readout starts with the program (default off).
     bool remoteEnabled() const;
     void setRemoteEnabled(bool enabled);
-    // remote/port: as stored, DefaultRemotePort when absent; callers check the range.
-    uint remotePort() const;
+    // remote/port: 1 to 65535; DefaultRemotePort when absent or out of range.
+    quint16 remotePort() const;
     void setRemotePort(quint16 port);
-    // remote/token: as stored, empty when absent; callers check its form.
+    // remote/token: as stored, empty when absent; callers check isRemoteToken.
     QByteArray remoteToken() const;
     void setRemoteToken(const QByteArray &token);
+    // The form of a token: 32 lowercase hexadecimal digits.
+    static bool isRemoteToken(QByteArrayView text);
+
+    // One line for the user's log per entry the file holds that is not used as
+    // stored, naming the key, its value and what is used instead; one line for
+    // a damaged file (lines that are not settings, entries that are not text).
+    QStringList ignoredEntries() const;
 
     // Writes what is pending to the file now.
     void sync();
 
 private:
+    void dropUnreadable();
+
     std::unique_ptr<QSettings> settings_;
 };

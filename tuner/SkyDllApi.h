@@ -135,6 +135,12 @@ SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t* count);
 SKYDLL_API int32_t SkyAdapterGetPerformInfo(int32_t handle, TPerformInfo* info, int32_t size);
 SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t* name);
 
+/* The adapter numbers the library has, ascending: writes at most capacity of them
+   to numbers and returns how many there are in all, -1 on failure. The program
+   asks when an adapter cannot be had, to say which exist. */
+typedef int32_t (*TOrbGetAdapters)(int32_t* numbers, int32_t capacity);
+SKYDLL_API int32_t OrbGetAdapters(int32_t* numbers, int32_t capacity);
+
 typedef int32_t (*TOrbAdapterGetReception)(int32_t handle, OrbReception* reception, int32_t size);
 typedef int32_t (*TOrbAdapterGetNetwork)(int32_t handle, OrbNetwork* network, int32_t size);
 SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception* reception, int32_t size);

@@ -14,6 +14,24 @@ void resolve(const Module &module, Function &slot, const char *name)
     slot = module.function<Function>(name);
 }
 
+// The most adapter numbers asked for or believed: as many as the Linux DVB API numbers.
+constexpr std::int32_t maxAdapters = 256;
+
+// "No DVB adapter 7: this machine has adapters 0 and 1."
+std::string noAdapterText(std::int32_t adapter, const std::vector<std::int32_t> &present)
+{
+    std::string text = "No DVB adapter " + std::to_string(adapter) + ": this machine has ";
+    if (present.empty())
+        return text + "no DVB adapter.";
+    text += present.size() == 1 ? "adapter " : "adapters ";
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == present.size() ? " and " : ", ";
+        text += std::to_string(present[i]);
+    }
+    return text + '.';
+}
+
 } // namespace
 
 TunerLibrary::~TunerLibrary()
@@ -55,6 +73,7 @@ bool TunerLibrary::bind()
     performInfo_ = {};
 
     bindError_.clear();
+    adapterMissing_ = false;
     if (!module_.load("libSkyDll.so")) {
         bindError_ = module_.error();
         return false;
@@ -84,13 +103,40 @@ bool TunerLibrary::bind()
     if ((entry_.getReception == nullptr) != (entry_.getNetwork == nullptr))
         entry_.getReception = nullptr, entry_.getNetwork = nullptr;
 
-    // The results of these four calls tell nothing the program uses.
+    resolve(module_, entry_.getAdapters, "OrbGetAdapters");
+
+    // Of the results of these four calls only a refused handle tells anything:
+    // when the library has no such adapter, it is not bound. An adapter that is
+    // there but cannot be opened now stays bound, and tuning says why.
     entry_.open(openArea_.data());
     entry_.getNumAvailAdapters(&adapterCount_);
-    entry_.getHandle(adapter_, &handle_);
+    const bool opened = entry_.getHandle(adapter_, &handle_) == 0;
     entry_.getName(adapter_, rawName_.data());
     decodeDvbTextToField(rawName_, adapterName_);
+    if (!opened) {
+        const std::vector<std::int32_t> present = adapterNumbers();
+        if (std::find(present.begin(), present.end(), adapter_) == present.end()) {
+            bindError_ = noAdapterText(adapter_, present);
+            adapterMissing_ = true;
+            release();
+            return false;
+        }
+    }
     return true;
+}
+
+std::vector<std::int32_t> TunerLibrary::adapterNumbers() const
+{
+    std::vector<std::int32_t> numbers;
+    if (entry_.getAdapters != nullptr) {
+        numbers.resize(maxAdapters);
+        const std::int32_t count = entry_.getAdapters(numbers.data(), maxAdapters);
+        numbers.resize(std::size_t(std::clamp(count, 0, maxAdapters)));
+        return numbers;
+    }
+    for (std::int32_t adapter = 0; adapter < std::min(adapterCount_, maxAdapters); ++adapter)
+        numbers.push_back(adapter);
+    return numbers;
 }
 
 bool TunerLibrary::release()

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 static_assert(RawAdapterNameSize == SKY_ADAPTER_NAME_SIZE);
 
@@ -27,7 +28,8 @@ public:
     // Loads the library and opens the adapter (0 unless set); true when it is bound. Starts from
     // the initial state (no library, handle 0, empty name, zero blocks). A
     // library lacking any entry point the program calls is released at once and
-    // counts as not loaded, so no call ever goes through an empty slot.
+    // counts as not loaded, so no call ever goes through an empty slot. So is a
+    // library that has no such adapter: bindError() then names the ones it has.
     bool bind();
 
     // Clears the entry points and releases the library; true when the loader
@@ -37,6 +39,8 @@ public:
     bool isBound() const;
     // Why the last bind failed, in plain words; empty after a successful bind.
     const std::string &bindError() const { return bindError_; }
+    // Whether the last bind failed for want of the adapter.
+    bool adapterMissing() const { return adapterMissing_; }
 
     // The adapter number bind opens (the card's /dev/dvb/adapterN); 0 unless set.
     void setAdapter(std::int32_t adapter) { adapter_ = adapter; }
@@ -85,12 +89,17 @@ private:
         TSkyAdapterGetName getName = nullptr;
         TOrbAdapterGetReception getReception = nullptr;
         TOrbAdapterGetNetwork getNetwork = nullptr;
+        TOrbGetAdapters getAdapters = nullptr;
     };
 
     const char *missingCalledEntryPoint() const;
+    // The adapter numbers the bound library has: OrbGetAdapters where it exists,
+    // else 0 up to the count SkyGetNumAvailAdapters gave.
+    std::vector<std::int32_t> adapterNumbers() const;
 
     Module module_;
     std::string bindError_;
+    bool adapterMissing_ = false;
     std::int32_t adapter_ = 0;
     EntryPoints entry_;
     mutable bool extensionUsed_ = false; // then SkyClose before unloading

@@ -45,6 +45,14 @@ bool validAdapter(int32_t adapter)
     return adapter >= 0 && adapter < kMaxAdapters;
 }
 
+// Whether the kernel has the adapter's frontend, usable or not.
+bool frontendExists(int adapter)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/dev/dvb/adapter%d/frontend0", adapter);
+    return access(path, F_OK) == 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -64,15 +72,28 @@ SKYDLL_API int32_t SkyGetNumAvailAdapters(int32_t *count)
 {
     int32_t found = 0;
     for (int adapter = 0; adapter < kMaxAdapters; ++adapter) {
-        char path[64];
-        std::snprintf(path, sizeof path, "/dev/dvb/adapter%d/frontend0", adapter);
-        if (access(path, F_OK) == 0)
+        if (frontendExists(adapter))
             ++found;
     }
     if (!count)
         return 1;
     *count = found;
     return 0;
+}
+
+SKYDLL_API int32_t OrbGetAdapters(int32_t *numbers, int32_t capacity)
+{
+    if (capacity < 0 || (capacity > 0 && !numbers))
+        return -1;
+    int32_t found = 0;
+    for (int adapter = 0; adapter < kMaxAdapters; ++adapter) {
+        if (!frontendExists(adapter))
+            continue;
+        if (found < capacity)
+            numbers[found] = adapter;
+        ++found;
+    }
+    return found;
 }
 
 SKYDLL_API int32_t SkyAdapterGetHandle(int32_t adapter, int32_t *handle)

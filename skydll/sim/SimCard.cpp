@@ -37,7 +37,7 @@ void SimCard::loadReadingsOnce()
 
 bool SimCard::openAdapter(int32_t adapter)
 {
-    if (adapter != 0)
+    if (adapter != kAdapter)
         return false;
     opened_ = true;
     return true;

@@ -15,6 +15,7 @@ namespace skydll::sim {
 class SimCard
 {
 public:
+    static constexpr int32_t kAdapter = 0;
     static constexpr int32_t kHandle = 1;
     static constexpr uint32_t kMinIntermediateKHz = 950000;
     static constexpr uint32_t kMaxIntermediateKHz = 2150000;

@@ -47,7 +47,7 @@ SKYDLL_API int32_t SkyAdapterGetHandle(int32_t adapter, int32_t *handle)
 
 SKYDLL_API int32_t SkyAdapterGetName(int32_t adapter, uint8_t *name)
 {
-    if (adapter != 0 || !name)
+    if (adapter != skydll::sim::SimCard::kAdapter || !name)
         return 1;
     static_assert(kName.size() < SKY_ADAPTER_NAME_SIZE);
     skydll::writeAdapterName(kName, name);
@@ -102,6 +102,15 @@ SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception *receptio
         return 1;
     skydll::copyBlock(card.reception(), reception, size);
     return 0;
+}
+
+SKYDLL_API int32_t OrbGetAdapters(int32_t *numbers, int32_t capacity)
+{
+    if (capacity < 0 || (capacity > 0 && !numbers))
+        return -1;
+    if (capacity > 0)
+        numbers[0] = skydll::sim::SimCard::kAdapter;
+    return 1;
 }
 
 SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int32_t size)

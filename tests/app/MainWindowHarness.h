@@ -51,7 +51,7 @@ public:
 // report captured instead of shown.
 struct MainWindowHarness
 {
-    explicit MainWindowHarness(const char *simSignal = nullptr, const QString &scanTableFolder = {})
+    explicit MainWindowHarness(const char *simSignal = nullptr, const QString &scanTableFolder = {}, int adapter = 0)
     {
         if (simSignal)
             qputenv("ORBELON_SIM_SIGNAL", simSignal);
@@ -60,6 +60,7 @@ struct MainWindowHarness
         ErrorReport::setReporter([this](const QString &m) { errors << m; });
         sound = std::make_shared<RecordingSound>();
         program = std::make_unique<Program>(sound);
+        program->session().setAdapter(adapter);
         form = &program->mainWindow();
         controls = std::make_unique<MainWindowControls>(*form);
         if (!scanTableFolder.isEmpty())

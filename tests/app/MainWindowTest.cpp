@@ -6,10 +6,16 @@
 #include "controls/ShadowPanel.h"
 #include "tuner/TunerLibrary.h"
 
+#include "pointing/PointingWindow.h"
+
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -34,6 +40,18 @@ void type(QComboBox *box, const QString &text)
     box->lineEdit()->clear();
     QTest::keyClicks(box->lineEdit(), text);
 }
+
+// The user's settings file in a folder of its own while this lives.
+struct ScratchSettings
+{
+    ScratchSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
+    ~ScratchSettings()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    QTemporaryDir dir;
+};
 
 } // namespace
 
@@ -85,6 +103,31 @@ TEST(MainWindow, StartsOnTheNinthSatelliteWithTheTunerBound)
                                  QStringLiteral("Exit")}));
 }
 
+TEST(MainWindow, StoredValuesThatAreNotUsedAreLoggedOnceEachAtStart)
+{
+    ScratchSettings scratch;
+    {
+        QSettings stored(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+        stored.setValue(QStringLiteral("readout/sound"), QStringLiteral("loud"));
+        stored.setValue(QStringLiteral("remote/port"), 99999);
+    }
+    MainWindowHarness h;
+    const QStringList atStart{
+        QStringLiteral("SkyStar2 is successful..."),
+        QStringLiteral("Setting ignored: remote/port=99999 (not a port from 1 to 65535); using 8731"),
+        QStringLiteral("Setting ignored: readout/sound=loud (not voice, tone, both or off); using voice"),
+    };
+    EXPECT_EQ(h.logMessages(), atStart);
+
+    // The Pointing window reads them again without a word, and its Phone tab
+    // shows the port the web readout would serve on.
+    h.program->showPointingWindow();
+    EXPECT_EQ(h.logMessages(), atStart);
+    const auto *portBox = h.program->pointingWindow()->findChild<QSpinBox *>(QStringLiteral("portBox"));
+    ASSERT_NE(portBox, nullptr);
+    EXPECT_EQ(portBox->value(), 8731);
+}
+
 TEST(MainWindow, EachDropDownListOpensInItsBoxsFont)
 {
     MainWindowHarness h;
@@ -124,6 +167,15 @@ TEST(WithoutTuner, WindowComesUpWithTuneDisabledAndTwoLogRows)
     // The rest of the window works.
     pickText(h.ui().satelliteBox, QStringLiteral("Sirius 2/3"));
     EXPECT_EQ(h.ui().frequencyEdit->text(), QStringLiteral("11721000"));
+}
+
+TEST(MainWindow, AnAdapterTheCardLacksIsNamedAndTuneIsDisabled)
+{
+    MainWindowHarness h(nullptr, {}, 7);
+    EXPECT_FALSE(h.session().isBound());
+    EXPECT_FALSE(h.ui().tuneButton->isEnabled());
+    EXPECT_EQ(h.logMessages(), (QStringList{QStringLiteral("No DVB adapter 7: this machine has adapter 0."), QString(),
+                                            QStringLiteral("SkyStar2 failed....")}));
 }
 
 TEST(MainWindow, ChoosingASatelliteFillsItsTransponders)

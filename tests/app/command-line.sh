@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The printing commands and bad usage, with no display at all: each ends with
-# its status and never starts the window system.
+# its status and never starts the window system. And the window, off screen on
+# the simulated card (in SIMDIR), with an adapter the card lacks.
 set -uo pipefail
 program=$1
+simdir=$2
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb # a window attempt would fail loudly with no display
 fail() { echo "FAIL: $*"; exit 1; }
@@ -14,6 +16,19 @@ expect() { # status, output pattern, arguments...
   [ "$rc" -eq "$want" ] || fail "orbelon $*: status $rc, wanted $want: $out"
   grep -qE -- "$pattern" <<<"$out" || fail "orbelon $*: output lacks /$pattern/: $out"
 }
+
+# The window comes up and says on standard error, as in its log, that there is
+# no such adapter; then it is ended.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work" "$program" --adapter 7 \
+  >"$work/out" 2>"$work/err" &
+app=$!
+for _ in $(seq 300); do grep -q "No DVB adapter" "$work/err" && break; kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill "$app" 2>/dev/null
+wait "$app" 2>/dev/null
+grep -qx "orbelon: No DVB adapter 7: this machine has adapter 0\." "$work/err" \
+  || fail "orbelon --adapter 7: standard error lacks the missing adapter: $(cat "$work/err")"
 
 expect 0 '^Usage: .*orbelon \[options\]' --help
 expect 0 '--look-angles <SATELLITE>' -h

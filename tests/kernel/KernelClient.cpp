@@ -64,6 +64,7 @@ struct Library
     TSkyAdapterGetTunerInfo tunerInfo = nullptr;
     TOrbAdapterGetReception reception = nullptr;
     TOrbAdapterGetNetwork network = nullptr;
+    TOrbGetAdapters adapters = nullptr;
 
     template<typename F>
     bool resolve(F &slot, const char *symbol)
@@ -93,6 +94,7 @@ struct Library
         ok = resolve(tunerInfo, "SkyAdapterGetTunerInfo") && ok;
         ok = resolve(reception, "OrbAdapterGetReception") && ok;
         ok = resolve(network, "OrbAdapterGetNetwork") && ok;
+        ok = resolve(adapters, "OrbGetAdapters") && ok;
         return ok;
     }
 };
@@ -186,7 +188,12 @@ int main(int argc, char **argv)
     int32_t adapters = 0;
     const bool counted = library.count(&adapters) == 0;
     check(counted && adapters == 1, "one adapter (" + std::to_string(adapters) + ")");
+    std::array<int32_t, 4> numbers{-1, -1, -1, -1};
+    const int32_t listed = library.adapters(numbers.data(), int32_t(numbers.size()));
+    check(listed == 1 && numbers[0] == 0, "OrbGetAdapters lists adapter 0 alone (" + std::to_string(listed) + ")");
     int32_t handle = 0;
+    const bool openedMissing = library.getHandle(7, &handle) == 0;
+    check(!openedMissing, "no handle for adapter 7, which is not there");
     const bool opened = library.getHandle(0, &handle) == 0;
     check(opened && handle != 0, "a handle for adapter 0");
     std::array<uint8_t, SKY_ADAPTER_NAME_SIZE> name{};

@@ -48,6 +48,13 @@ TEST_F(RemotePanelTest, StartsOffWithTheDefaultPort)
     EXPECT_FALSE(server.isRunning());
 }
 
+TEST_F(RemotePanelTest, AStoredPortOutOfRangeShowsTheDefault)
+{
+    QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).setValue("remote/port", 99999);
+    RemotePanel panel(&server);
+    EXPECT_EQ(child<QSpinBox>(panel, "portBox")->value(), int(RemoteReadout::DefaultPort));
+}
+
 TEST_F(RemotePanelTest, EnablingServesOnTheChosenPortAndIsRemembered)
 {
     const quint16 port = freePort();

@@ -591,6 +591,20 @@ TEST_F(DvbLibraryTest, NoDevice)
     EXPECT_TRUE(events().empty());
 }
 
+TEST_F(DvbLibraryTest, ListsTheAdaptersTheKernelHas)
+{
+    std::array<int32_t, 4> numbers{-1, -1, -1, -1};
+    EXPECT_EQ(library.OrbGetAdapters(numbers.data(), int32_t(numbers.size())), 1);
+    EXPECT_EQ(numbers[0], 0);
+    EXPECT_EQ(numbers[1], -1);
+    EXPECT_EQ(library.OrbGetAdapters(nullptr, 0), 1) << "the count alone";
+    EXPECT_EQ(library.OrbGetAdapters(nullptr, 1), -1);
+
+    fe->setPresent(0);
+    EXPECT_EQ(library.OrbGetAdapters(numbers.data(), int32_t(numbers.size())), 0);
+    EXPECT_EQ(opensAttempted(), 0) << "nothing is opened to list them";
+}
+
 TEST_F(DvbLibraryTest, BusyDeviceFails)
 {
     fe->setOpenError(EBUSY);

@@ -168,6 +168,18 @@ TEST_F(SimLibraryTest, AnyOrderOfCalls)
     EXPECT_EQ(library.SkyAdapterTunerGet(handle, &params, sizeof params), 1);
 }
 
+TEST_F(SimLibraryTest, HasAdapterZeroAndNoOther)
+{
+    std::array<int32_t, 4> numbers{-1, -1, -1, -1};
+    EXPECT_EQ(library.OrbGetAdapters(numbers.data(), int32_t(numbers.size())), 1);
+    EXPECT_EQ(numbers, (std::array<int32_t, 4>{0, -1, -1, -1}));
+    EXPECT_EQ(library.OrbGetAdapters(nullptr, 0), 1) << "the count alone";
+    EXPECT_EQ(library.OrbGetAdapters(nullptr, 1), -1);
+    EXPECT_EQ(library.OrbGetAdapters(numbers.data(), -1), -1);
+    int32_t handle = 0;
+    EXPECT_EQ(library.SkyAdapterGetHandle(7, &handle), 1);
+}
+
 TEST_F(SimLibraryTest, SignalSequenceFromTheEnvironmentWithTheLastRepeating)
 {
     setenv("ORBELON_SIM_SIGNAL", "10,4294967295;55,50000;150,0", 1);

@@ -39,6 +39,7 @@ public:
         resolve(SkyAdapterGetName, "SkyAdapterGetName", missing);
         resolve(OrbAdapterGetReception, "OrbAdapterGetReception", missing);
         resolve(OrbAdapterGetNetwork, "OrbAdapterGetNetwork", missing);
+        resolve(OrbGetAdapters, "OrbGetAdapters", missing);
         return missing.empty() ? std::string() : "missing entry points:" + missing;
     }
 
@@ -82,6 +83,7 @@ public:
     TSkyAdapterGetName SkyAdapterGetName = nullptr;
     TOrbAdapterGetReception OrbAdapterGetReception = nullptr;
     TOrbAdapterGetNetwork OrbAdapterGetNetwork = nullptr;
+    TOrbGetAdapters OrbGetAdapters = nullptr;
 
 private:
     template<typename Function>

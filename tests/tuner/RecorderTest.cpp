@@ -57,6 +57,24 @@ TEST_F(RecorderBinding, BindMakesTheFourCallsInOrder)
     EXPECT_EQ(field, std::string("SkyStar2") + std::string(21, '\0'));
 }
 
+TEST_F(RecorderBinding, AnAdapterBeyondTheLibrarysCountIsNamedAndNotBound)
+{
+    // A library without OrbGetAdapters numbers its adapters from 0 up to its count (3 here).
+    recorder.state->handleResult = 1;
+    tuner.setAdapter(7);
+    EXPECT_FALSE(tuner.bind());
+    EXPECT_FALSE(tuner.isBound());
+    EXPECT_TRUE(tuner.adapterMissing());
+    EXPECT_EQ(tuner.bindError(), "No DVB adapter 7: this machine has adapters 0, 1 and 2.");
+    EXPECT_EQ(recorder.callNames(), InitCalls);
+
+    // One it has but cannot open now stays bound, as before: tuning says why.
+    tuner.setAdapter(2);
+    EXPECT_TRUE(tuner.bind());
+    EXPECT_FALSE(tuner.adapterMissing());
+    EXPECT_EQ(tuner.bindError(), "");
+}
+
 TEST_F(RecorderBinding, BindStartsFromTheInitialState)
 {
     // The library writes into the open area and the count; a second binding in

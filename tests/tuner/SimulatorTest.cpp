@@ -39,6 +39,20 @@ TEST_F(SimulatedCard, BindsAndReadsTheName)
               std::string("Orbelon simulated DVB-S card") + '\0');
 }
 
+TEST_F(SimulatedCard, AnAdapterItLacksIsNamedAndNotBound)
+{
+    tuner.setAdapter(7);
+    EXPECT_FALSE(tuner.bind());
+    EXPECT_FALSE(tuner.isBound());
+    EXPECT_TRUE(tuner.adapterMissing());
+    EXPECT_EQ(tuner.bindError(), "No DVB adapter 7: this machine has adapter 0.");
+
+    tuner.setAdapter(0);
+    EXPECT_TRUE(tuner.bind());
+    EXPECT_FALSE(tuner.adapterMissing());
+    EXPECT_EQ(tuner.bindError(), "");
+}
+
 TEST_F(SimulatedCard, TuneTunesWhatACardCouldAndRefusesTheRest)
 {
     bindWithReadings(nullptr);

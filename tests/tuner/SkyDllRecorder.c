@@ -97,7 +97,7 @@ int32_t SkyAdapterGetHandle(int32_t adapter, int32_t *handle)
     RecordedCall *call = record("SkyAdapterGetHandle", adapter, -1, handle);
     *handle = state.handle;
     logCall(call);
-    return 0;
+    return state.handleResult;
 }
 #endif
 

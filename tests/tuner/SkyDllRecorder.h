@@ -33,6 +33,7 @@ typedef struct RecorderState
 {
     /* The script. */
     int32_t handle;                      /* given by SkyAdapterGetHandle */
+    int32_t handleResult;                /* returned by SkyAdapterGetHandle (0: success) */
     uint8_t name[SKY_ADAPTER_NAME_SIZE]; /* copied by SkyAdapterGetName */
     int32_t tunerSetResult;
     bool scribble; /* SkyAdapterTunerSet overwrites what it received */

@@ -1,0 +1,160 @@
+#include "settings/Settings.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+class SettingsFile : public ::testing::Test
+{
+protected:
+    QString path() const { return dir_.filePath(QStringLiteral("orbelon.conf")); }
+
+    void write(const QByteArray &content) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QByteArray read() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList keysOnFile() const { return QSettings(path(), QSettings::IniFormat).allKeys(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST_F(SettingsFile, ValuesOfTheWrongKindReadAsTheDefaultEachWithOneLine)
+{
+    write("[location]\nlatitude=abc\nlongitude=29\n"
+          "[readout]\nsound=loud\npitch=treble\n"
+          "[remote]\nenabled=maybe\nport=99999\ntoken=abc\n");
+    const Settings settings(path());
+    EXPECT_EQ(settings.latitude(), std::nullopt);
+    EXPECT_EQ(settings.readoutSound(), QStringLiteral("voice"));
+    EXPECT_EQ(settings.readoutPitch(), QStringLiteral("strength"));
+    EXPECT_FALSE(settings.remoteEnabled());
+    EXPECT_EQ(settings.remotePort(), Settings::DefaultRemotePort);
+    EXPECT_FALSE(Settings::isRemoteToken(settings.remoteToken()));
+
+    EXPECT_EQ(settings.ignoredEntries(),
+              (QStringList{
+                  QStringLiteral("Setting ignored: location/latitude=abc (not a number from -90 to 90); the place "
+                                 "comes from the time zone"),
+                  QStringLiteral("Setting ignored: readout/pitch=treble (not strength or cnr); using strength"),
+                  QStringLiteral("Setting ignored: readout/sound=loud (not voice, tone, both or off); using voice"),
+                  QStringLiteral("Setting ignored: remote/enabled=maybe (not true or false); using false"),
+                  QStringLiteral("Setting ignored: remote/port=99999 (not a port from 1 to 65535); using 8731"),
+                  QStringLiteral("Setting ignored: remote/token (not 32 lowercase hexadecimal digits); a new token "
+                                 "is made, so links made before stop working"),
+              }));
+}
+
+TEST_F(SettingsFile, GoodValuesAreUsedAndNothingIsIgnored)
+{
+    write("[location]\nlatitude=-22.91\nlongitude=-43.17\n"
+          "[readout]\nsound=both\npitch=cnr\n"
+          "[remote]\nenabled=true\nport=1\ntoken=0123456789abcdef0123456789abcdef\n");
+    Settings settings(path());
+    EXPECT_EQ(settings.latitude(), -22.91);
+    EXPECT_EQ(settings.longitude(), -43.17);
+    EXPECT_EQ(settings.readoutSound(), QStringLiteral("both"));
+    EXPECT_EQ(settings.readoutPitch(), QStringLiteral("cnr"));
+    EXPECT_TRUE(settings.remoteEnabled());
+    EXPECT_EQ(settings.remotePort(), 1);
+    EXPECT_EQ(settings.remoteToken(), QByteArrayLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(settings.ignoredEntries(), QStringList());
+
+    // What the program writes reads back as written, with nothing to report.
+    settings.setRemotePort(65535);
+    settings.setRemoteEnabled(false);
+    settings.setReadoutSound(QStringLiteral("off"));
+    settings.sync();
+    const Settings again(path());
+    EXPECT_EQ(again.remotePort(), 65535);
+    EXPECT_FALSE(again.remoteEnabled());
+    EXPECT_EQ(again.readoutSound(), QStringLiteral("off"));
+    EXPECT_EQ(again.ignoredEntries(), QStringList());
+}
+
+TEST_F(SettingsFile, AHandEditedSwitchAndPortAreRead)
+{
+    write("[remote]\nenabled=Yes\nport= 9000 \n");
+    const Settings settings(path());
+    EXPECT_TRUE(settings.remoteEnabled());
+    EXPECT_EQ(settings.remotePort(), 9000);
+    EXPECT_EQ(settings.ignoredEntries(), QStringList());
+}
+
+TEST_F(SettingsFile, APlaceWithHalfMissingOrOutOfRangeIsNamed)
+{
+    write("[location]\nlatitude=41\n");
+    EXPECT_EQ(Settings(path()).ignoredEntries(),
+              QStringList(QStringLiteral("Setting ignored: location/latitude=41 (location/longitude is missing); the "
+                                         "place comes from the time zone")));
+    write("[location]\nlatitude=41\nlongitude=200\n");
+    EXPECT_EQ(Settings(path()).ignoredEntries(),
+              QStringList(QStringLiteral("Setting ignored: location/longitude=200 (not a number from -180 to 180); "
+                                         "the place comes from the time zone")));
+}
+
+TEST_F(SettingsFile, UnknownKeysAreNamedAndKeptAsTheyAre)
+{
+    write("[remote]\nprot=9000\n[readout]\nsound=tone\n");
+    Settings settings(path());
+    EXPECT_EQ(
+        settings.ignoredEntries(),
+        QStringList(QStringLiteral("Setting ignored: remote/prot=9000 (not a setting of Orbelon); left as it is")));
+    for (int i = 0; i < 3; ++i) {
+        settings.setReadoutPitch(i % 2 == 0 ? QStringLiteral("cnr") : QStringLiteral("strength"));
+        settings.sync();
+    }
+    const QByteArray once = read();
+    settings.setReadoutPitch(QStringLiteral("cnr"));
+    settings.sync();
+    EXPECT_EQ(read(), once);
+    EXPECT_EQ(keysOnFile(), (QStringList{QStringLiteral("readout/pitch"), QStringLiteral("readout/sound"),
+                                         QStringLiteral("remote/prot")}));
+    EXPECT_EQ(QSettings(path(), QSettings::IniFormat).value(QStringLiteral("remote/prot")).toString(),
+              QStringLiteral("9000"));
+}
+
+TEST_F(SettingsFile, ADamagedFileIsNamedOnceAndNotCarriedOnByTheNextWrite)
+{
+    // What the program wrote, then bytes no editor writes.
+    std::mt19937 random(1);
+    QByteArray garbage;
+    for (int i = 0; i < 400; ++i)
+        garbage += char(random() & 0xff);
+    write("[readout]\nsound=tone\n" + garbage + "\n");
+    const QString damaged = QStringLiteral("Settings file %1 is damaged: what does not read as settings is left out "
+                                           "when it is next written")
+                                .arg(path());
+    {
+        Settings settings(path());
+        EXPECT_EQ(settings.readoutSound(), QStringLiteral("tone"));
+        EXPECT_EQ(settings.ignoredEntries().filter(QStringLiteral("damaged")), QStringList(damaged));
+        settings.setReadoutPitch(QStringLiteral("cnr"));
+    }
+    // Only what reads as settings is left, and it reads without fault.
+    QSettings onFile(path(), QSettings::IniFormat);
+    EXPECT_EQ(onFile.status(), QSettings::NoError);
+    EXPECT_EQ(onFile.allKeys(), (QStringList{QStringLiteral("readout/pitch"), QStringLiteral("readout/sound")}));
+    EXPECT_EQ(onFile.value(QStringLiteral("readout/sound")).toString(), QStringLiteral("tone"));
+    EXPECT_EQ(Settings(path()).ignoredEntries(), QStringList());
+    const QByteArray written = read();
+    Settings(path()).setReadoutPitch(QStringLiteral("cnr"));
+    EXPECT_EQ(read(), written);
+}
+
+} // namespace
