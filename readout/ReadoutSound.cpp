@@ -49,9 +49,25 @@ void ReadoutSound::loadSettings()
     tone_.setPitch(settings.readoutPitch() == QLatin1String("cnr") ? ToneReadout::Pitch::CarrierToNoise
                                                                    : ToneReadout::Pitch::Strength);
     mode_ = modeFromName(settings.readoutSound());
+    voice_.setLanguage(settings.readoutVoice());
     apply();
     emit pitchChanged(tone_.pitch());
     emit modeChanged(mode_);
+    emit voiceLanguageChanged(voice_.language());
+}
+
+void ReadoutSound::setVoiceLanguage(const QString &language)
+{
+    const bool changed = language != voice_.language();
+    voice_.setLanguage(language);
+    Settings().setReadoutVoice(language);
+    if (changed)
+        emit voiceLanguageChanged(language);
+}
+
+QString ReadoutSound::voiceLanguage() const
+{
+    return voice_.language();
 }
 
 void ReadoutSound::setMode(Mode mode)

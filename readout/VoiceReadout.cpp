@@ -3,6 +3,8 @@
 #include "platform/ErrorReport.h"
 #include "platform/ISound.h"
 #include "readout/NumberWords.h"
+#include "readout/SpokenFigures.h"
+#include "readout/SpokenLanguages.h"
 
 #include <QTimer>
 
@@ -27,6 +29,8 @@ VoiceReadout::VoiceReadout(Reader read, ISound &sound, Scheduler schedule, QObje
     , sound_(sound)
     , schedule_(std::move(schedule))
     , tickTimer_(new QTimer(this))
+    , language_(SpokenLanguages::BuiltIn)
+    , spokenFigures_(new SpokenFigures(this))
 {
     tickTimer_->setInterval(TickMs);
     tickTimer_->setTimerType(Qt::PreciseTimer);
@@ -51,6 +55,15 @@ VoiceReadout::Figure VoiceReadout::figureAt(int index)
     default:
         return Figure::None;
     }
+}
+
+void VoiceReadout::setLanguage(const QString &language)
+{
+    language_ = language;
+    if (language == SpokenLanguages::BuiltIn)
+        spokenFigures_->clear();
+    else
+        spokenFigures_->build(language);
 }
 
 void VoiceReadout::start()
@@ -104,18 +117,44 @@ void VoiceReadout::tick()
     if (!speaking_)
         return;
 
-    std::string text;
+    int value = 0;
     switch (figure_) {
     case Figure::Strength:
-        text = trimControls(turkishNumberWords(std::to_string(strength)));
+        value = strength;
         break;
     case Figure::Quality:
-        text = trimControls(turkishNumberWords(std::to_string(quality)));
+        value = quality;
         break;
     case Figure::None:
-        break;
+        // No figure: the empty name, which sounds the default alert, as it always has.
+        sound_.play({});
+        return;
     }
+    if (speaksTurkish())
+        speakTurkish(value);
+    else
+        speakFigure(value);
+}
 
+bool VoiceReadout::speaksTurkish() const
+{
+    return language_ == SpokenLanguages::BuiltIn || spokenFigures_->state() == SpokenFigures::State::Failed;
+}
+
+void VoiceReadout::speakFigure(int value)
+{
+    // Silent until the figures are ready: a figure made now would come late.
+    const SpokenFigures::Samples samples = spokenFigures_->figure(value);
+    if (!samples)
+        return;
+    sound_.playSamples(samples, spokenFigures_->rate());
+    schedule(spokenFigures_->durationMs(value) + SpokenGapMs, [this] { endTick(); });
+    tickRunning_ = true;
+}
+
+void VoiceReadout::speakTurkish(int value)
+{
+    const std::string text = trimControls(turkishNumberWords(std::to_string(value)));
     const std::size_t blank = text.find(' ');
     if (blank == std::string::npos) {
         sound_.play(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -8,11 +9,16 @@
 
 class ISound;
 class QTimer;
+class SpokenFigures;
 
 // The spoken readout while tuned: once a second it reads the card, reports the
 // figures and speaks the chosen one as Turkish number words. A figure of two or
 // more words is a sequence: the first word now, the rest 1500 ms later, and the
 // tick ends 750 ms after that; a tick that falls due meanwhile is dropped.
+// In another language the figure (0..100) is spoken by espeak-ng from figures
+// made beforehand (SpokenFigures): silent until they are ready, the Turkish
+// clips when there is no voice for the language; the tick ends SpokenGapMs after
+// the figure has been heard, so a long figure drops the next tick.
 class VoiceReadout final : public QObject
 {
     Q_OBJECT
@@ -29,6 +35,7 @@ public:
     static constexpr int TickMs = 1000;
     static constexpr int FirstWordGapMs = 1500;
     static constexpr int TickTailMs = 750;
+    static constexpr int SpokenGapMs = 200;
 
     VoiceReadout(Reader read, ISound &sound, Scheduler schedule = {}, QObject *parent = nullptr);
     ~VoiceReadout() override;
@@ -41,6 +48,13 @@ public:
     // Whether the tick speaks its figure (the readout sound's choice); the figures are read either way.
     void setSpeaking(bool speaking) { speaking_ = speaking; }
     bool isSpeaking() const { return speaking_; }
+
+    // SpokenLanguages::BuiltIn ("tr", the clips) or an espeak-ng language code,
+    // whose figures are made from now on.
+    void setLanguage(const QString &language);
+    QString language() const { return language_; }
+    // The figures of a language other than Turkish.
+    const SpokenFigures &spokenFigures() const { return *spokenFigures_; }
 
     // Tuned: the device readied for the first word and the ticks started.
     void start();
@@ -63,6 +77,9 @@ signals:
 
 private:
     void schedule(int delayMs, std::function<void()> step);
+    bool speaksTurkish() const;
+    void speakTurkish(int value);
+    void speakFigure(int value);
     void speakRest();
     void endTick();
 
@@ -72,6 +89,8 @@ private:
     QTimer *tickTimer_;
     QTimer *sequence_ = nullptr; // the pending step, when no scheduler was given
     std::string restName_;
+    QString language_;
+    SpokenFigures *spokenFigures_;
     Figure figure_ = Figure::Strength;
     bool speaking_ = true;
     bool tickRunning_ = false;

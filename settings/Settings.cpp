@@ -8,6 +8,7 @@ constexpr auto latitudeKey = "location/latitude";
 constexpr auto longitudeKey = "location/longitude";
 constexpr auto readoutSoundKey = "readout/sound";
 constexpr auto readoutPitchKey = "readout/pitch";
+constexpr auto readoutVoiceKey = "readout/voice";
 constexpr auto remoteEnabledKey = "remote/enabled";
 constexpr auto remotePortKey = "remote/port";
 constexpr auto remoteTokenKey = "remote/token";
@@ -72,6 +73,16 @@ QString Settings::readoutPitch() const
 void Settings::setReadoutPitch(const QString &pitch)
 {
     settings_->setValue(QLatin1String(readoutPitchKey), pitch);
+}
+
+QString Settings::readoutVoice() const
+{
+    return settings_->value(QLatin1String(readoutVoiceKey), QStringLiteral("tr")).toString();
+}
+
+void Settings::setReadoutVoice(const QString &language)
+{
+    settings_->setValue(QLatin1String(readoutVoiceKey), language);
 }
 
 bool Settings::remoteEnabled() const
