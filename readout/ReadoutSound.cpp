@@ -12,10 +12,20 @@ ReadoutSound::ReadoutSound(ReceptionMonitor &monitor, ISound &sound, VoiceReadou
     , voice_(voice)
     // The tone takes its own fresh reading each time; the monitor then skips its own.
     , tone_([&monitor] { return monitor.take(); }, sound, this)
-{ }
+{
+    // The voice's lock events look at the lock once a spoken tick, taking the
+    // tone's reading when it is fresh.
+    voice_.setLockReader([&monitor]() -> std::optional<bool> {
+        const Reading reading = monitor.freshReading(ToneReadout::IntervalMs);
+        if (!reading.tuned || !reading.extension)
+            return std::nullopt;
+        return reading.locked();
+    });
+}
 
 ReadoutSound::~ReadoutSound()
 {
+    voice_.setLockReader({});
     tone_.stop();
 }
 

@@ -12,7 +12,8 @@ class VoiceReadout;
 // Which readout sounds: the main window's voice, the pointing tone, both (the
 // tone ducked under the voice) or none, and the voice's language. Stored as
 // readout/sound, readout/pitch and readout/voice; the tone keeps playing while
-// the Pointing window is closed.
+// the Pointing window is closed. The voice's spoken lock events read the lock
+// from the monitor.
 class ReadoutSound final : public QObject
 {
     Q_OBJECT

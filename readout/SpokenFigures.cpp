@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QStringList>
 
 Q_LOGGING_CATEGORY(lcVoice, "orbelon.voice", QtInfoMsg)
 
@@ -41,6 +42,7 @@ void SpokenFigures::build(const QString &language)
         return;
     stopBuilding();
     figures_ = {};
+    events_ = {};
     rate_ = 0;
     error_.clear();
     language_ = language;
@@ -48,43 +50,58 @@ void SpokenFigures::build(const QString &language)
     builder_ = std::thread([this, generation = generation_, language] {
         QElapsedTimer timer;
         timer.start();
-        auto figures = std::make_shared<Figures>();
-        unsigned rate = 0;
-        QString error;
+        auto made = std::make_shared<Made>();
         for (int n = Lowest; n <= Highest && !cancel_; ++n) {
             // Digits: espeak-ng reads them as a number in the voice's language.
             SpeechSynth::Speech speech = SpeechSynth::speak(language, QString::number(n));
             if (!speech.error.isEmpty()) {
-                error = speech.error;
+                made->error = speech.error;
                 break;
             }
-            rate = speech.rate;
-            (*figures)[std::size_t(n - Lowest)] =
+            made->rate = speech.rate;
+            made->figures[std::size_t(n - Lowest)] =
+                std::make_shared<const std::vector<std::int16_t>>(std::move(speech.samples));
+        }
+        for (Event event : {Event::LockGained, Event::LockLost}) {
+            const QString words = eventWords(language, event);
+            if (cancel_ || !made->error.isEmpty() || words.isEmpty())
+                break;
+            // Without its words an event is only beeped, as in a language outside the table.
+            SpeechSynth::Speech speech = SpeechSynth::speak(language, words);
+            if (!speech.error.isEmpty()) {
+                qCWarning(lcVoice, "%s: the lock events are not spoken", qPrintable(speech.error));
+                made->events = {};
+                break;
+            }
+            made->events[std::size_t(event)] =
                 std::make_shared<const std::vector<std::int16_t>>(std::move(speech.samples));
         }
         if (cancel_)
             return;
         qCDebug(lcVoice, "figures in \"%s\" made in %lld ms", qPrintable(language), timer.elapsed());
         QMetaObject::invokeMethod(
-            this, [this, generation, figures, rate, error] { finish(generation, figures, rate, error); },
-            Qt::QueuedConnection);
+            this, [this, generation, made] { finish(generation, made); }, Qt::QueuedConnection);
     });
 }
 
-void SpokenFigures::finish(unsigned generation, std::shared_ptr<Figures> figures, unsigned rate, const QString &error)
+void SpokenFigures::finish(unsigned generation, std::shared_ptr<Made> made)
 {
     if (generation != generation_)
         return;
     if (builder_.joinable())
         builder_.join();
-    if (!error.isEmpty()) {
-        error_ = error;
-        qCWarning(lcVoice, "%s: the readout speaks its built-in Turkish clips", qPrintable(error));
+    if (!made->error.isEmpty()) {
+        error_ = made->error;
+        qCWarning(lcVoice, "%s: the readout speaks its built-in Turkish clips", qPrintable(error_));
         setState(State::Failed);
         return;
     }
-    figures_ = std::move(*figures);
-    rate_ = rate;
+    figures_ = std::move(made->figures);
+    events_ = std::move(made->events);
+    rate_ = made->rate;
+    if (eventWords(language_, Event::LockGained).isEmpty())
+        qCDebug(lcVoice, "no words for the lock events in \"%s\": only the tone's beeps tell them",
+                qPrintable(language_));
     qCDebug(lcVoice, "figures in \"%s\" ready: %zu bytes", qPrintable(language_), bytes());
     setState(State::Ready);
 }
@@ -93,6 +110,7 @@ void SpokenFigures::clear()
 {
     stopBuilding();
     figures_ = {};
+    events_ = {};
     rate_ = 0;
     error_.clear();
     language_.clear();
@@ -106,6 +124,13 @@ SpokenFigures::Samples SpokenFigures::figure(int n) const
     return figures_[std::size_t(n - Lowest)];
 }
 
+SpokenFigures::Samples SpokenFigures::event(Event event) const
+{
+    if (state_ != State::Ready)
+        return {};
+    return events_[std::size_t(event)];
+}
+
 std::size_t SpokenFigures::bytes() const
 {
     std::size_t total = 0;
@@ -113,13 +138,52 @@ std::size_t SpokenFigures::bytes() const
         if (samples)
             total += samples->capacity() * sizeof(std::int16_t);
     }
+    for (const Samples &samples : events_) {
+        if (samples)
+            total += samples->capacity() * sizeof(std::int16_t);
+    }
     return total;
+}
+
+int SpokenFigures::lengthMs(const Samples &samples) const
+{
+    if (!samples || rate_ == 0)
+        return 0;
+    return int(samples->size() * 1000 / rate_);
 }
 
 int SpokenFigures::durationMs(int n) const
 {
-    const Samples samples = figure(n);
-    if (!samples || rate_ == 0)
-        return 0;
-    return int(samples->size() * 1000 / rate_);
+    return lengthMs(figure(n));
+}
+
+int SpokenFigures::durationMs(Event event) const
+{
+    return lengthMs(this->event(event));
+}
+
+QString SpokenFigures::eventWords(const QString &language, Event event)
+{
+    // Short, as a person on the roof would say them; espeak-ng reads them, it cannot translate.
+    struct Words
+    {
+        const char *language;
+        const char *gained;
+        const char *lost;
+    };
+    static constexpr Words table[] = {
+        {"en", "locked", "lost"},          {"de", "eingerastet", "verloren"}, {"fr", "verrouillé", "perdu"},
+        {"es", "enganchado", "perdido"},   {"it", "agganciato", "perso"},     {"pt", "travado", "perdido"},
+        {"nl", "vergrendeld", "verloren"}, {"pl", "złapany", "utracony"},     {"ru", "захвачен", "потерян"},
+        {"ar", "مقفل", "مفقود"},           {"el", "κλείδωσε", "χάθηκε"},      {"fa", "قفل شد", "قطع شد"},
+    };
+    const QStringList parts = language.toLower().split(u'-');
+    // A script part (four letters, "fa-latn") names a script the words are not written in.
+    if (parts.size() > 1 && parts[1].size() == 4)
+        return {};
+    for (const Words &words : table) {
+        if (parts.front() == QLatin1String(words.language))
+            return QString::fromUtf8(event == Event::LockGained ? words.gained : words.lost);
+    }
+    return {};
 }

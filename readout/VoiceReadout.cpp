@@ -59,6 +59,8 @@ VoiceReadout::Figure VoiceReadout::figureAt(int index)
 
 void VoiceReadout::setLanguage(const QString &language)
 {
+    if (language != language_)
+        locked_.reset();
     language_ = language;
     if (language == SpokenLanguages::BuiltIn)
         spokenFigures_->clear();
@@ -66,10 +68,18 @@ void VoiceReadout::setLanguage(const QString &language)
         spokenFigures_->build(language);
 }
 
+void VoiceReadout::setSpeaking(bool speaking)
+{
+    if (speaking && !speaking_)
+        locked_.reset();
+    speaking_ = speaking;
+}
+
 void VoiceReadout::start()
 {
     if (shutDown_)
         return;
+    locked_ = false;
     // The sound device is opened for the readout only: the first word comes
     // with the first reading, a second from now.
     sound_.warmUp();
@@ -127,12 +137,13 @@ void VoiceReadout::tick()
         break;
     case Figure::None:
         // No figure: the empty name, which sounds the default alert, as it always has.
+        locked_.reset();
         sound_.play({});
         return;
     }
     if (speaksTurkish())
         speakTurkish(value);
-    else
+    else if (!sayLockChange())
         speakFigure(value);
 }
 
@@ -150,6 +161,29 @@ void VoiceReadout::speakFigure(int value)
     sound_.playSamples(samples, spokenFigures_->rate());
     schedule(spokenFigures_->durationMs(value) + SpokenGapMs, [this] { endTick(); });
     tickRunning_ = true;
+}
+
+bool VoiceReadout::sayLockChange()
+{
+    // Looked at in the languages with words only; the built-in clips have none.
+    if (!readLock_ || SpokenFigures::eventWords(language_, SpokenFigures::Event::LockGained).isEmpty())
+        return false;
+    const std::optional<bool> locked = readLock_();
+    if (!locked)
+        return false;
+    const bool changed = locked_ && *locked_ != *locked;
+    locked_ = locked;
+    if (!changed)
+        return false;
+    const SpokenFigures::Event event = *locked ? SpokenFigures::Event::LockGained : SpokenFigures::Event::LockLost;
+    // Not ready: the tick is silent, and the change is not said later, when it would be old.
+    const SpokenFigures::Samples samples = spokenFigures_->event(event);
+    if (!samples)
+        return false;
+    sound_.playSamples(samples, spokenFigures_->rate());
+    schedule(spokenFigures_->durationMs(event) + SpokenGapMs, [this] { endTick(); });
+    tickRunning_ = true;
+    return true;
 }
 
 void VoiceReadout::speakTurkish(int value)

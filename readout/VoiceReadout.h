@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class ISound;
@@ -19,6 +20,13 @@ class SpokenFigures;
 // made beforehand (SpokenFigures): silent until they are ready, the Turkish
 // clips when there is no voice for the language; the tick ends SpokenGapMs after
 // the figure has been heard, so a long figure drops the next tick.
+// There, in a language with words for them (SpokenFigures::eventWords), a spoken
+// tick also looks at the lock: when it changed since the last spoken tick, the
+// tick says "locked" or "lost" instead of its figure. Nothing is cut and no tick
+// is added, so the word comes at the next spoken tick after the change, and a
+// lock that came and went meanwhile says nothing. A start on a locked signal
+// counts as lock gained, as for the tone's beeps; a change of language, or the
+// voice switched on, only takes the lock as it is.
 class VoiceReadout final : public QObject
 {
     Q_OBJECT
@@ -29,6 +37,8 @@ public:
     // Runs step after delayMs on the user-interface thread, replacing any step
     // still pending; a delay below 0 cancels it. Left empty, a single-shot timer does it.
     using Scheduler = std::function<void(int delayMs, std::function<void()> step)>;
+    // Whether the signal is locked now; empty when the card does not say.
+    using LockReader = std::function<std::optional<bool>()>;
 
     enum class Figure { Strength, Quality, None };
 
@@ -46,7 +56,7 @@ public:
     Figure figure() const { return figure_; }
 
     // Whether the tick speaks its figure (the readout sound's choice); the figures are read either way.
-    void setSpeaking(bool speaking) { speaking_ = speaking; }
+    void setSpeaking(bool speaking);
     bool isSpeaking() const { return speaking_; }
 
     // SpokenLanguages::BuiltIn ("tr", the clips) or an espeak-ng language code,
@@ -55,6 +65,8 @@ public:
     QString language() const { return language_; }
     // The figures of a language other than Turkish.
     const SpokenFigures &spokenFigures() const { return *spokenFigures_; }
+    // Where the spoken lock events learn the lock; none set, no events.
+    void setLockReader(LockReader read) { readLock_ = std::move(read); }
 
     // Tuned: the device readied for the first word and the ticks started.
     void start();
@@ -80,12 +92,14 @@ private:
     bool speaksTurkish() const;
     void speakTurkish(int value);
     void speakFigure(int value);
+    bool sayLockChange();
     void speakRest();
     void endTick();
 
     Reader read_;
     ISound &sound_;
     Scheduler schedule_;
+    LockReader readLock_;
     QTimer *tickTimer_;
     QTimer *sequence_ = nullptr; // the pending step, when no scheduler was given
     std::string restName_;
@@ -93,6 +107,7 @@ private:
     SpokenFigures *spokenFigures_;
     Figure figure_ = Figure::Strength;
     bool speaking_ = true;
+    std::optional<bool> locked_ = false; // as the last spoken tick saw it; empty: not looked at yet
     bool tickRunning_ = false;
     bool shutDown_ = false;
 };

@@ -3,15 +3,19 @@
 // when there is no voice. Against the machine's own espeak-ng (no fake).
 #include "platform/ISound.h"
 #include "platform/WavClip.h"
+#include "readout/ReadoutSound.h"
 #include "readout/SpokenFigures.h"
 #include "readout/SpokenLanguages.h"
 #include "readout/VoiceReadout.h"
+#include "reception/ReceptionMonitor.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +187,108 @@ TEST_P(SpokenFiguresIn, AllFiguresAreMadeOnceAndKeptInMemory)
 // Latin, Cyrillic, Arabic and Greek script; the longest figures of those tried.
 INSTANTIATE_TEST_SUITE_P(Languages, SpokenFiguresIn, ::testing::Values("en", "de", "fr", "ru", "ar", "el"));
 
+// Whether every letter of the text is in the script (blanks aside).
+bool writtenIn(const QString &text, QChar::Script script)
+{
+    for (QChar c : text) {
+        if (!c.isSpace() && c.script() != script)
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+TEST(SpokenFigures, TheLockEventsHaveWordsInEachNamedLanguageInItsOwnScript)
+{
+    using Event = SpokenFigures::Event;
+    EXPECT_EQ(SpokenFigures::eventWords(QStringLiteral("en"), Event::LockGained), QStringLiteral("locked"));
+    EXPECT_EQ(SpokenFigures::eventWords(QStringLiteral("en"), Event::LockLost), QStringLiteral("lost"));
+    const std::map<QString, QChar::Script> named{
+        {QStringLiteral("en"), QChar::Script_Latin},    {QStringLiteral("de"), QChar::Script_Latin},
+        {QStringLiteral("fr"), QChar::Script_Latin},    {QStringLiteral("es"), QChar::Script_Latin},
+        {QStringLiteral("it"), QChar::Script_Latin},    {QStringLiteral("pt"), QChar::Script_Latin},
+        {QStringLiteral("nl"), QChar::Script_Latin},    {QStringLiteral("pl"), QChar::Script_Latin},
+        {QStringLiteral("ru"), QChar::Script_Cyrillic}, {QStringLiteral("ar"), QChar::Script_Arabic},
+        {QStringLiteral("el"), QChar::Script_Greek},    {QStringLiteral("fa"), QChar::Script_Arabic}};
+    QSet<QString> allWords;
+    for (const auto &[language, script] : named) {
+        const QString gained = SpokenFigures::eventWords(language, Event::LockGained);
+        const QString lost = SpokenFigures::eventWords(language, Event::LockLost);
+        EXPECT_TRUE(writtenIn(gained, script)) << language.toStdString() << ": " << gained.toStdString();
+        EXPECT_TRUE(writtenIn(lost, script)) << language.toStdString() << ": " << lost.toStdString();
+        EXPECT_NE(gained, lost) << language.toStdString();
+        EXPECT_FALSE(allWords.contains(language + gained));
+        allWords.insert(language + gained);
+    }
+    // A voice of a region takes its language's words; another script, or a language
+    // outside the table, has none.
+    EXPECT_EQ(SpokenFigures::eventWords(QStringLiteral("en-gb"), Event::LockLost), QStringLiteral("lost"));
+    EXPECT_EQ(SpokenFigures::eventWords(QStringLiteral("fr-fr"), Event::LockGained),
+              SpokenFigures::eventWords(QStringLiteral("fr"), Event::LockGained));
+    EXPECT_EQ(SpokenFigures::eventWords(QStringLiteral("pt-br"), Event::LockLost),
+              SpokenFigures::eventWords(QStringLiteral("pt"), Event::LockLost));
+    EXPECT_EQ(SpokenFigures::eventWords(QStringLiteral("es-419"), Event::LockGained),
+              SpokenFigures::eventWords(QStringLiteral("es"), Event::LockGained));
+    EXPECT_TRUE(SpokenFigures::eventWords(QStringLiteral("fa-latn"), Event::LockGained).isEmpty());
+    EXPECT_TRUE(SpokenFigures::eventWords(QStringLiteral("fi"), Event::LockGained).isEmpty());
+    EXPECT_TRUE(SpokenFigures::eventWords(QStringLiteral("tr"), Event::LockLost).isEmpty());
+}
+
+class LockEventsIn : public ::testing::TestWithParam<const char *>
+{ };
+
+TEST_P(LockEventsIn, AreMadeWithTheFiguresAsEspeakNgSaysTheWords)
+{
+    using Event = SpokenFigures::Event;
+    const QString language = QString::fromLatin1(GetParam());
+    SpokenFigures figures;
+    figures.build(language);
+    EXPECT_EQ(figures.event(Event::LockGained), nullptr) << "nothing to say before the figures are ready";
+    ASSERT_TRUE(waitUntilDone(figures));
+    ASSERT_EQ(figures.state(), SpokenFigures::State::Ready) << figures.error().toStdString();
+
+    std::size_t total = 0;
+    for (int n = SpokenFigures::Lowest; n <= SpokenFigures::Highest; ++n)
+        total += figures.figure(n)->size() * 2;
+    std::map<Event, Samples> said;
+    for (Event event : {Event::LockGained, Event::LockLost}) {
+        const SpokenFigures::Samples samples = figures.event(event);
+        ASSERT_NE(samples, nullptr);
+        ASSERT_FALSE(samples->empty());
+        EXPECT_GT(std::abs(int(samples->front())), 32) << "the word starts with its sound";
+        EXPECT_EQ(figures.durationMs(event), int(samples->size() * 1000 / figures.rate()));
+        total += samples->size() * 2;
+        unsigned rate = 0;
+        said[event] = espeakProgramSays(language, SpokenFigures::eventWords(language, event), rate);
+        ASSERT_FALSE(said[event].empty());
+    }
+    // Alike in loudness and length to what the program says for the words (two
+    // short words are too alike in loudness alone to be told apart by it).
+    for (Event event : {Event::LockGained, Event::LockLost}) {
+        const SpokenFigures::Samples made = figures.event(event);
+        EXPECT_GT(likeness(*made, said[event]), 0.5) << int(event);
+        EXPECT_NEAR(double(made->size()), double(said[event].size()), 0.15 * double(said[event].size())) << int(event);
+    }
+    EXPECT_GE(figures.bytes(), total) << "the events count in the memory taken";
+    EXPECT_LE(figures.bytes(), MostBytes);
+
+    figures.clear();
+    EXPECT_EQ(figures.event(Event::LockLost), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LockEventsIn, ::testing::Values("en", "ru", "ar", "el", "fa"));
+
+TEST(SpokenFigures, ALanguageWithoutWordsHasFiguresButNoEvents)
+{
+    SpokenFigures figures;
+    figures.build(QStringLiteral("fi"));
+    ASSERT_TRUE(waitUntilDone(figures));
+    ASSERT_EQ(figures.state(), SpokenFigures::State::Ready) << figures.error().toStdString();
+    EXPECT_NE(figures.figure(72), nullptr);
+    EXPECT_EQ(figures.event(SpokenFigures::Event::LockGained), nullptr);
+    EXPECT_EQ(figures.event(SpokenFigures::Event::LockLost), nullptr);
+    EXPECT_EQ(figures.durationMs(SpokenFigures::Event::LockLost), 0);
+}
+
 TEST(SpokenFigures, ANewLanguageReplacesTheFiguresBeingMade)
 {
     SpokenFigures figures;
@@ -310,9 +417,20 @@ struct Readout
         nowMs = until;
     }
 
+    // The lock the readout sees from now on, and how often it looked.
+    void readLock()
+    {
+        voice.setLockReader([this] {
+            ++lockLooks;
+            return locked;
+        });
+    }
+
     int nowMs = 0;
     int dueMs = 0;
     std::function<void()> pending;
+    std::optional<bool> locked = false;
+    int lockLooks = 0;
     SoundLog sound;
     VoiceReadout voice;
 };
@@ -378,6 +496,258 @@ TEST(VoiceReadoutLanguage, WithoutAVoiceTheTurkishClipsSpeak)
     r.advance(3000);
     EXPECT_EQ(r.sound.names, (std::vector<std::string>{"YETMIS", "IKI"}));
     EXPECT_TRUE(r.sound.samples.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(VoiceReadoutLockEvents, AChangeOfLockIsSaidInPlaceOfTheNextFigure)
+{
+    using Event = SpokenFigures::Event;
+    Readout r;
+    r.readLock();
+    r.voice.setLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(waitUntilDone(r.voice.spokenFigures()));
+    ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
+    const SpokenFigures &figures = r.voice.spokenFigures();
+    const SpokenFigures::Samples seventyTwo = figures.figure(72);
+    const SpokenFigures::Samples gained = figures.event(Event::LockGained);
+    const SpokenFigures::Samples lost = figures.event(Event::LockLost);
+    ASSERT_NE(gained, nullptr);
+    ASSERT_NE(lost, nullptr);
+
+    // The language just chosen: the lock as it is, nothing to say.
+    r.locked = true;
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), 1u);
+    EXPECT_EQ(r.sound.samples[0], seventyTwo);
+    EXPECT_EQ(r.lockLooks, 1);
+    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+
+    // Lost: the word instead of the figure, from memory, for as long as it lasts.
+    r.locked = false;
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), 2u);
+    EXPECT_EQ(r.sound.samples[1], lost);
+    EXPECT_EQ(r.sound.rate, figures.rate());
+    EXPECT_TRUE(r.sound.names.empty());
+    EXPECT_TRUE(r.voice.tickRunning());
+    const int lostMs = figures.durationMs(Event::LockLost) + VoiceReadout::SpokenGapMs;
+    r.advance(lostMs - 1);
+    r.voice.tick();
+    EXPECT_EQ(r.sound.samples.size(), 2u) << "a tick while the word is heard is dropped";
+    EXPECT_EQ(r.lockLooks, 2) << "and does not look at the lock";
+    r.advance(1);
+    EXPECT_FALSE(r.voice.tickRunning());
+
+    // No change: the figure again.
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), 3u);
+    EXPECT_EQ(r.sound.samples[2], seventyTwo);
+    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+
+    // Locked again: said, then the figures go on.
+    r.locked = true;
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), 4u);
+    EXPECT_EQ(r.sound.samples[3], gained);
+    r.advance(figures.durationMs(Event::LockGained) + VoiceReadout::SpokenGapMs);
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), 5u);
+    EXPECT_EQ(r.sound.samples[4], seventyTwo);
+    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+
+    // A card that does not report the lock: the figures only.
+    r.locked.reset();
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), 6u);
+    EXPECT_EQ(r.sound.samples[5], seventyTwo);
+    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+
+    // A lock that came and went between two spoken ticks says nothing.
+    r.locked = false;
+    r.voice.tick();
+    EXPECT_EQ(r.sound.samples.back(), lost);
+    r.locked = true;
+    r.advance(figures.durationMs(Event::LockLost));
+    r.voice.tick();
+    r.locked = false;
+    r.advance(VoiceReadout::SpokenGapMs);
+    const std::size_t before = r.sound.samples.size();
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), before + 1);
+    EXPECT_EQ(r.sound.samples.back(), seventyTwo);
+
+    // The quality's figure gives way to the word as the strength's does.
+    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+    r.voice.setFigure(VoiceReadout::Figure::Quality);
+    r.locked = true;
+    r.voice.tick();
+    EXPECT_EQ(r.sound.samples.back(), gained);
+}
+
+TEST(VoiceReadoutLockEvents, AStartOnALockedSignalSaysLocked)
+{
+    Readout r;
+    r.readLock();
+    r.voice.setLanguage(QStringLiteral("de"));
+    ASSERT_TRUE(waitUntilDone(r.voice.spokenFigures()));
+    ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
+    r.voice.start();
+    // Ticks by hand only.
+    r.voice.tickTimer()->stop();
+    r.locked = true;
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), 1u);
+    EXPECT_EQ(r.sound.samples[0], r.voice.spokenFigures().event(SpokenFigures::Event::LockGained));
+    r.voice.stop();
+}
+
+TEST(VoiceReadoutLockEvents, NotReadyIsSilentAndTheChangeIsNotSaidLater)
+{
+    Readout r;
+    r.readLock();
+    r.voice.setLanguage(QStringLiteral("en"));
+    r.locked = false;
+    r.voice.tick();
+    r.locked = true;
+    r.voice.tick();
+    EXPECT_EQ(r.lockLooks, 2);
+    EXPECT_TRUE(r.sound.samples.empty());
+    EXPECT_TRUE(r.sound.names.empty());
+    EXPECT_FALSE(r.voice.tickRunning());
+
+    ASSERT_TRUE(waitUntilDone(r.voice.spokenFigures()));
+    ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), 1u);
+    EXPECT_EQ(r.sound.samples[0], r.voice.spokenFigures().figure(72));
+}
+
+TEST(VoiceReadoutLockEvents, NoneInTurkishOrWithoutWordsOrWhenTheVoiceIsOff)
+{
+    Readout r;
+    r.readLock();
+    // Turkish: the clips as before, and the lock is not even looked at.
+    r.locked = true;
+    r.voice.tick();
+    r.advance(3000);
+    r.locked = false;
+    r.voice.tick();
+    r.advance(3000);
+    EXPECT_EQ(r.sound.names, (std::vector<std::string>{"YETMIS", "IKI", "YETMIS", "IKI"}));
+    EXPECT_TRUE(r.sound.samples.empty());
+    EXPECT_EQ(r.lockLooks, 0);
+
+    // A language outside the table: its figures, never a word for the lock.
+    r.voice.setLanguage(QStringLiteral("fi"));
+    ASSERT_TRUE(waitUntilDone(r.voice.spokenFigures()));
+    ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
+    const SpokenFigures::Samples seventyTwo = r.voice.spokenFigures().figure(72);
+    const int tickMs = r.voice.spokenFigures().durationMs(72) + VoiceReadout::SpokenGapMs;
+    for (bool locked : {true, false, true}) {
+        r.locked = locked;
+        r.voice.tick();
+        r.advance(tickMs);
+    }
+    ASSERT_EQ(r.sound.samples.size(), 3u);
+    for (const SpokenFigures::Samples &samples : r.sound.samples)
+        EXPECT_EQ(samples, seventyTwo);
+    EXPECT_EQ(r.lockLooks, 0);
+
+    // The voice off (the tone alone): nothing read or said; switched on again it
+    // takes the lock as it is.
+    r.voice.setLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(waitUntilDone(r.voice.spokenFigures()));
+    ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
+    r.sound.samples.clear();
+    r.locked = true;
+    r.voice.tick();
+    r.advance(tickMs * 2);
+    r.voice.setSpeaking(false);
+    r.locked = false;
+    r.voice.tick();
+    EXPECT_EQ(r.sound.samples.size(), 1u);
+    const int looks = r.lockLooks;
+    r.voice.setSpeaking(true);
+    r.voice.tick();
+    EXPECT_EQ(r.lockLooks, looks + 1);
+    ASSERT_EQ(r.sound.samples.size(), 2u);
+    EXPECT_EQ(r.sound.samples[1], r.voice.spokenFigures().figure(72));
+}
+
+TEST(SpokenFigures, ALanguageWithoutWordsSaysWhyOnceAtDebugLevel)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("orbelon.voice.debug=true"));
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    SpokenFigures figures;
+    figures.build(QStringLiteral("fi"));
+    const bool done = waitUntilDone(figures);
+    figures.build(QStringLiteral("en"));
+    const bool doneEnglish = waitUntilDone(figures);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_TRUE(done && doneEnglish);
+    std::vector<LogLine> why;
+    for (const LogLine &line : logged) {
+        EXPECT_NE(line.type, QtWarningMsg) << line.text.toStdString();
+        if (line.text.contains(QStringLiteral("lock events")))
+            why.push_back(line);
+    }
+    ASSERT_EQ(why.size(), 1u);
+    EXPECT_EQ(why[0].type, QtDebugMsg);
+    EXPECT_EQ(why[0].category, QStringLiteral("orbelon.voice"));
+    EXPECT_TRUE(why[0].text.contains(QStringLiteral("\"fi\""))) << why[0].text.toStdString();
+}
+
+// The program's wiring: the voice looks at the lock in the monitor's reading.
+TEST(VoiceReadoutLockEvents, TheReadoutSoundGivesTheVoiceTheMonitorsLock)
+{
+    constexpr std::uint32_t Locked = 0x1f;
+    constexpr std::uint32_t CarrierOnly = 0x03;
+    std::uint32_t status = Locked;
+    bool extension = true;
+    int cardReads = 0;
+    Readout r;
+    // The monitor on the readout's clock: a reading is fresh for the tone's interval.
+    ReceptionMonitor monitor(
+        [&] {
+            ++cardReads;
+            Reading reading;
+            reading.extension = extension;
+            reading.strength = 72;
+            reading.status = extension ? status : 0;
+            return reading;
+        },
+        {}, [&r] { return qint64(1'000'000) + r.nowMs; });
+    ReadoutSound readoutSound(monitor, r.sound, r.voice);
+    r.voice.setLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(waitUntilDone(r.voice.spokenFigures()));
+    ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
+    const int tickMs = 3000;
+    monitor.setTuned(true);
+
+    r.voice.tick();
+    EXPECT_EQ(cardReads, 1);
+    r.advance(tickMs);
+    status = CarrierOnly;
+    r.voice.tick();
+    r.advance(tickMs);
+    status = Locked;
+    r.voice.tick();
+    r.advance(tickMs);
+    ASSERT_EQ(r.sound.samples.size(), 3u);
+    EXPECT_EQ(r.sound.samples[0], r.voice.spokenFigures().figure(72));
+    EXPECT_EQ(r.sound.samples[1], r.voice.spokenFigures().event(SpokenFigures::Event::LockLost));
+    EXPECT_EQ(r.sound.samples[2], r.voice.spokenFigures().event(SpokenFigures::Event::LockGained));
+
+    // A card whose library has no extension does not say: the figures only.
+    extension = false;
+    r.voice.tick();
+    ASSERT_EQ(r.sound.samples.size(), 4u);
+    EXPECT_EQ(r.sound.samples[3], r.voice.spokenFigures().figure(72));
 }
 
 } // namespace
