@@ -2,7 +2,8 @@
 // script's PulseAudio null sink, fed by the simulated card's library serving
 // 72 %: the capture of the sink's monitor holds the figure at each tick and
 // silence between, and in English a speech recogniser (pocketsphinx, with a
-// grammar of one number 0..100) hears "seventy two".
+// grammar of one number 0..100) hears "seventy two"; the lock events are heard
+// as "locked" and "lost" in place of the figure.
 #include "common/SinkCapture.h"
 #include "platform/Sound.h"
 #include "readout/SpokenFigures.h"
@@ -52,16 +53,30 @@ std::string englishNumber(int n)
     return std::string(tens[n / 10]) + (n % 10 == 0 ? "" : std::string(" ") + ones[n % 10]);
 }
 
-// What pocketsphinx hears in the capture's frames [from, to): resampled to its
-// 16 kHz by sox, recognised against a grammar of one number 0..100 (a grammar
-// allowing sequences is not reliable on synthetic speech).
-std::string recognise(const Samples &heard, std::size_t from, std::size_t to, const QTemporaryDir &dir)
+// One number 0..100, or with events also the two lock events' words.
+std::vector<std::string> numberPhrases(bool events = false)
 {
-    QFile grammar(dir.filePath(QStringLiteral("numbers.gram")));
+    std::vector<std::string> phrases;
+    for (int n = 0; n <= 100; ++n)
+        phrases.push_back(englishNumber(n));
+    if (events) {
+        phrases.push_back("locked");
+        phrases.push_back("lost");
+    }
+    return phrases;
+}
+
+// What pocketsphinx hears in the capture's frames [from, to): resampled to its
+// 16 kHz by sox, recognised against a grammar of one of the phrases (by default
+// one number 0..100; a grammar allowing sequences is not reliable on synthetic speech).
+std::string recognise(const Samples &heard, std::size_t from, std::size_t to, const QTemporaryDir &dir,
+                      const std::vector<std::string> &phrases = numberPhrases())
+{
+    QFile grammar(dir.filePath(QStringLiteral("phrases%1.gram").arg(phrases.size())));
     if (!grammar.exists()) {
-        std::string text = "#JSGF V1.0;\ngrammar numbers;\npublic <number> = ";
-        for (int n = 0; n <= 100; ++n)
-            text += (n == 0 ? "" : " | ") + englishNumber(n);
+        std::string text = "#JSGF V1.0;\ngrammar phrases;\npublic <phrase> = ";
+        for (std::size_t i = 0; i < phrases.size(); ++i)
+            text += (i == 0 ? "" : " | ") + phrases[i];
         text += " ;\n";
         if (!grammar.open(QIODevice::WriteOnly) || grammar.write(text.c_str()) != qint64(text.size()))
             return "(no grammar)";
@@ -229,5 +244,88 @@ TEST_P(VoiceOnSink, EachTickSpeaksTheServedFigure)
 // English is recognised; German and French (a figure longer than a tick, one
 // shorter) are checked for sound at each tick and silence between.
 INSTANTIATE_TEST_SUITE_P(Languages, VoiceOnSink, ::testing::Values("en", "de", "fr"));
+
+// The lock events in English on the sink: a start on a locked signal says
+// "locked" at the first tick, the lock lost later says "lost" at the next
+// spoken tick, each in place of the figure, and the ticks between speak the
+// figure; pocketsphinx, choosing among the numbers and the two words, hears each.
+TEST_F(VoiceOnSink, TheLockEventsAreSaidInPlaceOfTheFigure)
+{
+    using Event = SpokenFigures::Event;
+    qputenv("ORBELON_SIM_SIGNAL", QByteArray::number(Served) + ",0");
+    SkyDllLibrary library;
+    ASSERT_EQ(library.load(ORBELON_SIM_SKYDLL), "");
+    const int32_t handle = library.openAdapter0();
+    TTunerParams tune{};
+    tune.Frequency = 11778000;
+    tune.LOF = 9750000;
+    tune.SymbolRate = 27500;
+    tune.FEC = 3;
+    ASSERT_EQ(library.tune(handle, tune), 0);
+
+    Sound sound("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp);
+    VoiceReadout voice(
+        [&](std::uint8_t &strength, std::uint8_t &quality) {
+            TTunerParams state{};
+            EXPECT_EQ(library.SkyAdapterTunerGet(handle, &state, sizeof state), 0);
+            strength = std::uint8_t(state.SignalStrength);
+            quality = 0;
+        },
+        sound);
+    voice.setLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice.spokenFigures().state() != SpokenFigures::State::Building; }, 60000));
+    ASSERT_EQ(voice.spokenFigures().state(), SpokenFigures::State::Ready)
+        << voice.spokenFigures().error().toStdString();
+    const SpokenFigures &figures = voice.spokenFigures();
+    ASSERT_NE(figures.event(Event::LockGained), nullptr);
+    ASSERT_NE(figures.event(Event::LockLost), nullptr);
+    auto frames = [&](const SpokenFigures::Samples &samples) {
+        return std::size_t(double(samples->size()) * Rate / figures.rate());
+    };
+
+    // Locked for the first two spoken ticks, lost from the third on (the lock
+    // is looked at after the reading, on spoken ticks only).
+    std::vector<SinkCapture::Clock::time_point> spoken;
+    QObject::connect(&voice, &VoiceReadout::signalRead, [&](int, int) { spoken.push_back(SinkCapture::Clock::now()); });
+    voice.setLockReader([&]() -> std::optional<bool> { return spoken.size() < 3; });
+    SinkCapture capture;
+    ASSERT_TRUE(capture.start());
+    QTest::qWait(300);
+    voice.start();
+    // The tick after the last one judged bounds its silence.
+    const bool enough = QTest::qWaitFor([&] { return spoken.size() >= 5; }, 15000);
+    voice.stop();
+    QTest::qWait(500);
+    const Samples heard = capture.stop();
+    ASSERT_TRUE(enough) << spoken.size() << " spoken ticks";
+
+    const std::vector<std::pair<std::string, std::size_t>> expected{
+        {"locked", frames(figures.event(Event::LockGained))},
+        {englishNumber(Served), frames(figures.figure(Served))},
+        {"lost", frames(figures.event(Event::LockLost))},
+        {englishNumber(Served), frames(figures.figure(Served))}};
+    QTemporaryDir dir;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto due = std::size_t(std::max(0.0, capture.frameAt(spoken[i] - 20ms)));
+        std::optional<std::size_t> onset;
+        for (std::size_t at = due; at < std::min(heard.size(), due + std::size_t(Rate * 0.2)); ++at) {
+            if (std::abs(int(heard[at])) > 300) {
+                onset = at;
+                break;
+            }
+        }
+        ASSERT_TRUE(onset) << "tick " << i << " is silent";
+        const std::size_t length = expected[i].second;
+        // Nothing else sounds until the next spoken tick: the word is not followed by the figure.
+        const std::size_t quietFrom = *onset + length + std::size_t(Rate * 0.03);
+        const auto quietTo = std::size_t(std::max(0.0, capture.frameAt(spoken[i + 1] - 30ms)));
+        ASSERT_LT(quietFrom, quietTo);
+        EXPECT_LT(peak(heard, quietFrom, quietTo), 64) << "tick " << i;
+        const std::string words = recognise(heard, *onset - std::size_t(Rate * 0.05),
+                                            *onset + length + std::size_t(Rate * 0.05), dir, numberPhrases(true));
+        EXPECT_EQ(words, expected[i].first) << "tick " << i;
+        std::cout << "tick " << i << ": heard \"" << words << "\"\n";
+    }
+}
 
 } // namespace
