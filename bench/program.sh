@@ -6,7 +6,9 @@
 #    every tick), each over BENCH_SECONDS (default 60), as % of one core, the
 #    median of BENCH_CPU_RUNS (default 3) interleaved runs: figures on a shared
 #    or virtual machine vary severalfold from run to run;
-#  - reading-to-sound: from the tuner reading to the clip's first sample at the sink.
+#  - reading-to-sound: from the tuner reading to the clip's first sample at the
+#    sink, and to a spoken figure's in English and German (with the time its
+#    cache took to be ready and its memory).
 # Usage: bench/program.sh BUILD_DIR   (scripts/bench builds it and calls this)
 # ORBELON_BENCH_PROGRAM / ORBELON_BENCH_SIMDIR measure another build of the program.
 set -euo pipefail
@@ -136,4 +138,8 @@ if [ -x "$build/bench/bench_reading_to_sound" ]; then
   pactl set-sink-volume "$ORBELON_TEST_SINK" 100% >/dev/null 2>&1 || true
   pactl set-sink-mute "$ORBELON_TEST_SINK" 0 >/dev/null 2>&1 || true
   "$build/bench/bench_reading_to_sound"
+  # The same for a spoken figure from espeak-ng's cache, once it is ready:
+  # English, and German with the longest figures.
+  "$build/bench/bench_reading_to_sound" en
+  "$build/bench/bench_reading_to_sound" de
 fi

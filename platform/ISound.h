@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // The two signals of the tone readout besides its pitch.
 enum class BeepKind {
@@ -19,6 +22,14 @@ public:
     // name: the clip's name as 8-bit text, e.g. "YETMIS". A name without a clip,
     // the empty name included, plays the program's default alert.
     virtual void play(const std::string &name) = 0;
+    // Speech made in memory, 16-bit mono samples at rate Hz, played as a clip is:
+    // it cuts the clip still playing, the tone ducks under it, and a later clip
+    // cuts it. No samples: nothing plays. An implementation without it plays nothing.
+    virtual void playSamples(std::shared_ptr<const std::vector<std::int16_t>> samples, unsigned rate)
+    {
+        static_cast<void>(samples);
+        static_cast<void>(rate);
+    }
 
     // A continuous tone gliding to hz; 0 (or less) ends it at once.
     virtual void setTone(double hz) { static_cast<void>(hz); }

@@ -135,6 +135,9 @@ bool isClipName(const std::string &name)
 struct Requests
 {
     std::optional<std::string> clip;
+    // Samples made in memory, asked for instead of a clip (the newer of the two wins).
+    std::shared_ptr<const std::vector<std::int16_t>> samples;
+    unsigned samplesRate = 0;
     std::optional<double> tone;
     std::optional<BeepKind> beep;
     std::optional<bool> ducking;
@@ -282,6 +285,8 @@ private:
             synth_.beep(*requests.beep);
         if (requests.clip)
             startClip(*requests.clip);
+        else if (requests.samples)
+            startSamples(*requests.samples, requests.samplesRate);
     }
 
     // One piece of work, or one wait when there is none. False when the worker must end.
@@ -312,6 +317,30 @@ private:
             synth_.setClip(streamSamples(file, wav));
             return;
         }
+        startPlainClip(std::move(file), wav);
+    }
+
+    // Brought to the clips' rate first, so that the device stays as it is for
+    // both kinds of sound.
+    void startSamples(const std::vector<std::int16_t> &samples, unsigned rate)
+    {
+        std::vector<std::int16_t> mono = ToneSynth::toMono(samples.data(), samples.size(), 1, rate);
+        if (mono.empty())
+            return;
+        if (synth_.active()) {
+            clip_.reset();
+            synth_.setClip(std::move(mono));
+            return;
+        }
+        WavClip wav;
+        wav.channels = 1;
+        wav.rate = DefaultRate;
+        wav.frames = mono.size();
+        startPlainClip(QByteArray(reinterpret_cast<const char *>(mono.data()), qsizetype(mono.size() * 2)), wav);
+    }
+
+    void startPlainClip(QByteArray file, const WavClip &wav)
+    {
         clip_ = PlainClip{std::move(file), wav, 0};
         playingOut_ = false;
         cutPending_ = true;
@@ -720,7 +749,19 @@ Sound::~Sound() = default;
 
 void Sound::play(const std::string &name)
 {
-    worker_->request([&](Requests &r) { r.clip = name; });
+    worker_->request([&](Requests &r) {
+        r.clip = name;
+        r.samples.reset();
+    });
+}
+
+void Sound::playSamples(std::shared_ptr<const std::vector<std::int16_t>> samples, unsigned rate)
+{
+    worker_->request([&](Requests &r) {
+        r.clip.reset();
+        r.samples = std::move(samples);
+        r.samplesRate = rate;
+    });
 }
 
 void Sound::setTone(double hz)

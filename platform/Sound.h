@@ -11,7 +11,8 @@
 // ISound on an ALSA PCM device. A worker thread owns the device and does every
 // call on it, so the public calls only hand requests over. Clips are NAME.wav in
 // the clip folder (the program's resources unless told otherwise); the default
-// alert is always the program's own.
+// alert is always the program's own. Samples made in memory are shared with the
+// worker, not copied, and played at the clips' rate.
 //
 // Clips alone play through a 1 s buffer; while the tone or a beep sounds, the
 // worker renders a stream through a 40 ms buffer and mixes clips into it. With
@@ -34,6 +35,7 @@ public:
     Sound &operator=(const Sound &) = delete;
 
     void play(const std::string &name) override;
+    void playSamples(std::shared_ptr<const std::vector<std::int16_t>> samples, unsigned rate) override;
     void setTone(double hz) override;
     void beep(BeepKind kind) override;
     void setDucking(bool duckUnderClips) override;

@@ -5,6 +5,7 @@
 #include "geo/Location.h"
 #include "settings/Settings.h"
 #include "readout/ReadoutSound.h"
+#include "readout/SpokenLanguages.h"
 #include "reception/ReceptionMonitor.h"
 #include "geo/SatellitePositions.h"
 #include "pointing/RemotePanel.h"
@@ -115,6 +116,8 @@ PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, R
         const QSignalBlocker block(soundBox);
         soundBox->setCurrentIndex(int(mode));
     });
+    connect(&sound_, &ReadoutSound::voiceLanguageChanged, this,
+            [this](const QString &language) { showVoiceLanguage(language); });
     connect(&sound_, &ReadoutSound::pitchChanged, this, [this](ToneReadout::Pitch pitch) {
         const QSignalBlocker block(pitchBox);
         pitchBox->setCurrentIndex(pitch == ToneReadout::Pitch::CarrierToNoise ? 1 : 0);
@@ -225,6 +228,16 @@ QWidget *PointingWindow::makeSignalTab()
     pitchBox->addItems({QStringLiteral("Strength"), QStringLiteral("C/N")});
     pitchBox->setCurrentIndex(sound_.pitch() == ToneReadout::Pitch::CarrierToNoise ? 1 : 0);
     soundRow->addWidget(pitchBox);
+    soundRow->addSpacing(20);
+    soundRow->addWidget(new QLabel(QStringLiteral("Voice:"), page));
+    voiceBox = new QComboBox(page);
+    // Some voices have long names: the list shows them whole, the box need not.
+    voiceBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    voiceBox->setMinimumContentsLength(22);
+    for (const SpokenLanguages::Language &language : SpokenLanguages::available())
+        voiceBox->addItem(language.name, language.code);
+    showVoiceLanguage(sound_.voiceLanguage());
+    soundRow->addWidget(voiceBox);
     soundRow->addStretch(1);
     layout->addLayout(soundRow);
 
@@ -232,6 +245,8 @@ QWidget *PointingWindow::makeSignalTab()
     connect(pitchBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         sound_.setPitch(index == 1 ? ToneReadout::Pitch::CarrierToNoise : ToneReadout::Pitch::Strength);
     });
+    connect(voiceBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { sound_.setVoiceLanguage(voiceBox->itemData(index).toString()); });
     return page;
 }
 
@@ -350,6 +365,18 @@ void PointingWindow::setSatellite(const QString &name, std::optional<double> pos
 void PointingWindow::showTuned(bool tuned)
 {
     tuneButton->setText(tuned ? QStringLiteral("Stop") : QStringLiteral("Tune"));
+}
+
+void PointingWindow::showVoiceLanguage(const QString &language)
+{
+    const QSignalBlocker block(voiceBox);
+    int index = voiceBox->findData(language);
+    if (index < 0) {
+        // A code espeak-ng matches to a voice without being one ("en"), as stored.
+        voiceBox->addItem(language, language);
+        index = voiceBox->count() - 1;
+    }
+    voiceBox->setCurrentIndex(index);
 }
 
 void PointingWindow::onSoundModeChanged()

@@ -51,6 +51,8 @@ public:
     HistoryGraph *graph = nullptr;
     QComboBox *soundBox = nullptr;
     QComboBox *pitchBox = nullptr;
+    // The spoken figure's language; each item's data is its code.
+    QComboBox *voiceBox = nullptr;
     QLineEdit *latitudeEdit = nullptr;
     QLineEdit *longitudeEdit = nullptr;
     QPushButton *placeButton = nullptr;
@@ -78,6 +80,7 @@ private:
     void showAngles();
     void onPlaceEntered();
     void onSoundModeChanged();
+    void showVoiceLanguage(const QString &language);
 
     ReceptionMonitor &monitor_;
     ReadoutSound &sound_;

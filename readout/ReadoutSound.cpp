@@ -12,10 +12,20 @@ ReadoutSound::ReadoutSound(ReceptionMonitor &monitor, ISound &sound, VoiceReadou
     , voice_(voice)
     // The tone takes its own fresh reading each time; the monitor then skips its own.
     , tone_([&monitor] { return monitor.take(); }, sound, this)
-{ }
+{
+    // The voice's lock events look at the lock once a spoken tick, taking the
+    // tone's reading when it is fresh.
+    voice_.setLockReader([&monitor]() -> std::optional<bool> {
+        const Reading reading = monitor.freshReading(ToneReadout::IntervalMs);
+        if (!reading.tuned || !reading.extension)
+            return std::nullopt;
+        return reading.locked();
+    });
+}
 
 ReadoutSound::~ReadoutSound()
 {
+    voice_.setLockReader({});
     tone_.stop();
 }
 
@@ -49,9 +59,25 @@ void ReadoutSound::loadSettings()
     tone_.setPitch(settings.readoutPitch() == QLatin1String("cnr") ? ToneReadout::Pitch::CarrierToNoise
                                                                    : ToneReadout::Pitch::Strength);
     mode_ = modeFromName(settings.readoutSound());
+    voice_.setLanguage(settings.readoutVoice());
     apply();
     emit pitchChanged(tone_.pitch());
     emit modeChanged(mode_);
+    emit voiceLanguageChanged(voice_.language());
+}
+
+void ReadoutSound::setVoiceLanguage(const QString &language)
+{
+    const bool changed = language != voice_.language();
+    voice_.setLanguage(language);
+    Settings().setReadoutVoice(language);
+    if (changed)
+        emit voiceLanguageChanged(language);
+}
+
+QString ReadoutSound::voiceLanguage() const
+{
+    return voice_.language();
 }
 
 void ReadoutSound::setMode(Mode mode)

@@ -10,8 +10,10 @@ class ReceptionMonitor;
 class VoiceReadout;
 
 // Which readout sounds: the main window's voice, the pointing tone, both (the
-// tone ducked under the voice) or none. Stored as readout/sound and
-// readout/pitch; the tone keeps playing while the Pointing window is closed.
+// tone ducked under the voice) or none, and the voice's language. Stored as
+// readout/sound, readout/pitch and readout/voice; the tone keeps playing while
+// the Pointing window is closed. The voice's spoken lock events read the lock
+// from the monitor.
 class ReadoutSound final : public QObject
 {
     Q_OBJECT
@@ -28,8 +30,11 @@ public:
     void setPitch(ToneReadout::Pitch pitch);
     ToneReadout::Pitch pitch() const { return tone_.pitch(); }
     bool isToneRunning() const { return tone_.isRunning(); }
+    // SpokenLanguages::BuiltIn or an espeak-ng language code; its figures are made from now on.
+    void setVoiceLanguage(const QString &language);
+    QString voiceLanguage() const;
 
-    // Applies the stored choice (voice and strength when none).
+    // Applies the stored choice (voice, strength and Turkish when none).
     void loadSettings();
 
     // "Stop": the tone ends at once, not at its next reading.
@@ -43,6 +48,7 @@ public:
 signals:
     void modeChanged(ReadoutSound::Mode mode);
     void pitchChanged(ToneReadout::Pitch pitch);
+    void voiceLanguageChanged(const QString &language);
 
 private:
     void apply();

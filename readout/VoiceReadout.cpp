@@ -3,6 +3,8 @@
 #include "platform/ErrorReport.h"
 #include "platform/ISound.h"
 #include "readout/NumberWords.h"
+#include "readout/SpokenFigures.h"
+#include "readout/SpokenLanguages.h"
 
 #include <QTimer>
 
@@ -27,6 +29,8 @@ VoiceReadout::VoiceReadout(Reader read, ISound &sound, Scheduler schedule, QObje
     , sound_(sound)
     , schedule_(std::move(schedule))
     , tickTimer_(new QTimer(this))
+    , language_(SpokenLanguages::BuiltIn)
+    , spokenFigures_(new SpokenFigures(this))
 {
     tickTimer_->setInterval(TickMs);
     tickTimer_->setTimerType(Qt::PreciseTimer);
@@ -53,10 +57,29 @@ VoiceReadout::Figure VoiceReadout::figureAt(int index)
     }
 }
 
+void VoiceReadout::setLanguage(const QString &language)
+{
+    if (language != language_)
+        locked_.reset();
+    language_ = language;
+    if (language == SpokenLanguages::BuiltIn)
+        spokenFigures_->clear();
+    else
+        spokenFigures_->build(language);
+}
+
+void VoiceReadout::setSpeaking(bool speaking)
+{
+    if (speaking && !speaking_)
+        locked_.reset();
+    speaking_ = speaking;
+}
+
 void VoiceReadout::start()
 {
     if (shutDown_)
         return;
+    locked_ = false;
     // The sound device is opened for the readout only: the first word comes
     // with the first reading, a second from now.
     sound_.warmUp();
@@ -104,18 +127,68 @@ void VoiceReadout::tick()
     if (!speaking_)
         return;
 
-    std::string text;
+    int value = 0;
     switch (figure_) {
     case Figure::Strength:
-        text = trimControls(turkishNumberWords(std::to_string(strength)));
+        value = strength;
         break;
     case Figure::Quality:
-        text = trimControls(turkishNumberWords(std::to_string(quality)));
+        value = quality;
         break;
     case Figure::None:
-        break;
+        // No figure: the empty name, which sounds the default alert, as it always has.
+        locked_.reset();
+        sound_.play({});
+        return;
     }
+    if (speaksTurkish())
+        speakTurkish(value);
+    else if (!sayLockChange())
+        speakFigure(value);
+}
 
+bool VoiceReadout::speaksTurkish() const
+{
+    return language_ == SpokenLanguages::BuiltIn || spokenFigures_->state() == SpokenFigures::State::Failed;
+}
+
+void VoiceReadout::speakFigure(int value)
+{
+    // Silent until the figures are ready: a figure made now would come late.
+    const SpokenFigures::Samples samples = spokenFigures_->figure(value);
+    if (!samples)
+        return;
+    sound_.playSamples(samples, spokenFigures_->rate());
+    schedule(spokenFigures_->durationMs(value) + SpokenGapMs, [this] { endTick(); });
+    tickRunning_ = true;
+}
+
+bool VoiceReadout::sayLockChange()
+{
+    // Looked at in the languages with words only; the built-in clips have none.
+    if (!readLock_ || SpokenFigures::eventWords(language_, SpokenFigures::Event::LockGained).isEmpty())
+        return false;
+    const std::optional<bool> locked = readLock_();
+    if (!locked)
+        return false;
+    const bool changed = locked_ && *locked_ != *locked;
+    locked_ = locked;
+    if (!changed)
+        return false;
+    const SpokenFigures::Event event = *locked ? SpokenFigures::Event::LockGained : SpokenFigures::Event::LockLost;
+    // Not ready: the tick is silent, and the change is not said later, when it would be old.
+    const SpokenFigures::Samples samples = spokenFigures_->event(event);
+    if (!samples)
+        return false;
+    sound_.playSamples(samples, spokenFigures_->rate());
+    schedule(spokenFigures_->durationMs(event) + SpokenGapMs, [this] { endTick(); });
+    tickRunning_ = true;
+    return true;
+}
+
+void VoiceReadout::speakTurkish(int value)
+{
+    const std::string text = trimControls(turkishNumberWords(std::to_string(value)));
     const std::size_t blank = text.find(' ');
     if (blank == std::string::npos) {
         sound_.play(text);

@@ -1,18 +1,32 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class ISound;
 class QTimer;
+class SpokenFigures;
 
 // The spoken readout while tuned: once a second it reads the card, reports the
 // figures and speaks the chosen one as Turkish number words. A figure of two or
 // more words is a sequence: the first word now, the rest 1500 ms later, and the
 // tick ends 750 ms after that; a tick that falls due meanwhile is dropped.
+// In another language the figure (0..100) is spoken by espeak-ng from figures
+// made beforehand (SpokenFigures): silent until they are ready, the Turkish
+// clips when there is no voice for the language; the tick ends SpokenGapMs after
+// the figure has been heard, so a long figure drops the next tick.
+// There, in a language with words for them (SpokenFigures::eventWords), a spoken
+// tick also looks at the lock: when it changed since the last spoken tick, the
+// tick says "locked" or "lost" instead of its figure. Nothing is cut and no tick
+// is added, so the word comes at the next spoken tick after the change, and a
+// lock that came and went meanwhile says nothing. A start on a locked signal
+// counts as lock gained, as for the tone's beeps; a change of language, or the
+// voice switched on, only takes the lock as it is.
 class VoiceReadout final : public QObject
 {
     Q_OBJECT
@@ -23,12 +37,15 @@ public:
     // Runs step after delayMs on the user-interface thread, replacing any step
     // still pending; a delay below 0 cancels it. Left empty, a single-shot timer does it.
     using Scheduler = std::function<void(int delayMs, std::function<void()> step)>;
+    // Whether the signal is locked now; empty when the card does not say.
+    using LockReader = std::function<std::optional<bool>()>;
 
     enum class Figure { Strength, Quality, None };
 
     static constexpr int TickMs = 1000;
     static constexpr int FirstWordGapMs = 1500;
     static constexpr int TickTailMs = 750;
+    static constexpr int SpokenGapMs = 200;
 
     VoiceReadout(Reader read, ISound &sound, Scheduler schedule = {}, QObject *parent = nullptr);
     ~VoiceReadout() override;
@@ -39,8 +56,17 @@ public:
     Figure figure() const { return figure_; }
 
     // Whether the tick speaks its figure (the readout sound's choice); the figures are read either way.
-    void setSpeaking(bool speaking) { speaking_ = speaking; }
+    void setSpeaking(bool speaking);
     bool isSpeaking() const { return speaking_; }
+
+    // SpokenLanguages::BuiltIn ("tr", the clips) or an espeak-ng language code,
+    // whose figures are made from now on.
+    void setLanguage(const QString &language);
+    QString language() const { return language_; }
+    // The figures of a language other than Turkish.
+    const SpokenFigures &spokenFigures() const { return *spokenFigures_; }
+    // Where the spoken lock events learn the lock; none set, no events.
+    void setLockReader(LockReader read) { readLock_ = std::move(read); }
 
     // Tuned: the device readied for the first word and the ticks started.
     void start();
@@ -63,17 +89,25 @@ signals:
 
 private:
     void schedule(int delayMs, std::function<void()> step);
+    bool speaksTurkish() const;
+    void speakTurkish(int value);
+    void speakFigure(int value);
+    bool sayLockChange();
     void speakRest();
     void endTick();
 
     Reader read_;
     ISound &sound_;
     Scheduler schedule_;
+    LockReader readLock_;
     QTimer *tickTimer_;
     QTimer *sequence_ = nullptr; // the pending step, when no scheduler was given
     std::string restName_;
+    QString language_;
+    SpokenFigures *spokenFigures_;
     Figure figure_ = Figure::Strength;
     bool speaking_ = true;
+    std::optional<bool> locked_ = false; // as the last spoken tick saw it; empty: not looked at yet
     bool tickRunning_ = false;
     bool shutDown_ = false;
 };

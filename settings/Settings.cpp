@@ -15,6 +15,7 @@ constexpr auto latitudeKey = "location/latitude";
 constexpr auto longitudeKey = "location/longitude";
 constexpr auto readoutSoundKey = "readout/sound";
 constexpr auto readoutPitchKey = "readout/pitch";
+constexpr auto readoutVoiceKey = "readout/voice";
 constexpr auto remoteEnabledKey = "remote/enabled";
 constexpr auto remotePortKey = "remote/port";
 constexpr auto remoteTokenKey = "remote/token";
@@ -273,6 +274,16 @@ void Settings::setReadoutPitch(const QString &pitch)
 {
     keepPrivate(settings_->fileName());
     settings_->setValue(QLatin1String(readoutPitchKey), pitch);
+}
+
+QString Settings::readoutVoice() const
+{
+    return settings_->value(QLatin1String(readoutVoiceKey), QStringLiteral("tr")).toString();
+}
+
+void Settings::setReadoutVoice(const QString &language)
+{
+    settings_->setValue(QLatin1String(readoutVoiceKey), language);
 }
 
 bool Settings::remoteEnabled() const

@@ -42,6 +42,9 @@ public:
     // readout/pitch: "strength" (the default) or "cnr".
     QString readoutPitch() const;
     void setReadoutPitch(const QString &pitch);
+    // readout/voice: "tr" (the built-in clips, the default) or an espeak-ng language code, as stored.
+    QString readoutVoice() const;
+    void setReadoutVoice(const QString &language);
 
     // remote/enabled: whether the web readout starts with the program (default off).
     bool remoteEnabled() const;

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -351,6 +352,56 @@ TEST_P(NamedClip, PlaysTheProgramsClip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, NamedClip, ::testing::Values("IKI", "YETMIS"));
+
+// A sweep from 300 to 2000 Hz sampled at `rate`: played at any other rate than
+// it was made for, it no longer matches itself.
+Samples chirp(double rate, std::chrono::milliseconds length, double amplitude)
+{
+    const double seconds = std::chrono::duration<double>(length).count();
+    Samples s(std::size_t(seconds * rate));
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = double(i) / rate;
+        const double phase = 2 * std::numbers::pi * (300 * t + (2000 - 300) * t * t / (2 * seconds));
+        s[i] = std::int16_t(std::lround(amplitude * std::sin(phase)));
+    }
+    return s;
+}
+
+// Samples made in memory (espeak-ng's figures, at its 22050 Hz) go through the
+// same worker as the clips: heard as made, and they cut the clip still playing.
+TEST_F(SoundOnSink, SamplesMadeInMemoryPlayAsAClip)
+{
+    const auto made = std::make_shared<const Samples>(chirp(22050, 600ms, 16000));
+    const Samples asHeard = chirp(Rate, 600ms, 16000);
+    {
+        Sound sound;
+        Recording recording;
+        ASSERT_TRUE(recording.start());
+        sound.playSamples(made, 22050);
+        std::this_thread::sleep_for(1100ms);
+        const Samples heard = recording.stop();
+        EXPECT_GT(findClip(heard, asHeard).correlation, 0.95);
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeClip(dir.filePath(QStringLiteral("LONG.wav")), tone(440, 3000ms, 8000)));
+    Sound sound("default", dir.path());
+    Recording recording;
+    ASSERT_TRUE(recording.start());
+    sound.play("LONG");
+    std::this_thread::sleep_for(500ms);
+    sound.playSamples(made, 22050);
+    std::this_thread::sleep_for(1500ms);
+    const Samples heard = recording.stop();
+    const auto first = firstAbove(heard, 0, 2000);
+    ASSERT_TRUE(first) << "nothing was heard";
+    const auto sweep = firstAbove(heard, *first + frames(300ms), 12000);
+    ASSERT_TRUE(sweep) << "the samples were not heard";
+    EXPECT_NEAR(millis(*sweep - *first), 500.0, 60.0);
+    ASSERT_GE(std::ssize(heard), *sweep + frames(1100ms)) << "recording too short";
+    EXPECT_LT(peakIn(heard, *sweep + frames(650ms), *sweep + frames(1100ms)), 100)
+        << "the clip went on after the samples";
+}
 
 class NameWithoutClip
     : public SoundOnSink

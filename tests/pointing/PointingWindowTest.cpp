@@ -8,6 +8,7 @@
 #include "pointing/HistoryGraph.h"
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
+#include "readout/SpokenFigures.h"
 #include "reception/ReceptionMonitor.h"
 #include "remote/RemoteReadout.h"
 
@@ -18,7 +19,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -39,8 +43,13 @@ public:
     void setTone(double hz) override { tones.push_back(hz); }
     void beep(BeepKind kind) override { beeps.push_back(kind); }
     void setDucking(bool on) override { ducking = on; }
+    void playSamples(std::shared_ptr<const std::vector<std::int16_t>> samples, unsigned) override
+    {
+        spoken.push_back(std::move(samples));
+    }
 
     std::vector<std::string> played;
+    std::vector<std::shared_ptr<const std::vector<std::int16_t>>> spoken;
     std::vector<double> tones;
     std::vector<BeepKind> beeps;
     bool ducking = false;
@@ -50,12 +59,16 @@ public:
 // with settings in a folder of its own.
 struct PointingHarness
 {
-    // storedSound: readout/sound in the settings file before the program starts.
-    explicit PointingHarness(bool locked = true, bool berReported = true, const char *storedSound = nullptr)
+    // storedSound, storedVoice: readout/sound and readout/voice in the settings
+    // file before the program starts.
+    explicit PointingHarness(bool locked = true, bool berReported = true, const char *storedSound = nullptr,
+                             const char *storedVoice = nullptr)
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         if (storedSound != nullptr)
             QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).setValue("readout/sound", storedSound);
+        if (storedVoice != nullptr)
+            QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).setValue("readout/voice", storedVoice);
         ErrorReport::setReporter([this](const QString &m) { errors << m; });
         if (!recorder.open())
             throw std::runtime_error("no recording tuner library");
@@ -366,6 +379,89 @@ TEST(WithExtension, TheStoredChoiceAppliesFromStartUpAndOffEndsTheToneAtOnce)
     w->soundBox->setCurrentIndex(int(ReadoutSound::Mode::Off));
     EXPECT_EQ(h.sound->tones.back(), 0);
     EXPECT_FALSE(h.session().readoutSound().isToneRunning());
+}
+
+// The language codes `espeak-ng --voices` lists, each once.
+QSet<QString> espeakProgramLanguages()
+{
+    QProcess p;
+    p.start(QStringLiteral("espeak-ng"), {QStringLiteral("--voices")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QSet<QString> codes;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (fields.size() >= 2)
+            codes.insert(fields[1]);
+    }
+    return codes;
+}
+
+bool figuresDone(Program &program)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const SpokenFigures::State state = program.voice().spokenFigures().state();
+            return state == SpokenFigures::State::Ready || state == SpokenFigures::State::Failed;
+        },
+        60000);
+}
+
+TEST(WithExtension, TheVoiceChooserOffersEspeakNgsLanguagesAndTheChoiceIsStored)
+{
+    {
+        // Nothing stored: Turkish, from the built-in clips.
+        PointingHarness plain;
+        plain.tune();
+        EXPECT_EQ(plain.program->voice().language(), QStringLiteral("tr"));
+        PointingWindow *w = plain.open();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->voiceBox->currentData().toString(), QStringLiteral("tr"));
+        plain.program->voice().tick();
+        EXPECT_EQ(plain.sound->played, std::vector<std::string>{"YETMIS"});
+        EXPECT_TRUE(plain.sound->spoken.empty());
+    }
+
+    // A stored language has its figures made from start-up, before any window.
+    PointingHarness h(true, true, nullptr, "de");
+    EXPECT_EQ(h.program->voice().language(), QStringLiteral("de"));
+    ASSERT_TRUE(figuresDone(*h.program));
+    ASSERT_EQ(h.program->voice().spokenFigures().state(), SpokenFigures::State::Ready);
+    h.tune();
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->voiceBox->currentData().toString(), QStringLiteral("de"));
+    EXPECT_EQ(w->voiceBox->currentText(), QStringLiteral("Deutsch — de"));
+
+    // The languages offered are the voices espeak-ng reports, Turkish among them.
+    QSet<QString> offered;
+    for (int i = 0; i < w->voiceBox->count(); ++i)
+        offered.insert(w->voiceBox->itemData(i).toString());
+    EXPECT_EQ(offered.size(), w->voiceBox->count()) << "a language offered twice";
+    EXPECT_EQ(offered, espeakProgramLanguages());
+
+    // Chosen: stored at once, its figures made, and the tick speaks the reading (70).
+    w->voiceBox->setCurrentIndex(w->voiceBox->findData(QStringLiteral("fr-fr")));
+    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("readout/voice").toString(),
+              QStringLiteral("fr-fr"));
+    EXPECT_EQ(h.session().readoutSound().voiceLanguage(), QStringLiteral("fr-fr"));
+    ASSERT_TRUE(figuresDone(*h.program));
+    ASSERT_EQ(h.program->voice().spokenFigures().state(), SpokenFigures::State::Ready);
+    h.sound->played.clear();
+    h.program->voice().tick();
+    ASSERT_EQ(h.sound->spoken.size(), 1u);
+    EXPECT_EQ(h.sound->spoken[0], h.program->voice().spokenFigures().figure(70));
+    EXPECT_TRUE(h.sound->played.empty());
+
+    // Back to Turkish: the clips again.
+    QTest::qWait(h.program->voice().spokenFigures().durationMs(70) + VoiceReadout::SpokenGapMs + 50);
+    w->voiceBox->setCurrentIndex(w->voiceBox->findData(QStringLiteral("tr")));
+    EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("readout/voice").toString(),
+              QStringLiteral("tr"));
+    h.program->voice().tick();
+    EXPECT_EQ(h.sound->played, std::vector<std::string>{"YETMIS"});
+    EXPECT_EQ(h.sound->spoken.size(), 1u);
 }
 
 TEST(WithExtension, ClosingStopsToneAndReadingsBeforeTheTunerIsReleased)

@@ -1,0 +1,329 @@
+// The spoken readout in another language than Turkish against the test
+// script's PulseAudio null sink, fed by the simulated card's library serving
+// 72 %: the capture of the sink's monitor holds the figure at each tick and
+// silence between, and in English a speech recogniser (pocketsphinx, with a
+// grammar of one number 0..100) hears "seventy two"; the lock events are heard
+// as "locked" and "lost" in place of the figure.
+#include "common/SinkCapture.h"
+#include "platform/Sound.h"
+#include "readout/SpokenFigures.h"
+#include "readout/VoiceReadout.h"
+#include "skydll/SkyDllLibrary.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Samples = std::vector<std::int16_t>;
+
+namespace {
+
+constexpr double Rate = SinkCapture::Rate;
+constexpr int Served = 72;
+
+bool pactl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+std::string englishNumber(int n)
+{
+    static const char *const ones[] = {"zero",     "one",     "two",     "three",     "four",     "five",    "six",
+                                       "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+                                       "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static const char *const tens[] = {"",      "",      "twenty",  "thirty", "forty",
+                                       "fifty", "sixty", "seventy", "eighty", "ninety"};
+    if (n == 100)
+        return "one hundred";
+    if (n < 20)
+        return ones[n];
+    return std::string(tens[n / 10]) + (n % 10 == 0 ? "" : std::string(" ") + ones[n % 10]);
+}
+
+// One number 0..100.
+std::vector<std::string> numberPhrases()
+{
+    std::vector<std::string> phrases;
+    for (int n = 0; n <= 100; ++n)
+        phrases.push_back(englishNumber(n));
+    return phrases;
+}
+
+// What pocketsphinx hears in the capture's frames [from, to): resampled to its
+// 16 kHz by sox, recognised against a grammar of one of the phrases (by default
+// one number 0..100; a grammar allowing sequences is not reliable on synthetic speech).
+std::string recognise(const Samples &heard, std::size_t from, std::size_t to, const QTemporaryDir &dir,
+                      const std::vector<std::string> &phrases = numberPhrases())
+{
+    QFile grammar(dir.filePath(QStringLiteral("phrases%1.gram").arg(phrases.size())));
+    if (!grammar.exists()) {
+        std::string text = "#JSGF V1.0;\ngrammar phrases;\npublic <phrase> = ";
+        for (std::size_t i = 0; i < phrases.size(); ++i)
+            text += (i == 0 ? "" : " | ") + phrases[i];
+        text += " ;\n";
+        if (!grammar.open(QIODevice::WriteOnly) || grammar.write(text.c_str()) != qint64(text.size()))
+            return "(no grammar)";
+        grammar.close();
+    }
+    QFile raw(dir.filePath(QStringLiteral("utterance.raw")));
+    to = std::min(to, heard.size());
+    if (from >= to || !raw.open(QIODevice::WriteOnly))
+        return "(no utterance)";
+    raw.write(reinterpret_cast<const char *>(heard.data() + from), qint64((to - from) * 2));
+    raw.close();
+    const QString wav = dir.filePath(QStringLiteral("utterance.wav"));
+    if (QProcess::execute(QStringLiteral("sox"),
+                          {QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"), QStringLiteral("44100"),
+                           QStringLiteral("-e"), QStringLiteral("signed-integer"), QStringLiteral("-b"),
+                           QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"), raw.fileName(),
+                           QStringLiteral("-r"), QStringLiteral("16000"), wav})
+        != 0)
+        return "(sox failed)";
+    QProcess sphinx;
+    sphinx.start(QStringLiteral("pocketsphinx_continuous"),
+                 {QStringLiteral("-infile"), wav, QStringLiteral("-hmm"),
+                  QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us"), QStringLiteral("-dict"),
+                  QStringLiteral("/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict"), QStringLiteral("-jsgf"),
+                  grammar.fileName(), QStringLiteral("-logfn"), QStringLiteral("/dev/null")});
+    if (!sphinx.waitForFinished(60000) || sphinx.exitCode() != 0)
+        return "(pocketsphinx failed)";
+    return QString::fromUtf8(sphinx.readAllStandardOutput()).simplified().toStdString();
+}
+
+double rms(const Samples &s, std::size_t from, std::size_t to)
+{
+    to = std::min(to, s.size());
+    if (from >= to)
+        return 0;
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(s[i]) * s[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+int peak(const Samples &s, std::size_t from, std::size_t to)
+{
+    int p = 0;
+    for (std::size_t i = from; i < std::min(to, s.size()); ++i)
+        p = std::max(p, std::abs(int(s[i])));
+    return p;
+}
+
+class VoiceOnSink : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("ORBELON_TEST_SINK").isEmpty())
+            GTEST_SKIP() << "no PulseAudio test sink (ORBELON_TEST_SINK unset; scripts/test starts one)";
+        const QString sink = qEnvironmentVariable("ORBELON_TEST_SINK");
+        ASSERT_TRUE(pactl({QStringLiteral("set-sink-volume"), sink, QStringLiteral("65536")}));
+        ASSERT_TRUE(pactl({QStringLiteral("set-sink-mute"), sink, QStringLiteral("0")}));
+    }
+};
+
+TEST_P(VoiceOnSink, EachTickSpeaksTheServedFigure)
+{
+    const QString language = QString::fromLatin1(GetParam());
+    qputenv("ORBELON_SIM_SIGNAL", QByteArray::number(Served) + ",0");
+    SkyDllLibrary library;
+    ASSERT_EQ(library.load(ORBELON_SIM_SKYDLL), "");
+    const int32_t handle = library.openAdapter0();
+    TTunerParams tune{};
+    tune.Frequency = 11778000;
+    tune.LOF = 9750000;
+    tune.SymbolRate = 27500;
+    tune.FEC = 3;
+    ASSERT_EQ(library.tune(handle, tune), 0);
+
+    // The program's own sound: the device opened for the readout only.
+    Sound sound("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp);
+    VoiceReadout voice(
+        [&](std::uint8_t &strength, std::uint8_t &quality) {
+            TTunerParams state{};
+            EXPECT_EQ(library.SkyAdapterTunerGet(handle, &state, sizeof state), 0);
+            strength = std::uint8_t(state.SignalStrength);
+            quality = 0;
+        },
+        sound);
+    voice.setLanguage(language);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice.spokenFigures().state() != SpokenFigures::State::Building; }, 60000));
+    ASSERT_EQ(voice.spokenFigures().state(), SpokenFigures::State::Ready)
+        << voice.spokenFigures().error().toStdString();
+    const SpokenFigures::Samples figure = voice.spokenFigures().figure(Served);
+    ASSERT_NE(figure, nullptr);
+    const double figureRms = rms(*figure, 0, figure->size());
+    const auto figureFrames = std::size_t(double(figure->size()) * Rate / voice.spokenFigures().rate());
+
+    // A tick that falls due while the figure is heard is dropped and does not
+    // read the card: every reading is a spoken tick.
+    std::vector<SinkCapture::Clock::time_point> spoken;
+    QObject::connect(&voice, &VoiceReadout::signalRead, [&](int strength, int) {
+        EXPECT_EQ(strength, Served);
+        spoken.push_back(SinkCapture::Clock::now());
+    });
+    SinkCapture capture;
+    ASSERT_TRUE(capture.start());
+    QTest::qWait(300);
+    voice.start();
+    QTest::qWait(5500);
+    voice.stop();
+    QTest::qWait(1500);
+    const Samples heard = capture.stop();
+    ASSERT_GE(spoken.size(), 3u);
+
+    QTemporaryDir dir;
+    std::string shown;
+    for (std::size_t i = 0; i < spoken.size(); ++i) {
+        // The figure from its tick on, with room for the sink's 10 ms steps and latency.
+        const auto due = std::size_t(std::max(0.0, capture.frameAt(spoken[i] - 20ms)));
+        const std::size_t end = due + figureFrames + std::size_t(Rate * 0.1);
+        ASSERT_LT(end, heard.size()) << "capture too short";
+        const double level = rms(heard, due, end);
+        // Every stretch of 100 ms of the figure's first 80 % holds sound (there
+        // is no longer pause within a spoken number).
+        int quietStretches = 0;
+        std::optional<std::size_t> onset;
+        for (std::size_t at = due; at < end; ++at) {
+            if (std::abs(int(heard[at])) > 300) {
+                onset = at;
+                break;
+            }
+        }
+        ASSERT_TRUE(onset) << "tick " << i << " is silent";
+        const auto stretch = std::size_t(Rate * 0.1);
+        for (std::size_t at = *onset; at + stretch <= *onset + figureFrames * 8 / 10; at += stretch)
+            quietStretches += peak(heard, at, at + stretch) < 300;
+        EXPECT_EQ(quietStretches, 0) << "tick " << i;
+        EXPECT_GT(level, 0.5 * figureRms) << "tick " << i;
+        // Silence from after the figure until the next spoken tick (the null sink
+        // renders up to 20 ms ahead of its clock: a figure may seem to start that
+        // much before its tick).
+        const std::size_t quietFrom = *onset + figureFrames + std::size_t(Rate * 0.03);
+        const std::size_t quietTo = i + 1 < spoken.size()
+                                        ? std::size_t(std::max(0.0, capture.frameAt(spoken[i + 1] - 30ms)))
+                                        : std::size_t(capture.frameAt(spoken[i] + 1200ms));
+        ASSERT_LT(quietFrom, quietTo);
+        EXPECT_LT(peak(heard, quietFrom, quietTo), 64)
+            << "tick " << i << ": sound between " << (quietFrom - *onset) * 1000 / Rate << " and "
+            << (quietTo - *onset) * 1000 / Rate << " ms after the onset";
+        shown += "tick " + std::to_string(i) + ": rms " + std::to_string(int(level)) + " onset "
+                 + std::to_string(int(std::lround(
+                     std::chrono::duration<double, std::milli>(capture.timeOf(double(*onset)) - spoken[i]).count())))
+                 + " ms";
+        if (language == QStringLiteral("en")) {
+            const std::string words = recognise(heard, *onset - std::size_t(Rate * 0.05),
+                                                *onset + figureFrames + std::size_t(Rate * 0.05), dir);
+            EXPECT_EQ(words, englishNumber(Served)) << "tick " << i;
+            shown += ", heard \"" + words + "\"";
+        }
+        shown += "\n";
+    }
+    std::cout << GetParam() << ", figure " << Served << " of " << figureFrames * 1000 / std::size_t(Rate) << " ms (rms "
+              << int(figureRms) << "), " << spoken.size() << " spoken ticks:\n"
+              << shown;
+}
+
+// English is recognised; German and French (a figure longer than a tick, one
+// shorter) are checked for sound at each tick and silence between.
+INSTANTIATE_TEST_SUITE_P(Languages, VoiceOnSink, ::testing::Values("en", "de", "fr"));
+
+// The lock events in English on the sink: a start on a locked signal says
+// "locked" at the first tick, the lock lost later says "lost" at the next
+// spoken tick, each in place of the figure, and the ticks between speak the
+// figure; pocketsphinx, choosing among the two words and the served figure,
+// hears each (among all the numbers it takes "seventy" for "eighty" now and then).
+TEST_F(VoiceOnSink, TheLockEventsAreSaidInPlaceOfTheFigure)
+{
+    using Event = SpokenFigures::Event;
+    qputenv("ORBELON_SIM_SIGNAL", QByteArray::number(Served) + ",0");
+    SkyDllLibrary library;
+    ASSERT_EQ(library.load(ORBELON_SIM_SKYDLL), "");
+    const int32_t handle = library.openAdapter0();
+    TTunerParams tune{};
+    tune.Frequency = 11778000;
+    tune.LOF = 9750000;
+    tune.SymbolRate = 27500;
+    tune.FEC = 3;
+    ASSERT_EQ(library.tune(handle, tune), 0);
+
+    Sound sound("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp);
+    VoiceReadout voice(
+        [&](std::uint8_t &strength, std::uint8_t &quality) {
+            TTunerParams state{};
+            EXPECT_EQ(library.SkyAdapterTunerGet(handle, &state, sizeof state), 0);
+            strength = std::uint8_t(state.SignalStrength);
+            quality = 0;
+        },
+        sound);
+    voice.setLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice.spokenFigures().state() != SpokenFigures::State::Building; }, 60000));
+    ASSERT_EQ(voice.spokenFigures().state(), SpokenFigures::State::Ready)
+        << voice.spokenFigures().error().toStdString();
+    const SpokenFigures &figures = voice.spokenFigures();
+    ASSERT_NE(figures.event(Event::LockGained), nullptr);
+    ASSERT_NE(figures.event(Event::LockLost), nullptr);
+    auto frames = [&](const SpokenFigures::Samples &samples) {
+        return std::size_t(double(samples->size()) * Rate / figures.rate());
+    };
+
+    // Locked for the first two spoken ticks, lost from the third on (the lock
+    // is looked at after the reading, on spoken ticks only).
+    std::vector<SinkCapture::Clock::time_point> spoken;
+    QObject::connect(&voice, &VoiceReadout::signalRead, [&](int, int) { spoken.push_back(SinkCapture::Clock::now()); });
+    voice.setLockReader([&]() -> std::optional<bool> { return spoken.size() < 3; });
+    SinkCapture capture;
+    ASSERT_TRUE(capture.start());
+    QTest::qWait(300);
+    voice.start();
+    // The tick after the last one judged bounds its silence.
+    const bool enough = QTest::qWaitFor([&] { return spoken.size() >= 5; }, 15000);
+    voice.stop();
+    QTest::qWait(500);
+    const Samples heard = capture.stop();
+    ASSERT_TRUE(enough) << spoken.size() << " spoken ticks";
+
+    const std::vector<std::pair<std::string, std::size_t>> expected{
+        {"locked", frames(figures.event(Event::LockGained))},
+        {englishNumber(Served), frames(figures.figure(Served))},
+        {"lost", frames(figures.event(Event::LockLost))},
+        {englishNumber(Served), frames(figures.figure(Served))}};
+    const std::vector<std::string> phrases{"locked", "lost", englishNumber(Served)};
+    QTemporaryDir dir;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto due = std::size_t(std::max(0.0, capture.frameAt(spoken[i] - 20ms)));
+        std::optional<std::size_t> onset;
+        for (std::size_t at = due; at < std::min(heard.size(), due + std::size_t(Rate * 0.2)); ++at) {
+            if (std::abs(int(heard[at])) > 300) {
+                onset = at;
+                break;
+            }
+        }
+        ASSERT_TRUE(onset) << "tick " << i << " is silent";
+        const std::size_t length = expected[i].second;
+        // Nothing else sounds until the next spoken tick: the word is not followed by the figure.
+        const std::size_t quietFrom = *onset + length + std::size_t(Rate * 0.03);
+        const auto quietTo = std::size_t(std::max(0.0, capture.frameAt(spoken[i + 1] - 30ms)));
+        ASSERT_LT(quietFrom, quietTo);
+        EXPECT_LT(peak(heard, quietFrom, quietTo), 64) << "tick " << i;
+        const std::string words = recognise(heard, *onset - std::size_t(Rate * 0.05),
+                                            *onset + length + std::size_t(Rate * 0.05), dir, phrases);
+        EXPECT_EQ(words, expected[i].first) << "tick " << i;
+        std::cout << "tick " << i << ": heard \"" << words << "\"\n";
+    }
+}
+
+} // namespace
