@@ -463,6 +463,11 @@ void PointingWindow::showReading(const Reading &reading)
 void PointingWindow::showNetwork(const Reading &reading)
 {
     const NetworkIdentity &network = monitor_.network();
+    // An identity whose lock is gone says how old it is.
+    const bool stale = network.lockLostAtMs != 0;
+    const QString age = stale ? QStringLiteral(" (from the lock lost %1 s ago)")
+                                    .arg(std::max<qint64>(0, monitor_.now() - network.lockLostAtMs) / 1000)
+                              : QString();
     // Whether the transponder's own orbital position is the satellite chosen in the main window.
     const bool canCheck = reading.tuned && reading.extension && network.state == NetworkIdentity::State::Complete
                           && network.orbitalPosition && chosenPosition_;
@@ -470,13 +475,17 @@ void PointingWindow::showNetwork(const Reading &reading)
         double apart = std::fmod(std::abs(*network.orbitalPosition - *chosenPosition_), 360.0);
         apart = std::min(apart, 360.0 - apart);
         const bool right = apart <= 0.5;
-        const QString text = right ? QStringLiteral("The satellite chosen: %1").arg(chosenName_)
-                                   : QStringLiteral("Not the satellite chosen (%1, %2): the dish sees %3")
-                                         .arg(chosenName_, SatellitePositions::format(*chosenPosition_),
-                                              SatellitePositions::format(*network.orbitalPosition));
+        const QString text = right ? QStringLiteral("The satellite chosen: %1").arg(chosenName_) + age
+                                   : QStringLiteral("Not the satellite chosen (%1, %2): the dish %3 %4")
+                                             .arg(chosenName_, SatellitePositions::format(*chosenPosition_),
+                                                  stale ? QStringLiteral("saw") : QStringLiteral("sees"),
+                                                  SatellitePositions::format(*network.orbitalPosition))
+                                         + age;
         if (satelliteCheck->text() != text) {
             satelliteCheck->setText(text);
-            satelliteCheck->setStyleSheet(right ? QStringLiteral("color: #1f7a33;") : QStringLiteral("color: #c62828;"));
+            satelliteCheck->setStyleSheet(stale   ? QStringLiteral("color: #6b6f76;")
+                                          : right ? QStringLiteral("color: #1f7a33;")
+                                                  : QStringLiteral("color: #c62828;"));
         }
     }
     satelliteCheck->setVisible(canCheck);
@@ -495,7 +504,8 @@ void PointingWindow::showNetwork(const Reading &reading)
         QString text = network.name.isEmpty() ? QStringLiteral("Unnamed network") : network.name;
         text += QStringLiteral(", ")
                 + (network.orbitalPosition ? SatellitePositions::format(*network.orbitalPosition)
-                                           : QStringLiteral("orbital position not given"));
+                                           : QStringLiteral("orbital position not given"))
+                + age;
         networkLabel->setText(text);
         QString services = network.serviceCount == 1 ? QStringLiteral("1 service")
                                                      : QStringLiteral("%1 services").arg(network.serviceCount);

@@ -35,7 +35,8 @@ struct NetworkIdentity
     std::optional<double> orbitalPosition; // degrees, east positive
     int onid = 0, tsid = 0, networkId = 0;
     int serviceCount = 0;
-    QStringList services; // the first few service names
+    QStringList services;    // the first few service names
+    qint64 lockLostAtMs = 0; // when the lock these tables came from was lost; 0 while it holds
 };
 
 // The best strength since the last tune.

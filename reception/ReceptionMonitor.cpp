@@ -15,16 +15,28 @@ ReceptionMonitor::ReceptionMonitor(ReadFunction read, NetworkFunction network, C
 
 void ReceptionMonitor::setNeeded(Need need, bool needed)
 {
+    const bool arriving = needed && (needs_ & int(need)) == 0;
     if (needed)
         needs_ |= int(need);
     else
         needs_ &= ~int(need);
     updatePolling();
+    // Polling since a tune, the first tick may not have come yet: a new
+    // watcher sees the card at once.
+    if (arriving && timer_.isActive())
+        freshReading(IntervalMs);
+}
+
+bool ReceptionMonitor::wantsPolling() const
+{
+    // History, peak and the web readout follow the card whoever watches; after
+    // a stop, one reading more tells every listener.
+    return !shutDown_ && (needs_ != 0 || tuned_ || announcedTuned_);
 }
 
 void ReceptionMonitor::updatePolling()
 {
-    const bool poll = needs_ != 0 && !shutDown_;
+    const bool poll = wantsPolling();
     if (poll == timer_.isActive())
         return;
     if (poll) {
@@ -44,6 +56,9 @@ void ReceptionMonitor::setTuned(bool tuned)
     // The last reading no longer says what the tuner does.
     latest_.takenAtMs = 0;
     latest_.tuned = false;
+    // The first reading of a tune comes with the first tick.
+    if (tuned && !shutDown_ && !timer_.isActive())
+        timer_.start();
 }
 
 Reading ReceptionMonitor::take()
@@ -54,9 +69,21 @@ Reading ReceptionMonitor::take()
     reading.takenAtMs = clock_();
     reading.tuned = tuned_;
     if (readNetwork_ && reading.extension)
-        network_ = readNetwork_();
+        updateNetwork(reading, readNetwork_());
     record(reading);
     return latest_;
+}
+
+void ReceptionMonitor::updateNetwork(const Reading &reading, NetworkIdentity found)
+{
+    if (reading.locked()) {
+        network_ = std::move(found);
+        return;
+    }
+    if (network_.state != NetworkIdentity::State::Complete)
+        network_ = std::move(found);
+    if (network_.state == NetworkIdentity::State::Complete && network_.lockLostAtMs == 0)
+        network_.lockLostAtMs = reading.takenAtMs;
 }
 
 Reading ReceptionMonitor::freshReading(qint64 maxAgeMs)
@@ -92,7 +119,10 @@ void ReceptionMonitor::record(const Reading &reading)
             peak_.atMs = reading.takenAtMs;
         }
     }
+    announcedTuned_ = reading.tuned;
     emit readingTaken(latest_);
+    if (timer_.isActive() && !wantsPolling())
+        timer_.stop();
 }
 
 void ReceptionMonitor::reset()

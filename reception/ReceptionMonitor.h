@@ -10,8 +10,9 @@
 #include <optional>
 
 // The one source of readings for the Pointing window, the tone and the web
-// readout. Polls ten times a second while anyone needs it, keeps the last
-// 120 s of tuned readings and the best strength since the last tune.
+// readout. Polls ten times a second while tuned (and while anyone needs it
+// untuned), keeps the last 120 s of tuned readings and the best strength since
+// the last tune.
 class ReceptionMonitor final : public QObject
 {
     Q_OBJECT
@@ -44,7 +45,8 @@ public:
     void setNeeded(Need need, bool needed);
     bool isPolling() const { return timer_.isActive(); }
 
-    // Between a successful tune and "Stop". A tune clears the history and the peak.
+    // Between a successful tune and "Stop". A tune clears the history and the
+    // peak. Polling goes on after a stop until a reading has said so.
     void setTuned(bool tuned);
     bool isTuned() const { return tuned_; }
 
@@ -65,6 +67,8 @@ public:
     void shutDown();
 
     const Reading &latest() const { return latest_; }
+    // The network of the current lock; without lock, that of the last lock
+    // (with the time it was lost), until a new lock reads the tables.
     const NetworkIdentity &network() const { return network_; }
     const PeakHold &peak() const { return peak_; }
     const std::deque<Sample> &history() const { return history_; }
@@ -75,7 +79,9 @@ signals:
     void historyReset();
 
 private:
+    bool wantsPolling() const;
     void updatePolling();
+    void updateNetwork(const Reading &reading, NetworkIdentity found);
 
     ReadFunction read_;
     NetworkFunction readNetwork_;
@@ -84,6 +90,7 @@ private:
     int needs_ = 0;
     bool tuned_ = false;
     bool shutDown_ = false;
+    bool announcedTuned_ = false; // the last reading sent out was tuned
     Reading latest_;
     bool latestPolled_ = false; // taken by poll(), not by another reader
     NetworkIdentity network_;

@@ -2,20 +2,29 @@
 
 #include "tuner/TunerLibrary.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
 Reading readTuner(TunerLibrary &tuner)
 {
     Reading reading;
+    OrbReception reception{};
+    if (tuner.readReception(reception)) {
+        // The extension's block holds the same strength and BER. The two calls
+        // the main window reads by are left to it: read here as often as the
+        // monitor polls, they would move what they answer (the BER window of the
+        // counters, the simulated card's sequence).
+        reading.strength = int(std::min<std::uint32_t>(reception.strength, UINT8_MAX));
+        reading.quality = qualityFromBer(reception.ber);
+        addReception(reading, reception);
+        return reading;
+    }
     std::uint8_t strength = 0;
     std::uint8_t quality = 0;
     tuner.readSignal(strength, quality);
     reading.strength = strength;
     reading.quality = quality;
-    OrbReception reception{};
-    if (tuner.readReception(reception))
-        addReception(reading, reception);
     return reading;
 }
 

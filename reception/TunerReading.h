@@ -7,8 +7,9 @@ struct OrbReception;
 struct OrbNetwork;
 
 // One look at the bound tuner: the main window's strength and quality, plus the
-// extension's figures where its library has them. takenAtMs and tuned are the
-// caller's.
+// extension's figures where its library has them (then all from the
+// extension's block, the main window's calls untouched). takenAtMs and tuned
+// are the caller's.
 Reading readTuner(TunerLibrary &tuner);
 // The figures of an OrbReception block into a reading (not-reported markers become empty).
 void addReception(Reading &reading, const OrbReception &reception);

@@ -98,6 +98,7 @@ void NetworkReader::tuned(uint64_t generation)
     std::lock_guard lock(mutex_);
     generation_ = generation;
     currentGeneration_ = generation;
+    lockHeld_ = false;
     published_ = NetworkSummary().block(ORB_NETWORK_READING);
 }
 
@@ -105,12 +106,22 @@ void NetworkReader::locked(uint64_t generation)
 {
     {
         std::lock_guard lock(mutex_);
-        if (generation != generation_ || lockedGeneration_ == generation)
+        if (generation != generation_)
             return;
         lockedGeneration_ = generation;
+        ++lock_;
+        currentLock_ = lock_;
+        lockHeld_ = true;
         published_ = NetworkSummary().block(ORB_NETWORK_READING);
     }
     wake_.notify_all();
+}
+
+void NetworkReader::unlocked(uint64_t generation)
+{
+    std::lock_guard lock(mutex_);
+    if (generation == generation_)
+        lockHeld_ = false;
 }
 
 void NetworkReader::noLock(uint64_t generation)
@@ -126,15 +137,15 @@ OrbNetwork NetworkReader::snapshot() const
     return published_;
 }
 
-bool NetworkReader::current(uint64_t generation) const
+bool NetworkReader::current(uint64_t generation, uint64_t lock) const
 {
-    return !stopRequested_ && currentGeneration_ == generation;
+    return !stopRequested_ && currentGeneration_ == generation && currentLock_ == lock;
 }
 
-void NetworkReader::publish(uint64_t generation, const NetworkSummary &summary, uint32_t state)
+void NetworkReader::publish(uint64_t generation, uint64_t lock, const NetworkSummary &summary, uint32_t state)
 {
-    std::lock_guard lock(mutex_);
-    if (generation == generation_)
+    std::lock_guard guard(mutex_);
+    if (generation == generation_ && lock == lock_)
         published_ = summary.block(state);
 }
 
@@ -142,24 +153,25 @@ void NetworkReader::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || lockedGeneration_ != servedGeneration_; });
+        wake_.wait(lock, [this] { return stopping_ || lock_ != servedLock_; });
         if (stopping_)
             return;
         const uint64_t generation = lockedGeneration_;
-        servedGeneration_ = generation;
+        servedLock_ = lock_;
+        const uint64_t serving = lock_;
         lock.unlock();
-        readTables(generation);
+        readTables(generation, serving);
         lock.lock();
     }
 }
 
-void NetworkReader::readTables(uint64_t generation)
+void NetworkReader::readTables(uint64_t generation, uint64_t lock)
 {
     // A parameter block of its own: the charsets (DVB text to UTF-8) and the
     // log function, shared with no other thread.
     DummyParms parms(dvb_fe_dummy());
     if (!parms) {
-        publish(generation, NetworkSummary(), ORB_NETWORK_NOTHING);
+        publish(generation, lock, NetworkSummary(), ORB_NETWORK_NOTHING);
         return;
     }
     parms->logfunc = quietLog;
@@ -167,8 +179,12 @@ void NetworkReader::readTables(uint64_t generation)
     // Sections are read here and vetted before libdvbv5's table parsers see
     // them: libdvbv5's own section reader hands every section with a good CRC
     // to parsers that crash on some malformed descriptors.
-    const auto deadline = std::chrono::steady_clock::now() + kTableDeadline;
-    const auto inTime = [&] { return current(generation) && std::chrono::steady_clock::now() < deadline; };
+    auto deadline = std::chrono::steady_clock::now() + kTableDeadline;
+    // Complete and published: from then on only watched, without a deadline.
+    bool watching = false;
+    const auto inTime = [&] {
+        return current(generation, lock) && lockHeld_ && (watching || std::chrono::steady_clock::now() < deadline);
+    };
     NetworkSummary summary;
     std::array<uint8_t, kMaxSection> section{};
     while (inTime()) {
@@ -180,10 +196,11 @@ void NetworkReader::readTables(uint64_t generation)
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
             continue;
         }
-        while (inTime() && !summary.complete()) {
+        while (inTime()) {
             std::array<pollfd, 2> fds{{{nit.fd(), POLLIN, 0}, {sdt.fd(), POLLIN, 0}}};
             if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0)
                 continue;
+            bool changed = false;
             for (size_t i = 0; i < fds.size(); ++i) {
                 // An overflow shows as an error until a read reports it.
                 if (!(fds[i].revents & (POLLIN | POLLERR)))
@@ -192,18 +209,31 @@ void NetworkReader::readTables(uint64_t generation)
                 const ssize_t length = read(fds[i].fd, section.data(), section.size());
                 if (length < 12 || dvb_crc32(section.data(), size_t(length), 0xFFFFFFFF) != 0)
                     continue;
-                summary.takeFromDemux(parms.get(), section.data(), size_t(length));
+                if (summary.ofAnotherStream(section.data(), size_t(length))) {
+                    // The card now receives another transport stream: what was read is not its.
+                    summary = NetworkSummary();
+                    watching = false;
+                    deadline = std::chrono::steady_clock::now() + kTableDeadline;
+                    publish(generation, lock, summary, ORB_NETWORK_READING);
+                }
+                changed = summary.takeFromDemux(parms.get(), section.data(), size_t(length)) || changed;
             }
-            const bool whole = summary.complete();
-            if (summary.hasNit() || summary.hasSdt())
-                publish(generation, summary, whole ? ORB_NETWORK_COMPLETE : ORB_NETWORK_READING);
+            if (!changed)
+                continue;
+            if (summary.complete()) {
+                publish(generation, lock, summary, ORB_NETWORK_COMPLETE);
+                watching = true;
+            } else if (!watching && (summary.hasNit() || summary.hasSdt())) {
+                publish(generation, lock, summary, ORB_NETWORK_READING);
+            }
         }
         break;
     }
-    if (!current(generation) || summary.complete())
+    if (!current(generation, lock) || watching)
         return;
-    // Out of time: what arrived is all there is.
-    publish(generation, summary, summary.hasNit() || summary.hasSdt() ? ORB_NETWORK_COMPLETE : ORB_NETWORK_NOTHING);
+    // Out of time, or the lock lost: what arrived is all there is.
+    publish(generation, lock, summary,
+            summary.hasNit() || summary.hasSdt() ? ORB_NETWORK_COMPLETE : ORB_NETWORK_NOTHING);
 }
 
 } // namespace skydll

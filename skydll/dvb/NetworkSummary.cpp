@@ -289,6 +289,16 @@ bool NetworkSummary::takeFromDemux(dvb_v5_fe_parms *parms, const uint8_t *sectio
     return true;
 }
 
+bool NetworkSummary::ofAnotherStream(const uint8_t *section, size_t length) const
+{
+    // transport_stream_id is the table id extension; original_network_id follows the header.
+    if (!hasSdt_ || !section || length < 10 + kCrcSize || section[0] != DVB_TABLE_SDT)
+        return false;
+    const uint16_t tsid = uint16_t(section[3] << 8 | section[4]);
+    const uint16_t onid = uint16_t(section[8] << 8 | section[9]);
+    return tsid != tsid_ || onid != onid_;
+}
+
 void NetworkSummary::forgetNit()
 {
     hasNit_ = false;

@@ -34,6 +34,9 @@ public:
     // old version gave of that table; one announced for later
     // (current_next_indicator 0) is not taken. True when the section was taken.
     bool takeFromDemux(dvb_v5_fe_parms *parms, const uint8_t *section, size_t length);
+    // An SDT section (CRC checked) of another transport stream than the one
+    // whose SDT is held: the tuner receives another stream now.
+    bool ofAnotherStream(const uint8_t *section, size_t length) const;
     // Every section of one version of the NIT and of the SDT was taken through takeFromDemux.
     bool complete() const { return nitSections_.complete() && sdtSections_.complete(); }
 

@@ -44,6 +44,10 @@ ReceptionMonitor::ReceptionMonitor(int adapter, bool tuned)
     if (const std::optional<OrbReception> first = readCard(locked)) {
         published_ = *first;
         hasReading_ = true;
+        // A lock seen here is the lock the tables belong to, however short.
+        lockedAtStart_ = tuned && locked;
+        if (lockedAtStart_)
+            reader_.locked(generation_);
     }
     thread_ = std::thread([this] { run(); });
 }
@@ -111,7 +115,8 @@ void ReceptionMonitor::run()
     // The constructor's reading already belongs to the tune it was made for.
     uint64_t seen = generation_;
     auto tunedAt = std::chrono::steady_clock::now();
-    bool lockSeen = false;
+    bool lockSeen = lockedAtStart_; // this tune locked at least once
+    bool lockHeld = lockedAtStart_; // at the last reading
     bool lockGivenUp = false;
 
     for (;;) {
@@ -120,16 +125,23 @@ void ReceptionMonitor::run()
         if (generation_ != seen) {
             seen = generation_;
             tunedAt = std::chrono::steady_clock::now();
-            lockSeen = lockGivenUp = haveBaseline_ = false;
+            lockSeen = lockHeld = lockGivenUp = haveBaseline_ = false;
         }
         lock.unlock();
 
         bool locked = false;
         const std::optional<OrbReception> reception = readCard(locked);
 
-        if (seen != 0 && locked && !lockSeen) {
-            lockSeen = true;
-            reader_.locked(seen);
+        // Every new lock reads the tables again: the dish may have moved to
+        // another satellite while it had none.
+        if (seen != 0 && reception && locked != lockHeld) {
+            lockHeld = locked;
+            if (locked) {
+                lockSeen = true;
+                reader_.locked(seen);
+            } else {
+                reader_.unlocked(seen);
+            }
         }
         if (seen != 0 && !lockSeen && !lockGivenUp && std::chrono::steady_clock::now() - tunedAt >= kLockDeadline) {
             lockGivenUp = true;

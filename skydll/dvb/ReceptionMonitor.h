@@ -17,7 +17,7 @@ namespace skydll {
 // The extension's view of one frontend: a thread of its own reads the DVBv5
 // statistics through a second, read-only libdvbv5 handle (so the counter
 // deltas behind SkyAdapterGetPerformInfo stay untouched), publishes them
-// under a mutex, and starts the network reading once a tune locks. The
+// under a mutex, and starts the network reading at every lock. The
 // first reading is taken at construction, so that the first answer describes
 // the card; every later call returns at once. The destructor stops and joins
 // both threads.
@@ -56,6 +56,7 @@ private:
     uint64_t generation_ = 0;
     OrbReception published_{};
     bool hasReading_ = false;
+    bool lockedAtStart_ = false; // the constructor's reading had lock, after a tune
     std::unique_ptr<dvb_v5_fe_parms, WatcherDeleter> watcher_;
     bool haveBaseline_ = false;
     uint64_t baseline_ = 0; // the driver's block count at the tune

@@ -60,7 +60,8 @@ bool SimCard::tune(const TTunerParams &request)
     if (settings->symbolRate < kMinSymbolRate || settings->symbolRate > kMaxSymbolRate)
         return false;
     tuned_ = true;
-    firstLockAt_.reset();
+    lockedAt_.reset();
+    tablesRead_ = false;
     tunedAt_ = std::chrono::steady_clock::now();
     lastRequest_ = request;
     return true;
@@ -137,8 +138,15 @@ SignalReading SimCard::currentReading()
 
 void SimCard::noteLock(bool locked)
 {
-    if (locked && !firstLockAt_)
-        firstLockAt_ = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    if (lockedAt_ && now - *lockedAt_ >= kTablesAfterLock)
+        tablesRead_ = true;
+    if (locked && !lockedAt_) {
+        lockedAt_ = now;
+        tablesRead_ = false;
+    } else if (!locked) {
+        lockedAt_.reset();
+    }
 }
 
 OrbReception SimCard::reception()
@@ -166,10 +174,10 @@ OrbNetwork SimCard::network()
     if (!tuned_)
         return network;
     noteLock(currentReading().strength >= kLockThreshold);
-    if (!firstLockAt_)
-        return network;
-    if (std::chrono::steady_clock::now() - *firstLockAt_ < kTablesAfterLock) {
-        network.state = ORB_NETWORK_READING;
+    if (!tablesRead_) {
+        // Reading while locked; a lock lost before its tables came found nothing.
+        if (lockedAt_)
+            network.state = ORB_NETWORK_READING;
         return network;
     }
     network.state = ORB_NETWORK_COMPLETE;

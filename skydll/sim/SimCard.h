@@ -41,6 +41,8 @@ public:
     // handed out by readStrength and readBer (the first before any), so that
     // they never move the sequence on.
     OrbReception reception();
+    // Read anew at every lock, complete kTablesAfterLock after it; without
+    // lock, what the last lock read.
     OrbNetwork network();
 
     static constexpr auto kTablesAfterLock = std::chrono::milliseconds(1500);
@@ -56,7 +58,10 @@ private:
     std::optional<std::vector<SignalReading>> readings_;
     size_t strengthCursor_ = 0;
     size_t berCursor_ = 0;
-    std::optional<std::chrono::steady_clock::time_point> firstLockAt_;
+    // When the current lock began (none without lock), and whether the last
+    // lock lasted until its tables were read: every lock reads them again.
+    std::optional<std::chrono::steady_clock::time_point> lockedAt_;
+    bool tablesRead_ = false;
 
     bool opened_ = false;
     bool tuned_ = false;

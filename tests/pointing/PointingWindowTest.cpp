@@ -13,6 +13,7 @@
 #include "remote/RemoteReadout.h"
 
 #include "TunerTestSupport.h"
+#include "remote/RemoteTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -185,13 +187,15 @@ TEST(WithExtension, FiguresNetworkAndPeakAreShown)
               QStringLiteral("Not the satellite chosen (Hotbird 1-5, 13.0°E): the dish sees 42.0°E"));
     EXPECT_FALSE(w->qualityNote->isVisibleTo(w));
 
-    // Ten readings a second while shown; none once hidden.
+    // Ten readings a second while shown, and on while tuned once hidden; none after "Stop".
     const int before = h.recorder.state->callCount;
     QTest::qWait(1000);
     const int calls = h.recorder.state->callCount - before;
-    EXPECT_GE(calls, 5 * 4); // four calls per reading: perform info, tuner get, reception, network
+    EXPECT_GE(calls, 5 * 2); // two calls per reading: reception, network (the main window's two are its own)
     w->close();
-    EXPECT_FALSE(h.session().monitor().isPolling());
+    EXPECT_TRUE(h.session().monitor().isPolling());
+    h.main->onTuneClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.session().monitor().isPolling(); }, 5000));
 }
 
 TEST(WithExtension, LockedWithoutBerExplainsTheZeroQuality)
@@ -562,7 +566,6 @@ TEST(WithExtension, APhoneFollowingGetsTenReadingsASecondWithTheWindowClosed)
     h.tune();
     RemoteReadout &remote = h.session().remote();
     ASSERT_TRUE(remote.start(0, QStringLiteral("127.0.0.1"))) << remote.errorString().toStdString();
-    EXPECT_FALSE(h.session().monitor().isPolling());
 
     QWebSocket phone;
     QList<QJsonObject> messages;
@@ -582,7 +585,133 @@ TEST(WithExtension, APhoneFollowingGetsTenReadingsASecondWithTheWindowClosed)
 
     phone.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return remote.clientCount() == 0; }, 15000));
-    EXPECT_FALSE(h.session().monitor().isPolling());
+    // Still tuned: the card is still read.
+    EXPECT_TRUE(h.session().monitor().isPolling());
+}
+
+} // namespace
+
+namespace {
+
+// The web readout's GET /api/reading, as a browser without a WebSocket asks it.
+QJsonObject readingFromTheWeb(RemoteReadout &remote)
+{
+    const HttpReply reply =
+        rawExchange(QHostAddress::LocalHost, remote.port(), getRequest("/api/reading?token=" + remote.token()));
+    EXPECT_EQ(reply.status, 200) << reply.head.toStdString();
+    return QJsonDocument::fromJson(reply.body).object();
+}
+
+TEST(WithExtension, TheWebReadoutDescribesTheCardWhileTunedWithNobodyWatching)
+{
+    PointingHarness h;
+    RemoteReadout &remote = h.session().remote();
+    ASSERT_TRUE(remote.start(0, QStringLiteral("127.0.0.1"))) << remote.errorString().toStdString();
+    h.tune();
+    // No Pointing window, no phone following.
+    ASSERT_EQ(h.program->pointingWindow(), nullptr);
+    ASSERT_EQ(remote.clientCount(), 0);
+    QTest::qWait(500);
+    QJsonObject json = readingFromTheWeb(remote);
+    EXPECT_TRUE(json.value("tuned").toBool()) << QJsonDocument(json).toJson().toStdString();
+    EXPECT_EQ(json.value("strength").toInt(), 70);
+    EXPECT_TRUE(json.value("locked").toBool());
+    EXPECT_DOUBLE_EQ(json.value("cnr_db").toDouble(), 9.8);
+    EXPECT_EQ(json.value("network").toObject().value("name").toString(), QStringLiteral("Orbelon test network"));
+
+    // The card changes: the next answer says so.
+    RecorderState &s = *h.recorder.state;
+    s.reception.status = 0x03u;
+    s.reception.strength = 12;
+    s.reception.cnr_mdb = 1'200;
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return h.session().monitor().latest().strength == 12; }, 5000));
+    json = readingFromTheWeb(remote);
+    EXPECT_TRUE(json.value("tuned").toBool());
+    EXPECT_EQ(json.value("strength").toInt(), 12);
+    EXPECT_FALSE(json.value("locked").toBool());
+    EXPECT_DOUBLE_EQ(json.value("cnr_db").toDouble(), 1.2);
+
+    // "Stop": the readout says the program is no longer tuned.
+    h.main->onTuneClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.session().monitor().isPolling(); }, 5000));
+    EXPECT_FALSE(readingFromTheWeb(remote).value("tuned").toBool());
+}
+
+TEST(WithExtension, PeakAndHistoryGoOnWhileTheWindowIsClosed)
+{
+    PointingHarness h;
+    h.tune();
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    w->close();
+    ASSERT_FALSE(w->isVisible());
+
+    // The dish passes a better position while the window is closed.
+    RecorderState &s = *h.recorder.state;
+    s.reception.strength = 85;
+    s.reception.cnr_mdb = 11'500;
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return h.session().monitor().peak().strength == 85; }, 5000));
+    const qint64 peakAt = h.session().monitor().peak().atMs;
+    s.reception.strength = 70;
+    s.reception.cnr_mdb = 9'800;
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return h.session().monitor().latest().strength == 70; }, 5000));
+
+    h.open();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->graph->peakText().startsWith(QStringLiteral("best 85 % (C/N 11.5 dB)")))
+        << w->graph->peakText().toStdString();
+    // The history holds the closed stretch too.
+    const auto &history = h.session().monitor().history();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(),
+                            [&](const ReceptionMonitor::Sample &x) { return x.atMs == peakAt && x.strength == 85; }));
+}
+
+TEST(WithExtension, AnIdentityWhoseLockIsGoneSaysHowOldItIs)
+{
+    PointingHarness h;
+    h.tune();
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text() == QStringLiteral("LOCKED"); }, 5000));
+    EXPECT_EQ(w->networkLabel->text(), QStringLiteral("Orbelon test network, 42.0°E"));
+    EXPECT_EQ(w->satelliteCheck->text(), QStringLiteral("The satellite chosen: Turksat 1C"));
+
+    // The lock goes (the card still names the network it last read).
+    RecorderState &s = *h.recorder.state;
+    s.reception.status = 0x03u;
+    s.reception.strength = 12;
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text() == QStringLiteral("CARRIER, NO LOCK"); }, 5000));
+    const QRegularExpression aged(
+        QStringLiteral("^Orbelon test network, 42\\.0°E \\(from the lock lost \\d+ s ago\\)$"));
+    EXPECT_TRUE(aged.match(w->networkLabel->text()).hasMatch()) << w->networkLabel->text().toStdString();
+    EXPECT_TRUE(
+        w->satelliteCheck->text().startsWith(QStringLiteral("The satellite chosen: Turksat 1C (from the lock lost ")))
+        << w->satelliteCheck->text().toStdString();
+    // The age grows.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [w] { return w->networkLabel->text().contains(QRegularExpression(QStringLiteral("lost [1-9]\\d* s ago"))); },
+        5000))
+        << w->networkLabel->text().toStdString();
+    h.ui->satelliteBox->setCurrentIndex(3);
+    EXPECT_TRUE(w->satelliteCheck->text().startsWith(
+        QStringLiteral("Not the satellite chosen (Hotbird 1-5, 13.0°E): the dish saw 42.0°E (from the lock lost ")))
+        << w->satelliteCheck->text().toStdString();
+
+    // A new lock: its tables are read anew, the old identity is not shown as its.
+    s.reception.status = 0x1Fu;
+    s.reception.strength = 70;
+    s.network.state = 0;
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text() == QStringLiteral("LOCKED"); }, 5000));
+    EXPECT_EQ(w->networkLabel->text(), QStringLiteral("Network: reading the tables…"));
+    EXPECT_FALSE(w->satelliteCheck->isVisibleTo(w));
+    // They name another satellite: the verdict follows, with no age.
+    std::strcpy(s.network.network_name, "Hot Bird network");
+    s.network.orbital_position = 130;
+    s.network.state = 1;
+    ASSERT_TRUE(
+        QTest::qWaitFor([w] { return w->networkLabel->text() == QStringLiteral("Hot Bird network, 13.0°E"); }, 5000))
+        << w->networkLabel->text().toStdString();
+    EXPECT_EQ(w->satelliteCheck->text(), QStringLiteral("The satellite chosen: Hotbird 1-5"));
 }
 
 } // namespace

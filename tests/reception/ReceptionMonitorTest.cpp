@@ -235,6 +235,93 @@ TEST(ReceptionMonitor, TheTonesReadingsServeThePollAndNothingIsReadTwiceWithinAF
     EXPECT_EQ(script.reads, 18);
 }
 
+TEST(ReceptionMonitor, HistoryAndPeakGoOnWhileTunedWithNobodyWatching)
+{
+    Script script;
+    script.readings = {reading(40, 4.0), reading(85, 8.5), reading(60, 6.0)};
+    // On the real clock, for the timer's ticks.
+    ReceptionMonitor monitor(
+        [&script] {
+            ++script.reads;
+            return script.next < script.readings.size() ? script.readings[script.next++] : reading(20, 2.0);
+        },
+        {});
+    QSignalSpy taken(&monitor, &ReceptionMonitor::readingTaken);
+    monitor.setTuned(true);
+    // No window and no phone: the card is still read, into history and peak.
+    EXPECT_TRUE(monitor.isPolling());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.history().size() >= 3; }, 10000));
+    EXPECT_EQ(monitor.peak().strength, 85);
+    ASSERT_TRUE(monitor.peak().cnrDb);
+    EXPECT_DOUBLE_EQ(*monitor.peak().cnrDb, 8.5);
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_TRUE(taken.last().first().value<Reading>().tuned);
+
+    // After "Stop", one reading more says so to every listener, then the polling ends.
+    monitor.setTuned(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.isPolling(); }, 10000));
+    EXPECT_FALSE(taken.last().first().value<Reading>().tuned);
+    const int reads = script.reads;
+    QTest::qWait(300);
+    EXPECT_EQ(script.reads, reads);
+    EXPECT_EQ(monitor.peak().strength, 85) << "kept until the next tune";
+}
+
+TEST(ReceptionMonitor, AnIdentityOutlivesItsLockWithTheTimeTheLockWasLost)
+{
+    Script script;
+    std::vector<NetworkIdentity> found;
+    std::size_t nextFound = 0;
+    const auto identity = [](NetworkIdentity::State state, const char *name = "", double position = 0) {
+        NetworkIdentity n;
+        n.state = state;
+        n.name = QString::fromLatin1(name);
+        if (state == NetworkIdentity::State::Complete)
+            n.orbitalPosition = position;
+        return n;
+    };
+    ReceptionMonitor monitor(
+        [&script] { return script.next < script.readings.size() ? script.readings[script.next++] : Reading{}; },
+        [&] { return nextFound < found.size() ? found[nextFound++] : NetworkIdentity{}; },
+        [&script] { return script.nowMs; });
+    monitor.setTuned(true);
+    using State = NetworkIdentity::State;
+    const auto step = [&](int strength, NetworkIdentity library) {
+        script.readings.push_back(reading(strength));
+        found.push_back(std::move(library));
+        monitor.take();
+        script.nowMs += 100;
+    };
+
+    step(80, identity(State::Complete, "East", 42.0));
+    EXPECT_EQ(monitor.network().name, QStringLiteral("East"));
+    EXPECT_EQ(monitor.network().lockLostAtMs, 0);
+
+    // The lock goes: the card has nothing to say, the last identity stays with the time.
+    const qint64 lostAt = script.nowMs;
+    step(10, identity(State::Nothing));
+    EXPECT_EQ(monitor.network().state, State::Complete);
+    EXPECT_EQ(monitor.network().name, QStringLiteral("East"));
+    EXPECT_EQ(monitor.network().lockLostAtMs, lostAt);
+    step(12, identity(State::Reading));
+    EXPECT_EQ(monitor.network().lockLostAtMs, lostAt) << "the time the lock went, not the latest reading";
+
+    // A new lock reads the tables anew: the old identity is not passed off as its.
+    step(75, identity(State::Reading));
+    EXPECT_EQ(monitor.network().state, State::Reading);
+    step(76, identity(State::Complete, "West", -30.0));
+    EXPECT_EQ(monitor.network().name, QStringLiteral("West"));
+    ASSERT_TRUE(monitor.network().orbitalPosition);
+    EXPECT_DOUBLE_EQ(*monitor.network().orbitalPosition, -30.0);
+    EXPECT_EQ(monitor.network().lockLostAtMs, 0);
+
+    // Without an identity to keep, the card's word stands.
+    monitor.setTuned(true);
+    step(10, identity(State::Nothing));
+    EXPECT_EQ(monitor.network().state, State::Nothing);
+    EXPECT_EQ(monitor.network().lockLostAtMs, 0);
+}
+
 TEST(ReceptionMonitor, PollsTenTimesASecondWhileNeededAndNeverAfterShutDown)
 {
     Script script;

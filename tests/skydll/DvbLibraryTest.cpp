@@ -983,6 +983,34 @@ TEST_F(DvbExtensionTest, NetworkIsBeingReadAfterATune)
     EXPECT_EQ(network.size, sizeof network);
 }
 
+TEST_F(DvbExtensionTest, ALockLostEndsTheReadingAndEveryNewLockReadsAgain)
+{
+    // Without a demux the tables never come: a reading lasts as long as its lock.
+    const int32_t handle = tunedHandle(kLocked);
+    receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+    const auto networkWhen = [&](uint32_t state) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        OrbNetwork network{};
+        EXPECT_EQ(library.OrbAdapterGetNetwork(handle, &network, sizeof network), 0);
+        while (network.state != state && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(library.OrbAdapterGetNetwork(handle, &network, sizeof network), 0);
+        }
+        return network.state;
+    };
+    EXPECT_EQ(networkWhen(ORB_NETWORK_READING), ORB_NETWORK_READING);
+
+    fe->setStatus(FE_HAS_SIGNAL | FE_HAS_CARRIER);
+    receptionWhen(handle, [](const OrbReception &r) { return r.status != kLocked; });
+    EXPECT_EQ(networkWhen(ORB_NETWORK_NOTHING), ORB_NETWORK_NOTHING) << "the lock went before any table came";
+
+    fe->setStatus(kLocked);
+    receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+    OrbNetwork network{};
+    ASSERT_EQ(library.OrbAdapterGetNetwork(handle, &network, sizeof network), 0);
+    EXPECT_EQ(network.state, ORB_NETWORK_READING) << "a new lock reads the tables again";
+}
+
 TEST_F(DvbExtensionTest, SkyCloseStopsTheWatcherWithoutSwitchingTheLnb)
 {
     const int32_t handle = tunedHandle(kLocked);

@@ -211,6 +211,29 @@ TEST_F(NetworkSummaryTest, SectionsFromTheDemuxMakeWholeTablesOfOneVersion)
     EXPECT_FALSE(later.hasNit());
 }
 
+TEST_F(NetworkSummaryTest, AnSdtOfAnotherTransportStreamIsTold)
+{
+    const Bytes services = numbered(sdt(1, 2, {service(1, text("One"))}), 0, 0, 0);
+    const Bytes otherStream = numbered(sdt(5, 2, {service(1, text("Five"))}), 0, 0, 0);
+    const Bytes otherNetwork = numbered(sdt(1, 7, {service(1, text("Seven"))}), 0, 0, 0);
+    const Bytes network = numbered(nit(9, descriptor(0x40, text("Nine")), 1, 2, {}), 0, 0, 0);
+    EXPECT_FALSE(summary.ofAnotherStream(otherStream.data(), otherStream.size())) << "no stream held yet";
+    ASSERT_TRUE(summary.takeFromDemux(parms.get(), services.data(), services.size()));
+    ASSERT_TRUE(summary.takeFromDemux(parms.get(), network.data(), network.size()));
+    ASSERT_TRUE(summary.complete());
+
+    EXPECT_FALSE(summary.ofAnotherStream(services.data(), services.size()));
+    EXPECT_FALSE(summary.ofAnotherStream(network.data(), network.size())) << "only the SDT names the stream";
+    // A new version of this stream's SDT is the same stream.
+    const Bytes newVersion = numbered(sdt(1, 2, {service(1, text("Uno"))}), 1, 0, 0);
+    EXPECT_FALSE(summary.ofAnotherStream(newVersion.data(), newVersion.size()));
+    // Same version and section number, another stream: takeFromDemux alone would keep the old one.
+    EXPECT_TRUE(summary.ofAnotherStream(otherStream.data(), otherStream.size()));
+    EXPECT_FALSE(summary.takeFromDemux(parms.get(), otherStream.data(), otherStream.size()));
+    EXPECT_TRUE(summary.ofAnotherStream(otherNetwork.data(), otherNetwork.size()));
+    EXPECT_FALSE(summary.ofAnotherStream(otherStream.data(), 9)) << "too short to say";
+}
+
 TEST_F(NetworkSummaryTest, DvbTextBecomesUtf8)
 {
     // 0x05 selects ISO/IEC 8859-9.

@@ -377,6 +377,51 @@ TEST_F(SimExtensionTest, NetworkCompletesAfterLock)
     EXPECT_EQ(network(handle).state, ORB_NETWORK_READING);
 }
 
+TEST_F(SimExtensionTest, EveryNewLockReadsTheTablesAgain)
+{
+    // Locked, the lock lost, locked again, each step as SkyAdapterTunerGet hands it out.
+    setenv("ORBELON_SIM_SIGNAL", "80,1000;10,4294967295;80,1000", 1);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500)), 0);
+    const auto completeWithin = [&](std::chrono::seconds patience) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        OrbNetwork found = network(handle);
+        while (found.state == ORB_NETWORK_READING && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            found = network(handle);
+        }
+        return found;
+    };
+    ASSERT_EQ(strength(handle), 80);
+    ASSERT_EQ(completeWithin(std::chrono::seconds(10)).state, ORB_NETWORK_COMPLETE);
+
+    // Without lock: what the last lock read.
+    ASSERT_EQ(strength(handle), 10);
+    OrbNetwork found = network(handle);
+    EXPECT_EQ(found.state, ORB_NETWORK_COMPLETE);
+    EXPECT_STREQ(found.network_name, "Orbelon test network");
+
+    // A new lock: the tables are read again before they are complete.
+    ASSERT_EQ(strength(handle), 80);
+    found = network(handle);
+    EXPECT_EQ(found.state, ORB_NETWORK_READING);
+    EXPECT_EQ(found.network_name[0], '\0');
+    found = completeWithin(std::chrono::seconds(10));
+    EXPECT_EQ(found.state, ORB_NETWORK_COMPLETE);
+    EXPECT_EQ(found.orbital_position, 420);
+}
+
+TEST_F(SimExtensionTest, ALockLostBeforeItsTablesCameFoundNothing)
+{
+    setenv("ORBELON_SIM_SIGNAL", "80,1000;10,4294967295", 1);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500)), 0);
+    ASSERT_EQ(strength(handle), 80);
+    EXPECT_EQ(network(handle).state, ORB_NETWORK_READING);
+    ASSERT_EQ(strength(handle), 10);
+    EXPECT_EQ(network(handle).state, ORB_NETWORK_NOTHING);
+}
+
 TEST_F(SimExtensionTest, NoLockNoNetwork)
 {
     setenv("ORBELON_SIM_SIGNAL", "20,4294967295", 1);
