@@ -78,7 +78,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # program's RUNPATH, not the system's library search; dpkg-shlibdeps looks there too.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ORBELON_PRIVATE_LIBDIR} ${ORBELON_PRIVATE_LIBDIR}/sim)
 # Debian's scan tables are listed after the built-in satellites; the voice plays through ALSA.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dtv-scan-tables, libasound2-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dtv-scan-tables, libasound2-plugins, libespeak-ng1")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pulseaudio")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -1,5 +1,7 @@
 #include "platform/SpeechSynth.h"
 
+#include "platform/Module.h"
+
 #include <QByteArray>
 
 #include <espeak-ng/espeak_ng.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -15,10 +18,31 @@ namespace {
 // cut: espeak-ng pads every text with silence, which would only delay the word.
 constexpr int SilenceLevel = 32;
 
+// libespeak-ng is loaded when speech is first asked for, not linked: without it
+// the program still runs, and the readout keeps its built-in clips.
+constexpr const char *LibraryName = "libespeak-ng.so.1";
+
+struct Api
+{
+    decltype(&espeak_ng_InitializePath) initializePath = nullptr;
+    decltype(&espeak_ng_Initialize) initialize = nullptr;
+    decltype(&espeak_ng_ClearErrorContext) clearErrorContext = nullptr;
+    decltype(&espeak_ng_InitializeOutput) initializeOutput = nullptr;
+    decltype(&espeak_ng_GetSampleRate) getSampleRate = nullptr;
+    decltype(&espeak_ng_GetStatusCodeMessage) getStatusCodeMessage = nullptr;
+    decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
+    decltype(&espeak_ListVoices) listVoices = nullptr;
+    decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
+    decltype(&espeak_SetVoiceByProperties) setVoiceByProperties = nullptr;
+    decltype(&espeak_Synth) synth = nullptr;
+};
+
 // The engine's state; guarded by the one lock, as every call into the library is.
 struct Engine
 {
     std::mutex mutex;
+    Module library;
+    Api api;
     std::optional<QString> startError; // set once the engine was started; empty when it runs
     unsigned rate = 0;
     QString language; // the language whose voice is set
@@ -31,10 +55,10 @@ Engine &engine()
     return e;
 }
 
-QString statusText(espeak_ng_STATUS status)
+QString statusText(const Api &api, espeak_ng_STATUS status)
 {
     char text[512] = {};
-    espeak_ng_GetStatusCodeMessage(status, text, sizeof text);
+    api.getStatusCodeMessage(status, text, sizeof text);
     return QString::fromLocal8Bit(text);
 }
 
@@ -52,22 +76,51 @@ bool started(Engine &e)
 {
     if (e.startError)
         return e.startError->isEmpty();
-    espeak_ng_InitializePath(nullptr);
+    if (!e.library.load(LibraryName, Module::Residence::UntilExit)) {
+        e.startError = QStringLiteral("libespeak-ng cannot be loaded (package libespeak-ng1): %1")
+                           .arg(QString::fromStdString(e.library.error()));
+        return false;
+    }
+    Api &api = e.api;
+    // The first entry point the library lacks, if any.
+    const char *missing = nullptr;
+    const auto resolve = [&e, &missing](auto &function, const char *name) {
+        function = e.library.function<std::remove_reference_t<decltype(function)>>(name);
+        if (function == nullptr && missing == nullptr)
+            missing = name;
+    };
+    resolve(api.initializePath, "espeak_ng_InitializePath");
+    resolve(api.initialize, "espeak_ng_Initialize");
+    resolve(api.clearErrorContext, "espeak_ng_ClearErrorContext");
+    resolve(api.initializeOutput, "espeak_ng_InitializeOutput");
+    resolve(api.getSampleRate, "espeak_ng_GetSampleRate");
+    resolve(api.getStatusCodeMessage, "espeak_ng_GetStatusCodeMessage");
+    resolve(api.setSynthCallback, "espeak_SetSynthCallback");
+    resolve(api.listVoices, "espeak_ListVoices");
+    resolve(api.setVoiceByName, "espeak_SetVoiceByName");
+    resolve(api.setVoiceByProperties, "espeak_SetVoiceByProperties");
+    resolve(api.synth, "espeak_Synth");
+    if (missing != nullptr) {
+        e.startError = QStringLiteral("libespeak-ng at %1 lacks %2")
+                           .arg(QString::fromStdString(e.library.path()), QLatin1String(missing));
+        return false;
+    }
+    api.initializePath(nullptr);
     espeak_ng_ERROR_CONTEXT context = nullptr;
-    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    espeak_ng_STATUS status = api.initialize(&context);
     if (status != ENS_OK) {
-        e.startError = QStringLiteral("espeak-ng cannot start: %1").arg(statusText(status));
-        espeak_ng_ClearErrorContext(&context);
+        e.startError = QStringLiteral("espeak-ng cannot start: %1").arg(statusText(api, status));
+        api.clearErrorContext(&context);
         return false;
     }
-    status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    status = api.initializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
     if (status != ENS_OK) {
-        e.startError = QStringLiteral("espeak-ng cannot synthesise into memory: %1").arg(statusText(status));
+        e.startError = QStringLiteral("espeak-ng cannot synthesise into memory: %1").arg(statusText(api, status));
         return false;
     }
-    espeak_SetSynthCallback(collect);
-    e.rate = unsigned(espeak_ng_GetSampleRate());
-    if (const espeak_VOICE **list = espeak_ListVoices(nullptr); list != nullptr) {
+    api.setSynthCallback(collect);
+    e.rate = unsigned(api.getSampleRate());
+    if (const espeak_VOICE **list = api.listVoices(nullptr); list != nullptr) {
         for (; *list != nullptr; ++list) {
             const espeak_VOICE *v = *list;
             // languages: a priority byte, then the language, NUL; more pairs follow.
@@ -88,19 +141,19 @@ QString setVoice(Engine &e, const QString &language)
     espeak_ERROR rc = EE_NOT_FOUND;
     // A voice of exactly this language is set by its file: some languages (with
     // script and variant parts) are not found by espeak-ng's matching.
-    if (const espeak_VOICE **list = espeak_ListVoices(nullptr); list != nullptr) {
+    if (const espeak_VOICE **list = e.api.listVoices(nullptr); list != nullptr) {
         for (; *list != nullptr && rc != EE_OK; ++list) {
             const espeak_VOICE *v = *list;
             if (v->languages != nullptr && v->languages[0] != 0 && v->identifier != nullptr
                 && QString::fromUtf8(v->languages + 1).compare(language, Qt::CaseInsensitive) == 0)
-                rc = espeak_SetVoiceByName(v->identifier);
+                rc = e.api.setVoiceByName(v->identifier);
         }
     }
     if (rc != EE_OK) {
         const QByteArray code = language.toUtf8();
         espeak_VOICE wanted{};
         wanted.languages = code.constData();
-        rc = espeak_SetVoiceByProperties(&wanted);
+        rc = e.api.setVoiceByProperties(&wanted);
     }
     if (rc != EE_OK) {
         e.language.clear();
@@ -136,8 +189,8 @@ SpeechSynth::Speech SpeechSynth::speak(const QString &language, const QString &t
     if (speech.error = setVoice(e, language); !speech.error.isEmpty())
         return speech;
     const QByteArray utf8 = text.toUtf8();
-    const espeak_ERROR rc = espeak_Synth(utf8.constData(), std::size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                                         espeakCHARS_UTF8, nullptr, &speech.samples);
+    const espeak_ERROR rc = e.api.synth(utf8.constData(), std::size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                        espeakCHARS_UTF8, nullptr, &speech.samples);
     if (rc != EE_OK) {
         speech.samples.clear();
         speech.error = QStringLiteral("espeak-ng could not speak \"%1\" (error %2)").arg(text).arg(int(rc));
