@@ -36,6 +36,10 @@ QJsonObject readingJson(const Reading &reading, const NetworkIdentity &network, 
         n.insert("onid", network.onid);
         n.insert("tsid", network.tsid);
         n.insert("services", QJsonArray::fromStringList(network.services));
+        // Kept from a lock that is gone: how long ago it went; null while it holds.
+        n.insert("lock_lost_age_s", network.lockLostAtMs != 0
+                                        ? QJsonValue(double(std::max<qint64>(0, nowMs - network.lockLostAtMs) / 1000))
+                                        : QJsonValue(QJsonValue::Null));
         json.insert("network", n);
     } else {
         json.insert("network", QJsonValue::Null);

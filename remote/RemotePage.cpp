@@ -78,7 +78,9 @@ function show(r, pushed) {
   $("quality").textContent = r.quality === null ? "\u2013" : r.quality + " %";
   $("cnr").textContent = dash(r.cnr_db, 1, "dB");
   $("level").textContent = dash(r.level_dbm, 1, "dBm");
-  $("network").textContent = r.network ? r.network.name + orbit(r.network.orbital_position) : "\u2013";
+  $("network").textContent = r.network ? r.network.name + orbit(r.network.orbital_position)
+    + (r.network.lock_lost_age_s === null || r.network.lock_lost_age_s === undefined ? ""
+       : " (from the lock lost " + age(r.network.lock_lost_age_s) + ")") : "\u2013";
   $("peak").textContent = r.peak ? "best " + r.peak.strength + " % " + age(r.peak.age_s) : "\u2013";
   const body = document.body;
   body.dataset.updates = Number(body.dataset.updates) + 1;

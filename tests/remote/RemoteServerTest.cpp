@@ -374,6 +374,22 @@ TEST_F(RemoteServerTest, ReadingCarriesThePublishedFigures)
     EXPECT_LT(age, 60.0);
 }
 
+TEST_F(RemoteServerTest, ANetworkKeptFromALockThatIsGoneSaysHowOldItIs)
+{
+    NetworkIdentity network = sampleNetwork();
+    server.publish(sampleReading(64), network, PeakHold{});
+    QJsonObject json = QJsonDocument::fromJson(get("/api/reading?token=" + token).body).object();
+    EXPECT_TRUE(json.value("network").toObject().value("lock_lost_age_s").isNull()) << "while the lock holds";
+
+    network.lockLostAtMs = QDateTime::currentMSecsSinceEpoch() - 12500;
+    server.publish(sampleReading(10), network, PeakHold{});
+    json = QJsonDocument::fromJson(get("/api/reading?token=" + token).body).object();
+    EXPECT_EQ(json.value("network").toObject().value("name").toString(), QStringLiteral("Orbelon test network"));
+    const double age = json.value("network").toObject().value("lock_lost_age_s").toDouble(-1);
+    EXPECT_GE(age, 12.0);
+    EXPECT_LT(age, 60.0);
+}
+
 TEST_F(RemoteServerTest, FiguresTheCardDoesNotReportAreNull)
 {
     NetworkIdentity reading;
