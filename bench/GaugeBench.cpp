@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the work each timer tick does: repainting the two gauges and
 // turning a value into words.
 #include "readout/NumberWords.h"

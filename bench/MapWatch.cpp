@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and reports how long it took until its first top-level
 // window was mapped, then ends it and reports its peak resident memory.
 // Usage: bench_mapwatch [--linger MS] -- PROGRAM [ARGS...]

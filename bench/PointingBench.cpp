@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Pointing window's costs per reading (ten a second while it is open):
 // one look at the tuner (readSignal and the extension's reception block) on
 // the simulated card, and the window's refresh with its graph drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From the tick's tuner reading to the first sample of the spoken clip at the
 // sink: reads the simulated card as the signal tick does, plays the clip the
 // reading names at once, and finds each clip's onset in a capture of the null

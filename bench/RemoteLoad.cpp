@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load of the web readout: the server's CPU time with no followers and with
 // 20 WebSocket followers while readings go out every 100 ms, and the time from
 // publish() to a follower holding the message. The followers run in a child

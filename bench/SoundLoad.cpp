@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound worker's load as the program puts it: two words every three seconds
 // (the first at once, the second 1.5 s later), optionally with the continuous
 // tone. Reports CPU as a percentage of one core and each thread's wakeups.

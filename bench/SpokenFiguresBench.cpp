@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cache of the spoken readout in a language other than Turkish: the 101
 // figures (and the two lock events) made by espeak-ng, from choosing the
 // language to Ready, and the memory they take (counter "bytes"). The first run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Pointing window asks the tuner library on every refresh, on the
 // simulated card: the strength (SkyAdapterTunerGet) and the reception block
 // (OrbAdapterGetReception). Goal: well under 1 ms per pair.

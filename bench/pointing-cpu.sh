@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPU the Pointing window adds: the program on its own Xvfb display (openbox)
 # on a simulated card, tuned; the process's CPU time over SECONDS with the
 # Pointing window closed, then open (ten readings and repaints a second).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-program figures against a bare Qt Widgets window with one button, both
 # Release builds, on Xvfb with a tray host and a PulseAudio null sink:
 #  - start-up to a mapped window and peak RSS (interleaved runs, medians, ratios);

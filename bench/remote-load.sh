@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The web readout under load: server CPU with 0 and 20 WebSocket followers at
 # 10 readings a second, publish-to-follower time, and publish-to-page time in
 # headless chromium. Release build in build-bench/ (or $ORBELON_BENCH_BUILD_DIR).

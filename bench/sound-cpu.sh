@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sound worker's CPU and wakeups under the program's load: two words every
 # 3 s, the tone alone, both together, and idle; optionally with a second client
 # holding the sink at 200 ms latency, as a desktop's music player would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classic/Convert.h"
 
 ConvertError::ConvertError(const QString &message)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a user installs: the program, its tuner libraries in a private folder,
 # the simulated-card launcher, the desktop entry, icons and AppStream metadata,
 # the manual pages and the copyright and changelog files; and the Debian

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One static library per source folder. Each library sees the headers of its own
 # folder and of the libraries it links, nothing else: its include directory holds
 # one link named after the folder, and a library's PUBLIC include directories reach

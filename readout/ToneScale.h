@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The tone readout's scale: a figure in percent sets the pitch on a logarithmic

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The satellite catalogue's string table: catalogue.txt is compiled into a C++
 # source at build time by MakeStringTable, built here for the host.
 

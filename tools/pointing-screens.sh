@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of the Pointing window: the program on its own Xvfb display
 # (openbox) on a simulated card, tuned to Turksat 1C from Istanbul. Frames are
 # chosen by the lock banner's colour: unlocked (amber), locking (the first

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Records what one build of the program does, to compare two builds (say, before
 # and after a restructuring that must not change behaviour):
 #  OUT_DIR/main-window.png  the main window at start-up on the simulated card

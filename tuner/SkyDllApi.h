@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 /* Binary interface of the tuner library libSkyDll.so, shared by the program

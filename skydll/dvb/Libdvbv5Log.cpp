@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Libdvbv5Log.h"
 
 #include <libintl.h>

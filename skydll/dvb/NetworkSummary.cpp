@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "NetworkSummary.h"
 
 #include <libdvbv5/desc_network_name.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libSkyDll.so for a DVB-S card on the Linux DVB API.
 
 #include "DvbFrontend.h"

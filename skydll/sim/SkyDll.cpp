@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libSkyDll.so for the simulated card: no hardware, a dish sweeping across
 // the satellite, or for tests the readings of ORBELON_SIM_SIGNAL.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The printing commands and bad usage, with no display at all: each ends with
 # its status and never starts the window system. And the window, off screen on
 # the simulated card (in SIMDIR), with an adapter the card lacks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the three painted controls at their main-window and About-window
 // settings, for looking at them; not a test.
 #include "controls/GradientGauge.h"

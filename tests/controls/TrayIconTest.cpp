@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon component against a recording shell: which requests it makes,
 // and how it turns mouse messages into events and the pop-up menu.
 #include "controls/TrayIcon.h"

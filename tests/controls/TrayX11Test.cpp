@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification icon on a real X display with an XEmbed tray host (the test
 // script's Xvfb and trayer); clicks come from xdotool through the X server.
 #include "controls/TrayIcon.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole program as a user meets it: on its own Xvfb display with a window
 # manager (openbox) and an XEmbed tray host (trayer), on the simulated card.
 # Checks the tray icon docks, its menu opens at the pointer, "Hakkında" shows the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program against a tray host that starts after it and later goes away, as
 # at login and on a panel restart, on its own Xvfb with openbox:
 # - the window sits centred by its frame;

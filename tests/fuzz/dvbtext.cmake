@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The DVB-text decoder of the adapter name; it lives in the header, so no other source is needed.
 add_executable(fuzz_dvbtext ${CMAKE_CURRENT_LIST_DIR}/dvbtext.cpp)
 target_include_directories(fuzz_dvbtext PRIVATE ${CMAKE_SOURCE_DIR})

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The NIT and SDT sections read by the real-card library, through libdvbv5's
 # table parsers and the summary that fills the extension's network block.
 add_executable(fuzz_networktables ${CMAKE_CURRENT_LIST_DIR}/networktables.cpp

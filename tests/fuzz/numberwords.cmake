@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The number-words routine on any text.
 add_executable(fuzz_numberwords ${CMAKE_CURRENT_LIST_DIR}/numberwords.cpp
   ${CMAKE_SOURCE_DIR}/readout/NumberWords.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The web readout's request-head parser on any bytes.
 add_executable(fuzz_requesthead ${CMAKE_CURRENT_LIST_DIR}/requesthead.cpp
   ${CMAKE_SOURCE_DIR}/remote/RequestHead.cpp ${CMAKE_SOURCE_DIR}/remote/AccessToken.cpp

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The dtv-scan-tables parser on any bytes; seeds in tests/fuzz/corpus/scantable/.
 add_executable(fuzz_scantable ${CMAKE_CURRENT_LIST_DIR}/scantable.cpp
   ${CMAKE_SOURCE_DIR}/catalogue/ScanTableParser.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The simulated card's signal-sequence text (ORBELON_SIM_SIGNAL) on any bytes.
 add_executable(fuzz_simsignal ${CMAKE_CURRENT_LIST_DIR}/simsignal.cpp ${CMAKE_SOURCE_DIR}/skydll/sim/SimSignal.cpp)
 target_include_directories(fuzz_simsignal PRIVATE ${CMAKE_SOURCE_DIR})

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The strict integer conversion of typed text on any bytes.
 add_executable(fuzz_strtoint ${CMAKE_CURRENT_LIST_DIR}/strtoint.cpp ${CMAKE_SOURCE_DIR}/classic/Convert.cpp)
 target_include_directories(fuzz_strtoint PRIVATE ${CMAKE_SOURCE_DIR})

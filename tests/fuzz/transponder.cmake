@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The catalogue entry parser on any bytes.
 add_executable(fuzz_transponder ${CMAKE_CURRENT_LIST_DIR}/transponder.cpp
   ${CMAKE_SOURCE_DIR}/catalogue/Transponder.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The WAVE header parser of the sound unit on any bytes.
 add_executable(fuzz_wavclip ${CMAKE_CURRENT_LIST_DIR}/wavclip.cpp
   ${CMAKE_SOURCE_DIR}/platform/WavClip.cpp)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch DESTDIR and checks what a user gets: the
 # tree, the program's exact RUNPATH, that it finds its tuner library with no
 # LD_LIBRARY_PATH from any working directory, the simulated-card launcher, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package with cpack, checks it with lintian (no error or
 # warning; an override only with its reason), and installs it with apt in a
 # clean Debian 12 root (debootstrap minbase, cached in

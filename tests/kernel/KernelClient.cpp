@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs inside the test VM: loads the real-card libSkyDll.so as the program
 // does and drives vidtv's frontend through it, then reports on the serial
 // console and leaves through the isa-debug-exit port.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real-card tuner library on a real kernel: vidtv (the kernel's virtual
 # DVB frontend) built out of tree for Debian's stock kernel, booted in qemu
 # with a busybox initramfs that runs the test client.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the whole-program scripts: a private X display with a window manager.
 
 # use_scratch  sets up the caller's scratch: $work (removed at exit), the pids

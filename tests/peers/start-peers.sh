@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real peers the tests talk to and prints the environment they need:
 #  - a PulseAudio server with a null sink (ALSA "default" plays into it; its monitor records),
 #  - Xvfb with an XEmbed tray host (trayer).

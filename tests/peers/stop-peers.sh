@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Stops what start-peers.sh started.
 dir=$1
 for f in trayer xvfb; do

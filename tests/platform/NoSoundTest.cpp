@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run with an ALSA configuration that defines no device at all, as on a
 // machine without a sound server or card.
 #include "controls/MasterVolume.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of the notification icon without a tray host (off screen):
 // activation reasons become mouse messages, and requests do no harm.
 #include "controls/TrayIcon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone's samples as the sound worker renders them, before any device.
 #include "platform/ToneSynth.h"
 

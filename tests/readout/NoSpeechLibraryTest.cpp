@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Without libespeak-ng the program runs on: no languages beyond Turkish, and a
 // chosen language falls back to the built-in clips with one line saying why.
 // The test's LD_LIBRARY_PATH leads the loader to a file that is no library.

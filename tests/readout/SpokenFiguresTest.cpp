@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures spoken by espeak-ng: made once, in the background, kept in
 // memory; the languages offered; the readout speaking them, or the Turkish clips
 // when there is no voice. Against the machine's own espeak-ng (no fake).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spoken readout in another language than Turkish against the test
 // script's PulseAudio null sink, fed by the simulated card's library serving
 // 72 %: the capture of the sink's monitor holds the figure at each tick and

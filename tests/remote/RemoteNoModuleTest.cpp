@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readout when its module cannot be found: this program's RUNPATH leads
 // to no module, so every start fails, clearly and without harm.
 #include "RemoteTestSupport.h"

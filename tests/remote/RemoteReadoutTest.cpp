@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readout as the program holds it, with its module loaded for real.
 #include "RemoteTestSupport.h"
 

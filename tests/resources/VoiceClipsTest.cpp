@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in clips: one for every unit and tens word, each in the one clip
 // format with its 46-byte header, silence trimmed at both ends.
 #include "readout/NumberWords.h"

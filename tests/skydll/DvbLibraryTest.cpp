@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-card libSkyDll.so and libdvbv5, unmodified, against the fake
 // frontend shim that plays the kernel's part for /dev/dvb/adapter0/frontend0.
 

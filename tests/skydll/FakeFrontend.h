@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 /* Control interface of the fake DVB frontend shim (libfake_dvb_frontend.so).

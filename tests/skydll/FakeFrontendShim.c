@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /* Preloaded into the tuner-library tests: plays the kernel's part for
    /dev/dvb/adapter0/frontend0 (open, close, ioctl, access) and udev's part for
    the "dvb" subsystem, so that libSkyDll.so and libdvbv5 run unmodified.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-card library's reading of NIT and SDT sections, with libdvbv5's
 // table parsers and character sets, on sections built here and captured from vidtv.
 

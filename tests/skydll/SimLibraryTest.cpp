@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated card's libSkyDll.so, loaded as the program loads a tuner library.
 
 #include "SkyDllLibrary.h"

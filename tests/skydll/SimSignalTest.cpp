@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated card's signal model and the parser of ORBELON_SIM_SIGNAL.
 
 #include "skydll/sim/SimSignal.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /* A tuner library that records its calls for the tests. Built once complete and
    once per entry point left out (WITHOUT_<name>). Written in C so that nothing
    keeps it resident after its last dlclose. tools/same-behaviour.sh builds it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the catalogue compiled into the program against what the program and
 // its users rely on: which satellites, their counts, entry forms, polarity
 // letters, ranges, and the entries known by id. Runs as a test over the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiles a string-table text file into a C++ source defining one StringTable.
 //
 //   MakeStringTable INPUT OUTPUT NAME

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes resources/catalogue.txt, the satellite catalogue's string table.
 
 Run by hand when the catalogue changes; the build only reads the text file it

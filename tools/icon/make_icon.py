@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's icon, a satellite dish receiving a signal, as a 32 x 32
 picture with a 16-entry palette (entry 0 transparent) and writes it as an
 indexed PNG. Usage: make_icon.py OUT.png"""

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the scalable icon to the 48 and 256 px PNGs of the icon theme
 # (resources/desktop/org.orbelon.Orbelon-<size>.png) with headless chromium.
 # The 32 px one is the program's own drawn icon (make_icon.py).

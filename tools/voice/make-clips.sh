@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the voice clips in resources/voice/ from espeak-ng's Turkish voice and the
 # default alert from sox, then checks every clip's header.
 #   make-clips.sh          make all clips, then check them
