@@ -547,13 +547,18 @@ TEST_F(RemoteServerTest, WebSocketPushesEveryReadingAndWantsFastReadings)
 
 TEST_F(RemoteServerTest, EveryTickOfTheMonitorReachesAFollowingPhone)
 {
-    // Wired as the program wires them: each reading the monitor takes is published.
-    qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    // Wired as the program wires them: each reading the monitor takes is
+    // published. Tuned, the monitor reads on its own timer, ten times a second.
     int strength = 0;
-    ReceptionMonitor monitor([&strength] { return sampleReading(++strength % 100); }, {}, [&nowMs] { return nowMs; });
-    monitor.setTuned(true);
-    QObject::connect(&monitor, &ReceptionMonitor::readingTaken, &server,
-                     [&](const Reading &r) { server.publish(r, monitor.network(), monitor.peak()); });
+    ReceptionMonitor monitor([&strength] { return sampleReading(++strength % 100); }, {});
+    QList<int> sent;
+    bool recording = false;
+    const QMetaObject::Connection publishing =
+        QObject::connect(&monitor, &ReceptionMonitor::readingTaken, &server, [&](const Reading &r) {
+            if (recording)
+                sent.append(r.strength);
+            server.publish(r, monitor.network(), monitor.peak());
+        });
     auto client = follow(token);
     QList<int> received;
     QObject::connect(client.get(), &QWebSocket::textMessageReceived, [&](const QString &m) {
@@ -562,25 +567,16 @@ TEST_F(RemoteServerTest, EveryTickOfTheMonitorReachesAFollowingPhone)
     ASSERT_TRUE(waitOpen(*client));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.wantsFastReadings(); }, 10000));
 
-    // The monitor's ticks, ten a second for two seconds, its clock moving with them.
-    QSignalSpy taken(&monitor, &ReceptionMonitor::readingTaken);
-    int ticks = 0;
-    QTimer ticker;
-    ticker.setInterval(ReceptionMonitor::IntervalMs);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        ++ticks;
-        nowMs += ReceptionMonitor::IntervalMs;
-        monitor.poll();
-    });
-    ticker.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 20; }, 60000));
-    ticker.stop();
+    monitor.setTuned(true);
+    recording = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() >= 20; }, 60000));
+    QObject::disconnect(publishing);
 
-    EXPECT_EQ(taken.count(), ticks);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= ticks; }, 10000));
-    ASSERT_EQ(received.size(), ticks);
-    for (int i = 0; i < ticks; ++i)
-        EXPECT_EQ(received.at(i), (i + 1) % 100) << i;
+    // Every reading taken reached the phone, in order, none left out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty() && received.last() == sent.last(); }, 10000));
+    ASSERT_GE(received.size(), sent.size());
+    EXPECT_EQ(received.mid(received.size() - sent.size()), sent);
+    monitor.shutDown();
 }
 
 TEST_F(RemoteServerTest, WebSocketWithoutTheTokenIsRefused)
