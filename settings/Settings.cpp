@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QVariant>
 
@@ -25,6 +26,14 @@ constexpr std::array soundModes = {"voice", "tone", "both", "off"};
 constexpr std::array pitches = {"strength", "cnr"};
 constexpr auto defaultSoundMode = soundModes[0];
 constexpr auto defaultPitch = pitches[0];
+
+// A language code as espeak-ng names its voices: "de", "en-gb", "sr-latn", "es-419".
+bool isLanguageCode(const QString &text)
+{
+    static const QRegularExpression code(QStringLiteral("^[a-z]{2,3}(-[a-z0-9]{1,8})*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return code.match(text).hasMatch();
+}
 
 template<std::size_t N>
 bool isOneOf(const QString &text, const std::array<const char *, N> &choices)
@@ -207,6 +216,9 @@ QStringList Settings::ignoredEntries() const
             if (!isOneOf(settings_->value(key).toString(), pitches))
                 ignored(key, QStringLiteral("not strength or cnr"),
                         QStringLiteral("using %1").arg(QLatin1String(defaultPitch)));
+        } else if (key == QLatin1String(readoutVoiceKey)) {
+            if (!isLanguageCode(settings_->value(key).toString()))
+                ignored(key, QStringLiteral("not a language code such as en or pt-br"), QStringLiteral("using tr"));
         } else if (key == QLatin1String(remoteEnabledKey)) {
             if (!storedSwitch(*settings_, remoteEnabledKey))
                 ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
@@ -279,11 +291,13 @@ void Settings::setReadoutPitch(const QString &pitch)
 
 QString Settings::readoutVoice() const
 {
-    return settings_->value(QLatin1String(readoutVoiceKey), QStringLiteral("tr")).toString();
+    const QString language = settings_->value(QLatin1String(readoutVoiceKey)).toString();
+    return isLanguageCode(language) ? language : QStringLiteral("tr");
 }
 
 void Settings::setReadoutVoice(const QString &language)
 {
+    keepPrivate(settings_->fileName());
     settings_->setValue(QLatin1String(readoutVoiceKey), language);
 }
 

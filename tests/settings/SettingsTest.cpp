@@ -38,12 +38,13 @@ private:
 TEST_F(SettingsFile, ValuesOfTheWrongKindReadAsTheDefaultEachWithOneLine)
 {
     write("[location]\nlatitude=abc\nlongitude=29\n"
-          "[readout]\nsound=loud\npitch=treble\n"
+          "[readout]\nsound=loud\npitch=treble\nvoice=Klingon!\n"
           "[remote]\nenabled=maybe\nport=99999\ntoken=abc\n");
     const Settings settings(path());
     EXPECT_EQ(settings.latitude(), std::nullopt);
     EXPECT_EQ(settings.readoutSound(), QStringLiteral("voice"));
     EXPECT_EQ(settings.readoutPitch(), QStringLiteral("strength"));
+    EXPECT_EQ(settings.readoutVoice(), QStringLiteral("tr"));
     EXPECT_FALSE(settings.remoteEnabled());
     EXPECT_EQ(settings.remotePort(), Settings::DefaultRemotePort);
     EXPECT_FALSE(Settings::isRemoteToken(settings.remoteToken()));
@@ -54,6 +55,8 @@ TEST_F(SettingsFile, ValuesOfTheWrongKindReadAsTheDefaultEachWithOneLine)
                                  "comes from the time zone"),
                   QStringLiteral("Setting ignored: readout/pitch=treble (not strength or cnr); using strength"),
                   QStringLiteral("Setting ignored: readout/sound=loud (not voice, tone, both or off); using voice"),
+                  QStringLiteral("Setting ignored: readout/voice=Klingon! (not a language code such as en or pt-br); "
+                                 "using tr"),
                   QStringLiteral("Setting ignored: remote/enabled=maybe (not true or false); using false"),
                   QStringLiteral("Setting ignored: remote/port=99999 (not a port from 1 to 65535); using 8731"),
                   QStringLiteral("Setting ignored: remote/token (not 32 lowercase hexadecimal digits); a new token "
@@ -64,13 +67,14 @@ TEST_F(SettingsFile, ValuesOfTheWrongKindReadAsTheDefaultEachWithOneLine)
 TEST_F(SettingsFile, GoodValuesAreUsedAndNothingIsIgnored)
 {
     write("[location]\nlatitude=-22.91\nlongitude=-43.17\n"
-          "[readout]\nsound=both\npitch=cnr\n"
+          "[readout]\nsound=both\npitch=cnr\nvoice=en-gb\n"
           "[remote]\nenabled=true\nport=1\ntoken=0123456789abcdef0123456789abcdef\n");
     Settings settings(path());
     EXPECT_EQ(settings.latitude(), -22.91);
     EXPECT_EQ(settings.longitude(), -43.17);
     EXPECT_EQ(settings.readoutSound(), QStringLiteral("both"));
     EXPECT_EQ(settings.readoutPitch(), QStringLiteral("cnr"));
+    EXPECT_EQ(settings.readoutVoice(), QStringLiteral("en-gb"));
     EXPECT_TRUE(settings.remoteEnabled());
     EXPECT_EQ(settings.remotePort(), 1);
     EXPECT_EQ(settings.remoteToken(), QByteArrayLiteral("0123456789abcdef0123456789abcdef"));
