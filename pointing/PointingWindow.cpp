@@ -374,7 +374,7 @@ void PointingWindow::showVoiceLanguage(const QString &language)
     int index = voiceBox->findData(language);
     if (index < 0) {
         // A code espeak-ng matches to a voice without being one ("en"), as stored.
-        voiceBox->addItem(language, language);
+        voiceBox->addItem(SpokenLanguages::nameOf(language), language);
         index = voiceBox->count() - 1;
     }
     voiceBox->setCurrentIndex(index);

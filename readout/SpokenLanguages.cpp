@@ -39,3 +39,9 @@ std::vector<SpokenLanguages::Language> SpokenLanguages::available()
     }
     return languages;
 }
+
+QString SpokenLanguages::nameOf(const QString &code)
+{
+    const QString name = nameFor({code, QString()});
+    return name.startsWith(QStringLiteral(" — ")) ? code : name;
+}

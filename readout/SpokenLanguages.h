@@ -22,4 +22,9 @@ struct Language
 // Turkish when espeak-ng cannot start.
 std::vector<Language> available();
 
+// A stored code that is no voice's own ("en", which espeak-ng matches to one of
+// its English voices), named as the list names its languages; the code itself
+// when Qt does not know the language.
+QString nameOf(const QString &code);
+
 } // namespace SpokenLanguages

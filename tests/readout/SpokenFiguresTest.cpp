@@ -345,6 +345,13 @@ TEST(SpokenFigures, NoVoiceForTheLanguageFailsWithOneLogLine)
     EXPECT_TRUE(logged[0].text.contains(QStringLiteral("Turkish"))) << logged[0].text.toStdString();
 }
 
+TEST(SpokenLanguages, AStoredCodeThatIsNoVoicesOwnIsNamedInItsLanguage)
+{
+    EXPECT_EQ(SpokenLanguages::nameOf(QStringLiteral("en")), QStringLiteral("American English — en"));
+    EXPECT_EQ(SpokenLanguages::nameOf(QStringLiteral("de")), QStringLiteral("Deutsch — de"));
+    EXPECT_EQ(SpokenLanguages::nameOf(QStringLiteral("xq-nowhere")), QStringLiteral("xq-nowhere"));
+}
+
 TEST(SpokenLanguages, TheOfferedLanguagesAreEspeakNgsVoices)
 {
     const QSet<QString> voices = espeakProgramLanguages();
