@@ -260,9 +260,8 @@ bool Settings::hasLocation() const
 
 void Settings::setLocation(double latitude, double longitude)
 {
-    keepPrivate(settings_->fileName());
-    settings_->setValue(QLatin1String(latitudeKey), latitude);
-    settings_->setValue(QLatin1String(longitudeKey), longitude);
+    store(latitudeKey, latitude);
+    store(longitudeKey, longitude);
 }
 
 QString Settings::readoutSound() const
@@ -273,8 +272,7 @@ QString Settings::readoutSound() const
 
 void Settings::setReadoutSound(const QString &mode)
 {
-    keepPrivate(settings_->fileName());
-    settings_->setValue(QLatin1String(readoutSoundKey), mode);
+    store(readoutSoundKey, mode);
 }
 
 QString Settings::readoutPitch() const
@@ -285,8 +283,7 @@ QString Settings::readoutPitch() const
 
 void Settings::setReadoutPitch(const QString &pitch)
 {
-    keepPrivate(settings_->fileName());
-    settings_->setValue(QLatin1String(readoutPitchKey), pitch);
+    store(readoutPitchKey, pitch);
 }
 
 QString Settings::readoutVoice() const
@@ -297,8 +294,7 @@ QString Settings::readoutVoice() const
 
 void Settings::setReadoutVoice(const QString &language)
 {
-    keepPrivate(settings_->fileName());
-    settings_->setValue(QLatin1String(readoutVoiceKey), language);
+    store(readoutVoiceKey, language);
 }
 
 bool Settings::remoteEnabled() const
@@ -308,8 +304,7 @@ bool Settings::remoteEnabled() const
 
 void Settings::setRemoteEnabled(bool enabled)
 {
-    keepPrivate(settings_->fileName());
-    settings_->setValue(QLatin1String(remoteEnabledKey), enabled);
+    store(remoteEnabledKey, enabled);
 }
 
 quint16 Settings::remotePort() const
@@ -319,8 +314,7 @@ quint16 Settings::remotePort() const
 
 void Settings::setRemotePort(quint16 port)
 {
-    keepPrivate(settings_->fileName());
-    settings_->setValue(QLatin1String(remotePortKey), port);
+    store(remotePortKey, port);
 }
 
 QByteArray Settings::remoteToken() const
@@ -330,9 +324,14 @@ QByteArray Settings::remoteToken() const
 
 void Settings::setRemoteToken(const QByteArray &token)
 {
-    keepPrivate(settings_->fileName());
-    settings_->setValue(QLatin1String(remoteTokenKey), QString::fromLatin1(token));
+    store(remoteTokenKey, QString::fromLatin1(token));
     sync();
+}
+
+void Settings::store(const char *key, const QVariant &value)
+{
+    keepPrivate(settings_->fileName());
+    settings_->setValue(QLatin1String(key), value);
 }
 
 void Settings::sync()

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -68,6 +69,8 @@ public:
     void sync();
 
 private:
+    // Every write: the file is made private first (it holds the web readout's token).
+    void store(const char *key, const QVariant &value);
     void dropUnreadable();
 
     std::unique_ptr<QSettings> settings_;
