@@ -147,6 +147,38 @@ typedef int32_t (*TOrbAdapterGetNetwork)(int32_t handle, OrbNetwork* network, in
 SKYDLL_API int32_t OrbAdapterGetReception(int32_t handle, OrbReception* reception, int32_t size);
 SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork* network, int32_t size);
 
+/* The sweep and the DiSEqC command, more of the extension, each resolved
+   optionally. All three are non-blocking: they queue work on the library's own
+   thread and return at once, 0 accepted, 1 refused. A tune, SkyClose or a new
+   sweep ends a running sweep; a sweep leaves the card untuned. */
+typedef struct OrbSweepPoint {
+    uint32_t frequency_khz;  /* downlink frequency of this step (the IF mapped back through the LNB) */
+    int32_t level_mdbm;      /* signal level, 0.001 dBm; ORB_NOT_REPORTED_I32 */
+    uint32_t strength;       /* percent 0..100, as SkyAdapterTunerGet */
+    uint32_t status;         /* SKY_STATUS_* bits seen at this step */
+} OrbSweepPoint;
+
+#define ORB_SWEEP_POINT_SIZE 16
+#define ORB_SWEEP_MIN_STEP_KHZ 1000u
+#define ORB_SWEEP_MAX_STEPS 4096u
+#define ORB_DISEQC_MIN_LENGTH 3
+#define ORB_DISEQC_MAX_LENGTH 6
+
+/* lnb: LOF1, LOF2, LOFSwitch, Polarity and DiSEqC as for a tune; Frequency, SymbolRate, FEC ignored.
+   Refused: stop < start, step < 1000 kHz, more than 4096 steps, or no device. */
+typedef int32_t (*TOrbAdapterSweepStart)(int32_t handle, const TTunerParams* lnb,
+                                         uint32_t start_khz, uint32_t stop_khz, uint32_t step_khz);
+/* Copies the points measured so far, in order, into points[0..capacity); returns how many exist in all,
+   -1 when no sweep was started; *done becomes 1 when the sweep has ended. */
+typedef int32_t (*TOrbAdapterSweepRead)(int32_t handle, OrbSweepPoint* points, int32_t capacity, int32_t* done);
+/* One DiSEqC master command, 3..6 bytes, framing byte first (E0 31 ... for a positioner); sent with the
+   LNB supply on and the 22 kHz tone off during the command, restored after. */
+typedef int32_t (*TOrbAdapterSendDiseqc)(int32_t handle, const uint8_t* message, int32_t length);
+SKYDLL_API int32_t OrbAdapterSweepStart(int32_t handle, const TTunerParams* lnb,
+                                        uint32_t start_khz, uint32_t stop_khz, uint32_t step_khz);
+SKYDLL_API int32_t OrbAdapterSweepRead(int32_t handle, OrbSweepPoint* points, int32_t capacity, int32_t* done);
+SKYDLL_API int32_t OrbAdapterSendDiseqc(int32_t handle, const uint8_t* message, int32_t length);
+
 // clang-format on
 #ifdef __cplusplus
 }
@@ -185,6 +217,11 @@ SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, orbital_position) == 16, "orbital_posi
 SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, network_name) == 20, "network_name at 20");
 SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, service_names) == 84, "service_names at 84");
 SKYDLL_STATIC_ASSERT(offsetof(OrbNetwork, reserved) == 468, "reserved at 468");
+SKYDLL_STATIC_ASSERT(sizeof(OrbSweepPoint) == ORB_SWEEP_POINT_SIZE, "OrbSweepPoint is 16 bytes");
+SKYDLL_STATIC_ASSERT(offsetof(OrbSweepPoint, frequency_khz) == 0, "frequency_khz at 0");
+SKYDLL_STATIC_ASSERT(offsetof(OrbSweepPoint, level_mdbm) == 4, "level_mdbm at 4");
+SKYDLL_STATIC_ASSERT(offsetof(OrbSweepPoint, strength) == 8, "strength at 8");
+SKYDLL_STATIC_ASSERT(offsetof(OrbSweepPoint, status) == 12, "status at 12");
 SKYDLL_STATIC_ASSERT(sizeof(TPerformInfo) == SKY_PERFORM_INFO_SIZE, "TPerformInfo is 36 bytes");
 SKYDLL_STATIC_ASSERT(offsetof(TPerformInfo, BER) == 4, "BER at 4");
 SKYDLL_STATIC_ASSERT(sizeof(TTunerInfo) == SKY_TUNER_INFO_SIZE, "TTunerInfo is 16 bytes");
@@ -203,6 +240,10 @@ static_assert(std::is_same_v<decltype(&SkyAdapterGetTunerInfo), TSkyAdapterGetTu
 static_assert(std::is_same_v<decltype(&SkyGetNumAvailAdapters), TSkyGetNumAvailAdapters>);
 static_assert(std::is_same_v<decltype(&SkyAdapterGetPerformInfo), TSkyAdapterGetPerformInfo>);
 static_assert(std::is_same_v<decltype(&SkyAdapterGetName), TSkyAdapterGetName>);
+static_assert(std::is_standard_layout_v<OrbSweepPoint> && std::is_trivially_copyable_v<OrbSweepPoint>);
+static_assert(std::is_same_v<decltype(&OrbAdapterSweepStart), TOrbAdapterSweepStart>);
+static_assert(std::is_same_v<decltype(&OrbAdapterSweepRead), TOrbAdapterSweepRead>);
+static_assert(std::is_same_v<decltype(&OrbAdapterSendDiseqc), TOrbAdapterSendDiseqc>);
 #endif
 
 #undef SKYDLL_STATIC_ASSERT
