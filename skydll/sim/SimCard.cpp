@@ -16,7 +16,17 @@ namespace skydll::sim {
 
 void SimCard::reset()
 {
+    // The sweep first: its thread must be gone before anything else changes.
+    sweep_.reset();
     *this = SimCard();
+    if (auto sky = SimSky::fromEnvironment()) {
+        sky_ = std::make_shared<const SimSky>(std::move(*sky));
+        // The sky decides every reading; the test sequence would contradict it.
+        readingsLoaded_ = true;
+        if (std::getenv("ORBELON_SIM_SIGNAL"))
+            std::fprintf(stderr, "libSkyDll (simulated): ORBELON_SIM_SIGNAL is not read while %s is set\n",
+                         SimSky::kDishVariable);
+    }
     loadReadingsOnce();
 }
 
@@ -46,6 +56,8 @@ bool SimCard::openAdapter(int32_t adapter)
 
 void SimCard::close()
 {
+    if (sweep_)
+        sweep_->stop();
     opened_ = false;
     tuned_ = false;
 }
@@ -60,6 +72,10 @@ bool SimCard::tune(const TTunerParams &request)
         return false;
     if (settings->symbolRate < kMinSymbolRate || settings->symbolRate > kMaxSymbolRate)
         return false;
+    if (sweep_)
+        sweep_->stop();
+    if (sky_)
+        skyReading_ = sky_->read(request.Frequency, request.Polarity == 1);
     tuned_ = true;
     lockedAt_.reset();
     tablesRead_ = false;
@@ -67,6 +83,44 @@ bool SimCard::tune(const TTunerParams &request)
     lastRequest_ = request;
     return true;
 }
+
+bool SimCard::startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz)
+{
+    if (!SimSweep::isValidRange(startKHz, stopKHz, stepKHz))
+        return false;
+    // The tuner is the sweep's now: whatever was tuned is gone, also after it.
+    sweep_.reset();
+    tuned_ = false;
+    lockedAt_.reset();
+    tablesRead_ = false;
+    sweep_ = std::make_unique<SimSweep>(sky_, lnb, startKHz, stopKHz, stepKHz);
+    return true;
+}
+
+int32_t SimCard::readSweep(OrbSweepPoint *points, int32_t capacity, int32_t *done)
+{
+    if (!sweep_ || capacity < 0 || (capacity > 0 && !points))
+        return -1;
+    return sweep_->read(points, capacity, done);
+}
+
+namespace {
+
+// Errors per 10^9 bits for a C/N: none at lock (5 dB) falling tenfold every 2 dB.
+uint32_t berForCnr(int32_t cnrMilliDb, bool locked)
+{
+    if (!locked)
+        return SKY_BER_UNKNOWN;
+    const double cnr = cnrMilliDb / 1000.0;
+    return errorsPerBillion(std::pow(10.0, -3.0 - (cnr - SimSky::kLockCnrDb) / 2.0));
+}
+
+bool skyLocked(const SkyReading &reading)
+{
+    return (reading.status & SKY_STATUS_LOCK) != 0;
+}
+
+} // namespace
 
 double SimCard::sweepNow()
 {
@@ -77,6 +131,8 @@ double SimCard::sweepNow()
 
 uint8_t SimCard::readStrength()
 {
+    if (sky_)
+        return tuned_ ? percentFromMilliDbm(skyReading_.levelMilliDbm) : 0;
     loadReadingsOnce();
     if (readings_) {
         const auto &readings = *readings_;
@@ -87,6 +143,8 @@ uint8_t SimCard::readStrength()
 
 uint32_t SimCard::readBer()
 {
+    if (sky_)
+        return tuned_ ? berForCnr(skyReading_.cnrMilliDb, skyLocked(skyReading_)) : SKY_BER_UNKNOWN;
     loadReadingsOnce();
     if (readings_) {
         const auto &readings = *readings_;
@@ -102,6 +160,8 @@ uint32_t SimCard::status()
     loadReadingsOnce();
     if (!tuned_)
         return 0;
+    if (sky_)
+        return skyReading_.status;
     if (readings_)
         return kLocked;
     return sweepNow() >= kLockThreshold ? kLocked : SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER;
@@ -150,11 +210,29 @@ void SimCard::noteLock(bool locked)
     }
 }
 
+bool SimCard::lockedNow()
+{
+    if (sky_)
+        return skyLocked(skyReading_);
+    return currentReading().strength >= kLockThreshold;
+}
+
 OrbReception SimCard::reception()
 {
     OrbReception reception = unreportedReception();
     if (!tuned_)
         return reception;
+    if (sky_) {
+        const bool locked = skyLocked(skyReading_);
+        noteLock(locked);
+        reception.status = skyReading_.status;
+        reception.level_mdbm = skyReading_.levelMilliDbm;
+        reception.cnr_mdb = skyReading_.cnrMilliDb;
+        reception.strength = percentFromMilliDbm(skyReading_.levelMilliDbm);
+        reception.ber = berForCnr(skyReading_.cnrMilliDb, locked);
+        reception.ucb = locked ? 0 : ORB_NOT_REPORTED_U64;
+        return reception;
+    }
     const SignalReading reading = currentReading();
     const bool locked = reading.strength >= kLockThreshold;
     noteLock(locked);
@@ -174,7 +252,7 @@ OrbNetwork SimCard::network()
     OrbNetwork network = emptyNetwork(ORB_NETWORK_NOTHING);
     if (!tuned_)
         return network;
-    noteLock(currentReading().strength >= kLockThreshold);
+    noteLock(lockedNow());
     if (!tablesRead_) {
         // Reading while locked; a lock lost before its tables came found nothing.
         if (lockedAt_)
@@ -182,6 +260,18 @@ OrbNetwork SimCard::network()
         return network;
     }
     network.state = ORB_NETWORK_COMPLETE;
+    if (sky_) {
+        // The tables are read only while locked, and a tune in the sky stays as it began.
+        const SkySatellite *satellite = skyReading_.locked;
+        if (!satellite)
+            return emptyNetwork(ORB_NETWORK_NOTHING);
+        network.onid = 0x4F52;
+        network.network_id = 0x4F52;
+        network.tsid = uint16_t(skyReading_.lockedTransponder - satellite->transponders.data() + 1);
+        network.orbital_position = int32_t(std::lround(satellite->position * 10.0));
+        std::snprintf(network.network_name, sizeof network.network_name, "%s", satellite->fileName.c_str());
+        return network;
+    }
     network.onid = 0x4F52;
     network.network_id = 0x4F52;
     network.tsid = 1;

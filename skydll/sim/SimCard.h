@@ -2,10 +2,13 @@
 #pragma once
 
 #include "SimSignal.h"
+#include "SimSky.h"
+#include "SimSweep.h"
 #include "tuner/SkyDllApi.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -23,15 +26,22 @@ public:
     static constexpr uint32_t kMinSymbolRate = 1000000;
     static constexpr uint32_t kMaxSymbolRate = 45000000;
 
-    // Back to the state after loading, with the readings of ORBELON_SIM_SIGNAL
-    // (read now) or, without it, the sweep.
+    // Back to the state after loading, with the sky of ORBELON_SIM_DISH (read
+    // now), else the readings of ORBELON_SIM_SIGNAL, else the slow turn of the dish.
     void reset();
     bool openAdapter(int32_t adapter);
     void close();
     bool isHandle(int32_t handle) const { return opened_ && handle == kHandle; }
 
-    // False for a request that no real card could tune.
+    // False for a request that no real card could tune. Ends a running sweep.
     bool tune(const TTunerParams &request);
+
+    // Starts a sweep on a thread of its own, ending the one before and leaving
+    // the card untuned; false when refused.
+    bool startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz);
+    // As OrbAdapterSweepRead: -1 when no sweep was started.
+    int32_t readSweep(OrbSweepPoint *points, int32_t capacity, int32_t *done);
+    bool hasSky() const { return sky_ != nullptr; }
 
     uint8_t readStrength();
     uint32_t readBer();
@@ -50,6 +60,8 @@ public:
 
 private:
     void loadReadingsOnce();
+    // Whether the tuned signal is locked now, whichever source it comes from.
+    bool lockedNow();
     double sweepNow();
     // Strength and BER for the extension, without consuming a reading.
     SignalReading currentReading();
@@ -63,6 +75,11 @@ private:
     // lock lasted until its tables were read: every lock reads them again.
     std::optional<std::chrono::steady_clock::time_point> lockedAt_;
     bool tablesRead_ = false;
+
+    // Shared with a running sweep's thread; never changed while the library is open.
+    std::shared_ptr<const SimSky> sky_;
+    SkyReading skyReading_; // the sky at the tuned transponder
+    std::unique_ptr<SimSweep> sweep_;
 
     bool opened_ = false;
     bool tuned_ = false;

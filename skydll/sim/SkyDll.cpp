@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libSkyDll.so for the simulated card: no hardware, a dish sweeping across
-// the satellite, or for tests the readings of ORBELON_SIM_SIGNAL.
+// the satellite, or for tests the readings of ORBELON_SIM_SIGNAL, or with
+// ORBELON_SIM_DISH a dish in a sky of scan tables.
 
 #include "SimCard.h"
 #include "skydll/common/Blocks.h"
@@ -120,6 +121,21 @@ SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int
         return 1;
     skydll::copyBlock(card.network(), network, size);
     return 0;
+}
+
+SKYDLL_API int32_t OrbAdapterSweepStart(int32_t handle, const TTunerParams *lnb, uint32_t start_khz, uint32_t stop_khz,
+                                        uint32_t step_khz)
+{
+    if (!card.isHandle(handle) || !lnb)
+        return 1;
+    return card.startSweep(*lnb, start_khz, stop_khz, step_khz) ? 0 : 1;
+}
+
+SKYDLL_API int32_t OrbAdapterSweepRead(int32_t handle, OrbSweepPoint *points, int32_t capacity, int32_t *done)
+{
+    if (!card.isHandle(handle))
+        return -1;
+    return card.readSweep(points, capacity, done);
 }
 
 } // extern "C"

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SimSweep.h"
+
+#include "SimCard.h"
+#include "skydll/common/SignalScale.h"
+#include "skydll/common/TuneMapping.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace skydll::sim {
+
+bool SimSweep::isValidRange(uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz)
+{
+    if (stopKHz < startKHz || stepKHz < ORB_SWEEP_MIN_STEP_KHZ)
+        return false;
+    return uint64_t(stopKHz - startKHz) / stepKHz + 1 <= ORB_SWEEP_MAX_STEPS;
+}
+
+SimSweep::SimSweep(std::shared_ptr<const SimSky> sky, const TTunerParams &lnb, uint32_t startKHz, uint32_t stopKHz,
+                   uint32_t stepKHz)
+    : sky_(std::move(sky))
+    , lnb_(lnb)
+    , startKHz_(startKHz)
+    , stepKHz_(stepKHz)
+    , count_(uint32_t((stopKHz - startKHz) / stepKHz + 1))
+{
+    points_.reserve(count_);
+    thread_ = std::thread([this] { run(); });
+}
+
+SimSweep::~SimSweep()
+{
+    stop();
+    thread_.join();
+}
+
+void SimSweep::stop()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        done_ = true;
+    }
+    wake_.notify_all();
+}
+
+OrbSweepPoint SimSweep::measure(const SimSky *sky, const TTunerParams &lnb, uint32_t frequencyKHz)
+{
+    TTunerParams request{};
+    request.Frequency = frequencyKHz;
+    request.LOF = lnb.LOF;
+    request.LOFSwitch = lnb.LOFSwitch;
+    request.Polarity = lnb.Polarity;
+    request.DiSEqC = lnb.DiSEqC;
+    request.SymbolRate = int32_t(SimCard::kMinSymbolRate); // ignored for a sweep; any rate the tuner takes
+    const auto settings = mapTuneRequest(request);
+    if (!settings || settings->intermediateKHz < SimCard::kMinIntermediateKHz
+        || settings->intermediateKHz > SimCard::kMaxIntermediateKHz)
+        return {frequencyKHz, ORB_NOT_REPORTED_I32, 0, 0};
+    if (!sky) {
+        const auto floor = int32_t(SimSky::kFloorLevelDbm * 1000);
+        return {frequencyKHz, floor, percentFromMilliDbm(floor), 0};
+    }
+    const SkyReading reading = sky->read(frequencyKHz, lnb.Polarity == 1);
+    return {frequencyKHz, reading.levelMilliDbm, percentFromMilliDbm(reading.levelMilliDbm), reading.status};
+}
+
+void SimSweep::run()
+{
+    for (uint32_t i = 0; i < count_; ++i) {
+        const OrbSweepPoint point = measure(sky_.get(), lnb_, startKHz_ + i * stepKHz_);
+        std::unique_lock lock(mutex_);
+        // The time a real tuner takes to settle on the step, cut short by stop().
+        if (wake_.wait_for(lock, kStepTime, [this] { return stopping_; }))
+            return;
+        points_.push_back(point);
+    }
+    const std::lock_guard lock(mutex_);
+    done_ = true;
+}
+
+int32_t SimSweep::read(OrbSweepPoint *points, int32_t capacity, int32_t *done)
+{
+    const std::lock_guard lock(mutex_);
+    if (points && capacity > 0) {
+        const size_t copied = std::min(points_.size(), size_t(capacity));
+        std::memcpy(points, points_.data(), copied * sizeof(OrbSweepPoint));
+    }
+    if (done)
+        *done = done_ ? 1 : 0;
+    return int32_t(points_.size());
+}
+
+} // namespace skydll::sim
