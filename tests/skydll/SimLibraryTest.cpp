@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         unsetenv("ORBELON_SIM_SIGNAL");
+        unsetenv("ORBELON_SIM_DISH");
         const std::string error = library.load(ORBELON_SIM_SKYDLL);
         ASSERT_TRUE(error.empty()) << error;
     }

@@ -41,6 +41,9 @@ public:
         resolve(OrbAdapterGetReception, "OrbAdapterGetReception", missing);
         resolve(OrbAdapterGetNetwork, "OrbAdapterGetNetwork", missing);
         resolve(OrbGetAdapters, "OrbGetAdapters", missing);
+        // Not every library sweeps yet: these stay null where missing.
+        SweepStart = reinterpret_cast<TOrbAdapterSweepStart>(dlsym(handle_, "OrbAdapterSweepStart"));
+        SweepRead = reinterpret_cast<TOrbAdapterSweepRead>(dlsym(handle_, "OrbAdapterSweepRead"));
         return missing.empty() ? std::string() : "missing entry points:" + missing;
     }
 
@@ -85,6 +88,8 @@ public:
     TOrbAdapterGetReception OrbAdapterGetReception = nullptr;
     TOrbAdapterGetNetwork OrbAdapterGetNetwork = nullptr;
     TOrbGetAdapters OrbGetAdapters = nullptr;
+    TOrbAdapterSweepStart SweepStart = nullptr;
+    TOrbAdapterSweepRead SweepRead = nullptr;
 
 private:
     template<typename Function>
