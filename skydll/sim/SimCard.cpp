@@ -81,6 +81,9 @@ bool SimCard::tune(const TTunerParams &request)
     tablesRead_ = false;
     tunedAt_ = std::chrono::steady_clock::now();
     lastRequest_ = request;
+    // The sky's lock comes with the tune, so its tables are read from then on.
+    if (sky_ && (skyReading_.status & SKY_STATUS_LOCK))
+        lockedAt_ = tunedAt_;
     return true;
 }
 
