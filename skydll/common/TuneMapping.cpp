@@ -93,4 +93,28 @@ std::optional<TuneSettings> mapTuneRequest(const TTunerParams &request)
     return settings;
 }
 
+bool isValidSweepRange(uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz)
+{
+    if (stopKHz < startKHz || stepKHz < ORB_SWEEP_MIN_STEP_KHZ)
+        return false;
+    return uint64_t(stopKHz - startKHz) / stepKHz + 1 <= ORB_SWEEP_MAX_STEPS;
+}
+
+uint32_t sweepStepCount(uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz)
+{
+    return (stopKHz - startKHz) / stepKHz + 1;
+}
+
+TTunerParams sweepStepRequest(const TTunerParams &lnb, uint32_t frequencyKHz, uint32_t symbolRate)
+{
+    TTunerParams request{};
+    request.Frequency = frequencyKHz;
+    request.LOF = lnb.LOF;
+    request.LOFSwitch = lnb.LOFSwitch;
+    request.Polarity = lnb.Polarity;
+    request.DiSEqC = lnb.DiSEqC;
+    request.SymbolRate = int32_t(symbolRate);
+    return request;
+}
+
 } // namespace skydll

@@ -43,4 +43,14 @@ std::optional<uint32_t> intermediateFrequencyKHz(const TTunerParams &request);
 // delivery system other than unspecified, DVB-S or DVB-S2.
 std::optional<TuneSettings> mapTuneRequest(const TTunerParams &request);
 
+// Whether OrbAdapterSweepStart takes the range: stop >= start, a step of at
+// least ORB_SWEEP_MIN_STEP_KHZ and at most ORB_SWEEP_MAX_STEPS steps.
+bool isValidSweepRange(uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz);
+// The steps of a valid range, both ends counted.
+uint32_t sweepStepCount(uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz);
+
+// The tuning request a sweep step at frequencyKHz makes through the sweep's
+// lnb block (its LOF, switch, polarity and DiSEqC; its other fields ignored).
+TTunerParams sweepStepRequest(const TTunerParams &lnb, uint32_t frequencyKHz, uint32_t symbolRate);
+
 } // namespace skydll

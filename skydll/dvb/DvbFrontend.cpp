@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DvbFrontend.h"
 
+#include "DvbSweep.h"
 #include "Libdvbv5Log.h"
 #include "ReceptionMonitor.h"
 #include "skydll/common/SignalScale.h"
@@ -29,6 +30,12 @@ namespace {
 // Settling time the DiSEqC bus needs between two signalling steps.
 constexpr auto kSecStepGap = std::chrono::milliseconds(15);
 
+// The symbol rate of a sweep's tunes only sets the demodulator's filter. The
+// most common rate of Ku-band transponders lets those lock at their step, and
+// its bandwidth (about 37 MHz) is wider than any sensible step, so no carrier
+// falls between two steps unseen.
+constexpr uint32_t kSweepSymbolRate = 27500000;
+
 bool offers(const dvb_v5_fe_parms &parms, fe_delivery_system system)
 {
     for (int i = 0; i < parms.num_systems && i < MAX_DELIVERY_SYSTEMS; ++i) {
@@ -53,6 +60,18 @@ int32_t clampedToInt32(int64_t value)
 }
 
 } // namespace
+
+void strengthFromStat(const dtv_stats &stat, uint8_t &percent, int32_t &levelMilliDbm)
+{
+    percent = 0;
+    levelMilliDbm = ORB_NOT_REPORTED_I32;
+    if (stat.scale == FE_SCALE_RELATIVE) {
+        percent = percentFromRelative(stat.uvalue);
+    } else if (stat.scale == FE_SCALE_DECIBEL) {
+        percent = percentFromMilliDbm(stat.svalue);
+        levelMilliDbm = clampedToInt32(stat.svalue);
+    }
+}
 
 std::unique_ptr<DvbFrontend> DvbFrontend::open(int adapter)
 {
@@ -82,17 +101,18 @@ DvbFrontend::DvbFrontend(int adapter, dvb_v5_fe_parms *parms)
 
 DvbFrontend::~DvbFrontend()
 {
+    sweep_.reset();
     monitor_.reset();
     dvb_fe_sec_voltage(parms_, 0, 0);
     dvb_fe_close(parms_);
 }
 
-bool DvbFrontend::sendSecSteps(const TuneSettings &settings)
+bool DvbFrontend::sendSecSteps(dvb_v5_fe_parms *parms, const TuneSettings &settings)
 {
     // The tone stays off while the switch is addressed; it selects the band last.
-    if (dvb_fe_sec_tone(parms_, SEC_TONE_OFF) != 0)
+    if (dvb_fe_sec_tone(parms, SEC_TONE_OFF) != 0)
         return false;
-    if (dvb_fe_sec_voltage(parms_, 1, settings.voltage18 ? 1 : 0) != 0)
+    if (dvb_fe_sec_voltage(parms, 1, settings.voltage18 ? 1 : 0) != 0)
         return false;
     std::this_thread::sleep_for(kSecStepGap);
 
@@ -101,18 +121,18 @@ bool DvbFrontend::sendSecSteps(const TuneSettings &settings)
         break;
     case DiseqcStep::BurstA:
     case DiseqcStep::BurstB:
-        if (dvb_fe_diseqc_burst(parms_, settings.diseqc == DiseqcStep::BurstB ? 1 : 0) != 0)
+        if (dvb_fe_diseqc_burst(parms, settings.diseqc == DiseqcStep::BurstB ? 1 : 0) != 0)
             return false;
         std::this_thread::sleep_for(kSecStepGap);
         break;
     case DiseqcStep::CommittedSwitch:
-        if (dvb_fe_diseqc_cmd(parms_, unsigned(settings.committedSwitch.size()), settings.committedSwitch.data()) != 0)
+        if (dvb_fe_diseqc_cmd(parms, unsigned(settings.committedSwitch.size()), settings.committedSwitch.data()) != 0)
             return false;
         std::this_thread::sleep_for(kSecStepGap);
         break;
     }
 
-    return dvb_fe_sec_tone(parms_, settings.highBand ? SEC_TONE_ON : SEC_TONE_OFF) == 0;
+    return dvb_fe_sec_tone(parms, settings.highBand ? SEC_TONE_ON : SEC_TONE_OFF) == 0;
 }
 
 bool DvbFrontend::tune(const TuneSettings &settings)
@@ -120,9 +140,10 @@ bool DvbFrontend::tune(const TuneSettings &settings)
     const fe_delivery_system system = settings.dvbS2 ? SYS_DVBS2 : SYS_DVBS;
     if (!offers(*parms_, system))
         return false;
+    endSweep();
     if (dvb_set_sys(parms_, system) != 0)
         return false;
-    if (!sendSecSteps(settings))
+    if (!sendSecSteps(parms_, settings))
         return false;
     if (dvb_fe_store_parm(parms_, DTV_FREQUENCY, settings.intermediateKHz) != 0
         || dvb_fe_store_parm(parms_, DTV_SYMBOL_RATE, settings.symbolRate) != 0
@@ -143,7 +164,68 @@ bool DvbFrontend::tune(const TuneSettings &settings)
 
 DvbFrontend::Reading DvbFrontend::read()
 {
+    if (untuned_) {
+        Reading nothing;
+        nothing.valid = true;
+        return nothing;
+    }
     return readFrom(parms_);
+}
+
+uint32_t DvbFrontend::sweepSymbolRate() const
+{
+    uint32_t rate = kSweepSymbolRate;
+    if (parms_->info.symbol_rate_max)
+        rate = std::min(rate, parms_->info.symbol_rate_max);
+    return std::max(rate, parms_->info.symbol_rate_min);
+}
+
+bool DvbFrontend::startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz)
+{
+    if (!isValidSweepRange(startKHz, stopKHz, stepKHz))
+        return false;
+    // One band per sweep: supply, tone and switch as a tune at its first frequency sets them.
+    std::optional<TuneSettings> settings = mapTuneRequest(sweepStepRequest(lnb, startKHz, sweepSymbolRate()));
+    if (!settings)
+        return false;
+    endSweep();
+    // The sweep reads the status through a descriptor of its own, with
+    // requests made once, so that the tuning handle's statistics stay as they were.
+    char path[64];
+    std::snprintf(path, sizeof path, "/dev/dvb/adapter%d/frontend0", adapter_);
+    const int readFd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (readFd < 0)
+        return false;
+
+    untuned_ = true;
+    if (monitor_)
+        monitor_->pause();
+    DvbSweep::Plan plan;
+    plan.parms = parms_;
+    plan.readFd = readFd;
+    plan.settings = *settings;
+    plan.lnb = lnb;
+    plan.startKHz = startKHz;
+    plan.stepKHz = stepKHz;
+    plan.count = sweepStepCount(startKHz, stopKHz, stepKHz);
+    plan.minIntermediateKHz = parms_->info.frequency_min;
+    plan.maxIntermediateKHz = parms_->info.frequency_max;
+    sweep_ = std::make_unique<DvbSweep>(plan);
+    return true;
+}
+
+int32_t DvbFrontend::readSweep(OrbSweepPoint *points, int32_t capacity, int32_t *done)
+{
+    if (!sweep_ || capacity < 0 || (capacity > 0 && !points))
+        return -1;
+    return sweep_->read(points, capacity, done);
+}
+
+void DvbFrontend::endSweep()
+{
+    // The points stay readable; only the thread goes.
+    if (sweep_)
+        sweep_->stop();
 }
 
 DvbFrontend::Reading DvbFrontend::readFrom(dvb_v5_fe_parms *parms)
@@ -159,14 +241,8 @@ DvbFrontend::Reading DvbFrontend::readFrom(dvb_v5_fe_parms *parms)
     if (dvb_fe_retrieve_stats(parms, DTV_STATUS, &status) == 0)
         reading.status = status & 0x1f;
 
-    if (const dtv_stats *strength = dvb_fe_retrieve_stats_layer(parms, DTV_STAT_SIGNAL_STRENGTH, 0)) {
-        if (strength->scale == FE_SCALE_RELATIVE) {
-            reading.strengthPercent = percentFromRelative(strength->uvalue);
-        } else if (strength->scale == FE_SCALE_DECIBEL) {
-            reading.strengthPercent = percentFromMilliDbm(strength->svalue);
-            reading.levelMilliDbm = clampedToInt32(strength->svalue);
-        }
-    }
+    if (const dtv_stats *strength = dvb_fe_retrieve_stats_layer(parms, DTV_STAT_SIGNAL_STRENGTH, 0))
+        strengthFromStat(*strength, reading.strengthPercent, reading.levelMilliDbm);
     // A relative C/N (the legacy call's) has no unit, so only decibels count.
     if (const dtv_stats *cnr = statistic(parms, DTV_STAT_CNR, FE_SCALE_DECIBEL))
         reading.cnrMilliDb = clampedToInt32(cnr->svalue);
@@ -198,6 +274,7 @@ void DvbFrontend::setLastRequest(const TTunerParams &request)
 {
     lastRequest_ = request;
     tunedOnce_ = true;
+    untuned_ = false;
     if (monitor_)
         monitor_->tuned();
 }
@@ -205,7 +282,7 @@ void DvbFrontend::setLastRequest(const TTunerParams &request)
 ReceptionMonitor &DvbFrontend::monitor()
 {
     if (!monitor_)
-        monitor_ = std::make_unique<ReceptionMonitor>(adapter_, tunedOnce_);
+        monitor_ = std::make_unique<ReceptionMonitor>(adapter_, tunedOnce_, untuned_);
     return *monitor_;
 }
 

@@ -9,10 +9,16 @@
 #include <string>
 
 struct dvb_v5_fe_parms;
+struct dtv_stats;
 
 namespace skydll {
 
+class DvbSweep;
 class ReceptionMonitor;
+
+// A signal-strength statistic as percent (relative or dBm scale) and, on the
+// dBm scale, as the level in 0.001 dBm; anything else is neither.
+void strengthFromStat(const dtv_stats &stat, uint8_t &percent, int32_t &levelMilliDbm);
 
 // One opened DVB-S frontend: /dev/dvb/adapterN/frontend0 through libdvbv5.
 // The LNB power is switched off and the device closed when it is destroyed.
@@ -41,9 +47,20 @@ public:
     DvbFrontend(const DvbFrontend &) = delete;
     DvbFrontend &operator=(const DvbFrontend &) = delete;
 
-    // True when the frontend accepted every step.
+    // True when the frontend accepted every step. Ends a running sweep.
     bool tune(const TuneSettings &settings);
+    // After a sweep, until the next tune, the card is untuned and answers so
+    // without touching the device.
     Reading read();
+
+    // LNB supply and 22 kHz tone, then the burst or the committed switch, then the band's tone.
+    static bool sendSecSteps(dvb_v5_fe_parms *parms, const TuneSettings &settings);
+
+    // Starts a sweep on a thread of its own, ending the one before; false for
+    // a range OrbAdapterSweepStart refuses or when the frontend cannot be read.
+    bool startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz);
+    // As OrbAdapterSweepRead: -1 when no sweep was started.
+    int32_t readSweep(OrbSweepPoint *points, int32_t capacity, int32_t *done);
 
     int adapter() const { return adapter_; }
 
@@ -61,13 +78,16 @@ public:
 private:
     DvbFrontend(int adapter, dvb_v5_fe_parms *parms);
 
-    bool sendSecSteps(const TuneSettings &settings);
+    void endSweep();
+    uint32_t sweepSymbolRate() const;
 
     int adapter_;
     dvb_v5_fe_parms *parms_;
     TTunerParams lastRequest_{};
     bool tunedOnce_ = false;
+    bool untuned_ = false; // a sweep took the tuner, and no tune came since
     std::unique_ptr<ReceptionMonitor> monitor_;
+    std::unique_ptr<DvbSweep> sweep_; // destroyed first: its thread uses parms_
 };
 
 } // namespace skydll

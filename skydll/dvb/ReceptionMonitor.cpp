@@ -30,12 +30,18 @@ void ReceptionMonitor::WatcherDeleter::operator()(dvb_v5_fe_parms *parms) const
     dvb_fe_close(parms);
 }
 
-ReceptionMonitor::ReceptionMonitor(int adapter, bool tuned)
+ReceptionMonitor::ReceptionMonitor(int adapter, bool tuned, bool paused)
     : adapter_(adapter)
     , generation_(tuned ? 1 : 0)
     , published_(unreportedReception())
     , reader_(adapter)
 {
+    if (paused) {
+        paused_ = true;
+        hasReading_ = true; // the card is known: untuned
+        thread_ = std::thread([this] { run(); });
+        return;
+    }
     // Before the thread starts, so that its first reading already belongs to that tune.
     if (tuned)
         reader_.tuned(generation_);
@@ -68,9 +74,25 @@ void ReceptionMonitor::tuned()
     {
         std::lock_guard lock(mutex_);
         ++generation_;
+        paused_ = false;
         reader_.tuned(generation_);
     }
     wake_.notify_all();
+}
+
+void ReceptionMonitor::pause()
+{
+    std::unique_lock lock(mutex_);
+    paused_ = true;
+    // A generation of its own that never locks: the running table reading
+    // stops, and the network stays "nothing" until the next tune.
+    ++generation_;
+    reader_.tuned(generation_);
+    reader_.noLock(generation_);
+    published_ = unreportedReception();
+    hasReading_ = true;
+    wake_.notify_all();
+    idle_.wait(lock, [this] { return !reading_; });
 }
 
 bool ReceptionMonitor::reception(OrbReception &reception) const
@@ -121,6 +143,7 @@ void ReceptionMonitor::run()
     bool lockGivenUp = false;
 
     for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !paused_; });
         if (stopping_)
             return;
         if (generation_ != seen) {
@@ -128,10 +151,19 @@ void ReceptionMonitor::run()
             tunedAt = std::chrono::steady_clock::now();
             lockSeen = lockHeld = lockGivenUp = haveBaseline_ = false;
         }
+        reading_ = true;
         lock.unlock();
 
         bool locked = false;
         const std::optional<OrbReception> reception = readCard(locked);
+
+        lock.lock();
+        reading_ = false;
+        idle_.notify_all();
+        // A sweep came while the card was read: the card is the sweep's now.
+        if (paused_)
+            continue;
+        lock.unlock();
 
         // Every new lock reads the tables again: the dish may have moved to
         // another satellite while it had none.
@@ -150,6 +182,8 @@ void ReceptionMonitor::run()
         }
 
         lock.lock();
+        if (paused_)
+            continue;
         published_ = reception.value_or(unreportedReception());
         hasReading_ = hasReading_ || reception.has_value();
         wake_.wait_for(lock, kReadingPeriod, [&] { return stopping_ || generation_ != seen; });

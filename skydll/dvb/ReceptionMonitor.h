@@ -20,19 +20,24 @@ namespace skydll {
 // deltas behind SkyAdapterGetPerformInfo stay untouched), publishes them
 // under a mutex, and starts the network reading at every lock. The
 // first reading is taken at construction, so that the first answer describes
-// the card; every later call returns at once. The destructor stops and joins
-// both threads.
+// the card; every later call returns at once. While a sweep has the tuner the
+// monitor is paused: it leaves the frontend alone and reports an untuned card
+// until the next tune. The destructor stops and joins both threads.
 class ReceptionMonitor
 {
 public:
-    // tuned: the frontend already took a tuning request.
-    ReceptionMonitor(int adapter, bool tuned);
+    // tuned: the frontend already took a tuning request; paused: a sweep took
+    // the tuner after it (see pause()).
+    ReceptionMonitor(int adapter, bool tuned, bool paused);
     ~ReceptionMonitor();
     ReceptionMonitor(const ReceptionMonitor &) = delete;
     ReceptionMonitor &operator=(const ReceptionMonitor &) = delete;
 
-    // The frontend accepted a new tuning request.
+    // The frontend accepted a new tuning request; a paused monitor resumes.
     void tuned();
+    // A sweep takes the tuner: returns once the thread is off the frontend,
+    // which it leaves alone until the next tune; the network ends as "nothing".
+    void pause();
 
     // False, and reception left as it is, while no reading of the card has
     // succeeded yet.
@@ -53,7 +58,10 @@ private:
     const int adapter_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     bool stopping_ = false;
+    bool paused_ = false;
+    bool reading_ = false; // the thread is reading the card
     uint64_t generation_ = 0;
     OrbReception published_{};
     bool hasReading_ = false;

@@ -193,4 +193,21 @@ SKYDLL_API int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int
     return 0;
 }
 
+SKYDLL_API int32_t OrbAdapterSweepStart(int32_t handle, const TTunerParams *lnb, uint32_t start_khz, uint32_t stop_khz,
+                                        uint32_t step_khz)
+{
+    skydll::DvbFrontend *frontend = frontendFor(handle);
+    if (!frontend || !lnb)
+        return 1;
+    return frontend->startSweep(*lnb, start_khz, stop_khz, step_khz) ? 0 : 1;
+}
+
+SKYDLL_API int32_t OrbAdapterSweepRead(int32_t handle, OrbSweepPoint *points, int32_t capacity, int32_t *done)
+{
+    skydll::DvbFrontend *frontend = frontendFor(handle);
+    if (!frontend)
+        return -1;
+    return frontend->readSweep(points, capacity, done);
+}
+
 } // extern "C"

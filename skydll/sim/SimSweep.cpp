@@ -12,9 +12,7 @@ namespace skydll::sim {
 
 bool SimSweep::isValidRange(uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz)
 {
-    if (stopKHz < startKHz || stepKHz < ORB_SWEEP_MIN_STEP_KHZ)
-        return false;
-    return uint64_t(stopKHz - startKHz) / stepKHz + 1 <= ORB_SWEEP_MAX_STEPS;
+    return isValidSweepRange(startKHz, stopKHz, stepKHz);
 }
 
 SimSweep::SimSweep(std::shared_ptr<const SimSky> sky, const TTunerParams &lnb, uint32_t startKHz, uint32_t stopKHz,
@@ -23,7 +21,7 @@ SimSweep::SimSweep(std::shared_ptr<const SimSky> sky, const TTunerParams &lnb, u
     , lnb_(lnb)
     , startKHz_(startKHz)
     , stepKHz_(stepKHz)
-    , count_(uint32_t((stopKHz - startKHz) / stepKHz + 1))
+    , count_(sweepStepCount(startKHz, stopKHz, stepKHz))
 {
     points_.reserve(count_);
     thread_ = std::thread([this] { run(); });
@@ -47,14 +45,8 @@ void SimSweep::stop()
 
 OrbSweepPoint SimSweep::measure(const SimSky *sky, const TTunerParams &lnb, uint32_t frequencyKHz)
 {
-    TTunerParams request{};
-    request.Frequency = frequencyKHz;
-    request.LOF = lnb.LOF;
-    request.LOFSwitch = lnb.LOFSwitch;
-    request.Polarity = lnb.Polarity;
-    request.DiSEqC = lnb.DiSEqC;
-    request.SymbolRate = int32_t(SimCard::kMinSymbolRate); // ignored for a sweep; any rate the tuner takes
-    const auto settings = mapTuneRequest(request);
+    // The symbol rate plays no part here; any rate the tuner takes.
+    const auto settings = mapTuneRequest(sweepStepRequest(lnb, frequencyKHz, SimCard::kMinSymbolRate));
     if (!settings || settings->intermediateKHz < SimCard::kMinIntermediateKHz
         || settings->intermediateKHz > SimCard::kMaxIntermediateKHz)
         return {frequencyKHz, ORB_NOT_REPORTED_I32, 0, 0};

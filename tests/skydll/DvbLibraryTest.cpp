@@ -1120,3 +1120,349 @@ TEST_F(DvbLibraryTest, UnknownDeliverySystemIsRefused)
 }
 
 } // namespace
+
+// ---- the sweep ----
+
+// Percent for a level on the SAT>IP line (-65 dBm 12.5 %, -25 dBm 88 %).
+constexpr uint32_t kPercentAtMinus40Dbm = 60;
+constexpr uint32_t kPercentAtMinus70Dbm = 3;
+
+TTunerParams lnbBlock(int32_t lof, int32_t polarity, uint32_t lofSwitch, int32_t diseqc)
+{
+    return request(0, lof, 0, 0, polarity, lofSwitch, diseqc);
+}
+
+const TTunerParams kLowBandH = lnbBlock(9750000, 0, 11700, 0);
+
+class DvbSweepTest : public DvbExtensionTest
+{
+protected:
+    void SetUp() override
+    {
+        DvbExtensionTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(library.SweepStart, nullptr);
+        ASSERT_NE(library.SweepRead, nullptr);
+    }
+
+    int32_t sweep(int32_t handle, const TTunerParams &lnb, uint32_t start, uint32_t stop, uint32_t step)
+    {
+        return library.SweepStart(handle, &lnb, start, stop, step);
+    }
+
+    // All points so far; done tells whether the sweep has ended.
+    std::vector<OrbSweepPoint> points(int32_t handle, int32_t *done = nullptr)
+    {
+        std::vector<OrbSweepPoint> result(ORB_SWEEP_MAX_STEPS);
+        const int32_t count = library.SweepRead(handle, result.data(), int32_t(result.size()), done);
+        result.resize(size_t(std::max(count, 0)));
+        return result;
+    }
+
+    // The sweep runs on the library's thread: wait until it has ended, or
+    // until at least `count` points exist.
+    std::vector<OrbSweepPoint> pointsWhen(int32_t handle, size_t count = ORB_SWEEP_MAX_STEPS + 1)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        int32_t done = 0;
+        std::vector<OrbSweepPoint> result = points(handle, &done);
+        while (!done && result.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            result = points(handle, &done);
+        }
+        return result;
+    }
+
+    // The frequency of every tuning command since `from`, in order.
+    std::vector<uint32_t> tunedFrequencies(size_t from) const
+    {
+        std::vector<uint32_t> result;
+        for (const FakeFeEvent &event : events(from)) {
+            const std::string text = event.text;
+            const size_t at = text.find(" FREQUENCY=");
+            if (startsWith(text, "FE_SET_PROPERTY") && text.find(" TUNE") != std::string::npos
+                && at != std::string::npos)
+                result.push_back(uint32_t(std::stoul(text.substr(at + 11))));
+        }
+        return result;
+    }
+};
+
+struct SweepCase
+{
+    const char *name;
+    TTunerParams lnb;
+    uint32_t start;
+    std::vector<std::string> setUp; // what the LNB and the switch see before the first step
+    std::vector<uint32_t> intermediate;
+};
+
+void PrintTo(const SweepCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DvbSweepBand
+    : public DvbSweepTest
+    , public ::testing::WithParamInterface<SweepCase>
+{ };
+
+TEST_P(DvbSweepBand, LnbSetOnceThenOneTunePerStepWithItsOwnLevel)
+{
+    const SweepCase &c = GetParam();
+    constexpr uint32_t kStep = 4000;
+    const uint32_t stop = c.start + uint32_t(c.intermediate.size() - 1) * kStep;
+    // Locked at the second step only; the noise floor everywhere else.
+    fe->setStrength(FE_SCALE_DECIBEL, -70000);
+    fe->setSignalAt(c.intermediate[1], kLocked, FE_SCALE_DECIBEL, -40000);
+    const int32_t handle = library.openAdapter0();
+    const size_t from = mark();
+
+    ASSERT_EQ(sweep(handle, c.lnb, c.start, stop, kStep), 0);
+    int32_t done = 0;
+    const std::vector<OrbSweepPoint> measured = pointsWhen(handle);
+    points(handle, &done);
+    EXPECT_EQ(done, 1);
+
+    ASSERT_EQ(measured.size(), c.intermediate.size());
+    for (size_t i = 0; i < measured.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool peak = i == 1;
+        EXPECT_EQ(measured[i].frequency_khz, c.start + uint32_t(i) * kStep) << "the downlink frequency";
+        EXPECT_EQ(measured[i].level_mdbm, peak ? -40000 : -70000);
+        EXPECT_EQ(measured[i].strength, peak ? kPercentAtMinus40Dbm : kPercentAtMinus70Dbm);
+        EXPECT_EQ(measured[i].status, peak ? kLocked : 0u);
+    }
+    std::vector<std::string> expected = c.setUp;
+    expected.insert(expected.end(), c.intermediate.size(), "TUNE");
+    EXPECT_THAT(steps(from), ElementsAreArray(expected));
+    EXPECT_THAT(tunedFrequencies(from), ElementsAreArray(c.intermediate));
+    EXPECT_EQ(sentProperty("SYMBOL_RATE"), std::optional<uint32_t>(27500000));
+    EXPECT_EQ(sentProperty("INNER_FEC"), std::optional<uint32_t>(FEC_AUTO));
+    EXPECT_EQ(fe->lastTune().deliverySystem, uint32_t(SYS_DVBS));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, DvbSweepBand,
+                         ::testing::Values(SweepCase{"KuLowHorizontal",
+                                                     kLowBandH,
+                                                     10950000,
+                                                     {"FE_SET_TONE OFF", "FE_SET_VOLTAGE 18", "FE_SET_TONE OFF"},
+                                                     {1200000, 1204000, 1208000, 1212000}},
+                                           SweepCase{"KuHighVertical",
+                                                     lnbBlock(10600000, 1, 11700, 0),
+                                                     11800000,
+                                                     {"FE_SET_TONE OFF", "FE_SET_VOLTAGE 13", "FE_SET_TONE ON"},
+                                                     {1200000, 1204000, 1208000}},
+                                           SweepCase{"CBandFallingIntermediate",
+                                                     lnbBlock(5150000, 0, 0, 0),
+                                                     3700000,
+                                                     {"FE_SET_TONE OFF", "FE_SET_VOLTAGE 18", "FE_SET_TONE OFF"},
+                                                     {1450000, 1446000, 1442000}},
+                                           SweepCase{"CommittedSwitchPositionB",
+                                                     lnbBlock(10600000, 0, 11700, 4),
+                                                     11800000,
+                                                     {"FE_SET_TONE OFF", "FE_SET_VOLTAGE 18",
+                                                      "FE_DISEQC_SEND_MASTER_CMD E0 10 38 F7", "FE_SET_TONE ON"},
+                                                     {1200000, 1204000, 1208000}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct SweepRefusalCase
+{
+    const char *name;
+    uint32_t start;
+    uint32_t stop;
+    uint32_t step;
+};
+
+class DvbSweepRefusal
+    : public DvbSweepTest
+    , public ::testing::WithParamInterface<SweepRefusalCase>
+{ };
+
+TEST_P(DvbSweepRefusal, RefusedWithoutTouchingTheCard)
+{
+    const SweepRefusalCase &c = GetParam();
+    const int32_t handle = library.openAdapter0();
+    const size_t from = mark();
+    EXPECT_EQ(sweep(handle, kLowBandH, c.start, c.stop, c.step), 1);
+    EXPECT_TRUE(events(from).empty());
+    EXPECT_EQ(library.SweepRead(handle, nullptr, 0, nullptr), -1) << "no sweep was started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, DvbSweepRefusal,
+                         ::testing::Values(SweepRefusalCase{"StopBelowStart", 11000000, 10999999, 1000},
+                                           SweepRefusalCase{"StepBelowOneMegahertz", 10950000, 11000000, 999},
+                                           SweepRefusalCase{"StepZero", 10950000, 11000000, 0},
+                                           SweepRefusalCase{"MoreThan4096Steps", 10000000, 10000000 + 4096 * 1000,
+                                                            1000}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DvbSweepTest, RefusesWithoutDeviceAndReadsNothingBeforeASweep)
+{
+    EXPECT_EQ(sweep(1, kLowBandH, 10950000, 10960000, 4000), 1) << "nothing opened";
+    EXPECT_EQ(library.SweepRead(1, nullptr, 0, nullptr), -1);
+    const int32_t handle = library.openAdapter0();
+    int32_t done = 7;
+    OrbSweepPoint point{};
+    EXPECT_EQ(library.SweepRead(handle, &point, 1, &done), -1);
+    EXPECT_EQ(done, 7) << "left alone";
+    EXPECT_EQ(sweep(handle + 1, kLowBandH, 10950000, 10960000, 4000), 1);
+    EXPECT_EQ(sweep(0, kLowBandH, 10950000, 10960000, 4000), 1);
+    EXPECT_EQ(library.SweepStart(handle, nullptr, 10950000, 10960000, 4000), 1);
+
+    // Exactly 4096 steps is the most a sweep takes.
+    EXPECT_EQ(sweep(handle, kLowBandH, 10000000, 10000000 + 4095 * 1000, 1000), 0);
+    EXPECT_GE(library.SweepRead(handle, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(library.SweepRead(handle, nullptr, -1, nullptr), -1);
+    EXPECT_EQ(library.SweepRead(handle, nullptr, 4, nullptr), -1) << "no room for points";
+}
+
+TEST_F(DvbSweepTest, ReadCopiesAtMostTheCapacityAndCountsAll)
+{
+    fe->setStatus(kLocked);
+    fe->setStrength(FE_SCALE_DECIBEL, -40000);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(sweep(handle, kLowBandH, 10950000, 10970000, 4000), 0);
+    ASSERT_EQ(pointsWhen(handle).size(), 6u);
+
+    std::array<OrbSweepPoint, 4> area;
+    std::memset(area.data(), 0xAA, sizeof area);
+    int32_t done = 0;
+    EXPECT_EQ(library.SweepRead(handle, area.data(), 2, &done), 6);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(area[0].frequency_khz, 10950000u);
+    EXPECT_EQ(area[1].frequency_khz, 10954000u);
+    EXPECT_EQ(area[1].level_mdbm, -40000);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(&area[2]);
+    for (size_t i = 0; i < 2 * sizeof(OrbSweepPoint); ++i)
+        ASSERT_EQ(bytes[i], 0xAA) << "byte " << i << " past the capacity";
+    EXPECT_EQ(library.SweepRead(handle, nullptr, 0, nullptr), 6);
+}
+
+TEST_F(DvbSweepTest, ATuneEndsTheSweep)
+{
+    // No signal anywhere: every step waits for the frontend as long as it may.
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(sweep(handle, kLowBandH, 10950000, 11350000, 4000), 0);
+    ASSERT_GE(pointsWhen(handle, 2).size(), 2u);
+
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    int32_t done = 0;
+    const size_t count = points(handle, &done).size();
+    EXPECT_EQ(done, 1) << "ended by the time the tune returns";
+    EXPECT_LT(count, 101u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(points(handle).size(), count) << "no step after the tune";
+    EXPECT_EQ(fe->lastTune().frequency, 1203000u) << "the tune is the last the frontend took";
+
+    // Tuned again: the ten entry points read the card again.
+    fe->setStatus(kLocked);
+    uint32_t status = 0;
+    EXPECT_EQ(library.SkyAdapterGetStatus(handle, &status), 0);
+    EXPECT_EQ(status, kLocked);
+}
+
+TEST_F(DvbSweepTest, ANewSweepEndsTheRunningOne)
+{
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(sweep(handle, kLowBandH, 10950000, 11350000, 4000), 0);
+    ASSERT_GE(pointsWhen(handle, 1).size(), 1u);
+
+    fe->setStatus(kLocked);
+    ASSERT_EQ(sweep(handle, kLowBandH, 11500000, 11508000, 4000), 0);
+    const std::vector<OrbSweepPoint> measured = pointsWhen(handle);
+    ASSERT_EQ(measured.size(), 3u);
+    EXPECT_EQ(measured[0].frequency_khz, 11500000u);
+    EXPECT_EQ(measured[2].frequency_khz, 11508000u);
+    EXPECT_EQ(fe->lastTune().frequency, 1758000u) << "the first sweep took no step after the second began";
+}
+
+TEST_F(DvbSweepTest, ASweepLeavesTheCardUntunedUntilTheNextTune)
+{
+    fe->setStrength(FE_SCALE_DECIBEL, -40000);
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    ASSERT_EQ(sweep(handle, kLowBandH, 10950000, 10958000, 4000), 0);
+    ASSERT_EQ(pointsWhen(handle).size(), 3u);
+
+    // The frontend would answer lock and a level; the card is untuned all the same.
+    fe->setStatus(kLocked);
+    const size_t from = mark();
+    uint32_t status = 0x77;
+    EXPECT_EQ(library.SkyAdapterGetStatus(handle, &status), 0);
+    EXPECT_EQ(status, 0u);
+    int32_t result = 1;
+    EXPECT_EQ(strength(handle, &result), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ber(handle), kBerUnknown);
+    EXPECT_TRUE(events(from).empty()) << "answered without the device";
+
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    EXPECT_EQ(library.SkyAdapterGetStatus(handle, &status), 0);
+    EXPECT_EQ(status, kLocked);
+    EXPECT_EQ(strength(handle), kPercentAtMinus40Dbm);
+}
+
+TEST_F(DvbSweepTest, TheWatcherLeavesTheFrontendAloneWhileASweepRuns)
+{
+    const int32_t handle = tunedHandle(kLocked);
+    receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; });
+    int watcher = -1;
+    for (const FakeFeEvent &event : events()) {
+        if (std::string(event.text) == "open O_RDONLY")
+            watcher = event.fd;
+    }
+    ASSERT_GE(watcher, 0);
+
+    // Long enough for the watcher's 200 ms period to come round several times.
+    fe->setStatus(0);
+    const size_t from = mark();
+    ASSERT_EQ(sweep(handle, kLowBandH, 10950000, 11046000, 4000), 0);
+    const OrbReception during = reception(handle);
+    EXPECT_EQ(during.status, 0u);
+    EXPECT_EQ(during.level_mdbm, ORB_NOT_REPORTED_I32);
+    OrbNetwork network{};
+    ASSERT_EQ(library.OrbAdapterGetNetwork(handle, &network, sizeof network), 0);
+    EXPECT_EQ(network.state, ORB_NETWORK_NOTHING) << "no tune, no network";
+    ASSERT_EQ(pointsWhen(handle).size(), 25u);
+    for (const FakeFeEvent &event : events(from))
+        EXPECT_NE(event.fd, watcher) << event.text;
+
+    // The next tune wakes the watcher.
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    fe->setStatus(kLocked);
+    EXPECT_EQ(receptionWhen(handle, [](const OrbReception &r) { return r.status == kLocked; }).status, kLocked);
+}
+
+TEST_F(DvbSweepTest, SkyCloseDuringASweepEndsItAndSwitchesPowerOff)
+{
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(sweep(handle, kLowBandH, 10950000, 11350000, 4000), 0);
+    ASSERT_GE(pointsWhen(handle, 1).size(), 1u);
+    EXPECT_EQ(fe->openDescriptors(), 2) << "the tuning handle and the sweep's reader";
+
+    const size_t from = mark();
+    EXPECT_EQ(library.SkyClose(), 0);
+    EXPECT_EQ(fe->openDescriptors(), 0);
+    // At most the step in flight, then the sweep's reader closes; then power-off and the tuning handle.
+    const std::vector<std::string> closing = steps(from);
+    const auto reader = std::find(closing.begin(), closing.end(), "close");
+    ASSERT_NE(reader, closing.end());
+    for (auto step = closing.begin(); step != reader; ++step)
+        EXPECT_EQ(*step, "TUNE");
+    expectPowerOffThenClose(std::vector<std::string>(reader + 1, closing.end()));
+    EXPECT_EQ(library.SweepRead(handle, nullptr, 0, nullptr), -1) << "the handle is gone";
+    const size_t after = mark();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(events(after).empty());
+}
+
+TEST_F(DvbSweepTest, UnloadDuringASweepEndsIt)
+{
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(sweep(handle, kLowBandH, 10950000, 11350000, 4000), 0);
+    ASSERT_GE(pointsWhen(handle, 1).size(), 1u);
+    EXPECT_TRUE(library.unload());
+    EXPECT_EQ(fe->openDescriptors(), 0);
+}

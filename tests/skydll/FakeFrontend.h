@@ -25,6 +25,7 @@ typedef struct FakeFeEvent
     unsigned long request; /* ioctl request, 0 for open and close */
     int error;             /* errno the call ended with, 0 on success */
     uint64_t timeNs;       /* CLOCK_MONOTONIC */
+    int fd;                /* the descriptor: opened, closed or asked */
 } FakeFeEvent;
 
 typedef struct FakeFeTune
@@ -66,6 +67,10 @@ typedef struct FakeFeControl
        of uncorrected blocks. */
     void (*setCnr)(int scale, int64_t value);
     void (*setBlockErrors)(int available, uint64_t count);
+    /* While the last accepted tune is at this frequency (kHz), FE_READ_STATUS
+       and DTV_STAT_SIGNAL_STRENGTH answer these instead (at most 8 frequencies;
+       reset clears them). */
+    void (*setSignalAt)(uint32_t frequency, uint32_t status, int scale, int64_t value);
 } FakeFeControl;
 
 const FakeFeControl *fakefe_control(void);

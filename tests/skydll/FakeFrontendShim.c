@@ -26,8 +26,17 @@
 #define MAX_FAILURES 8
 #define MAX_ENUMERATES 8
 #define MAX_SYSTEMS 8
+#define MAX_SIGNALS 8
 
 static const char kSysPath[] = "/sys/devices/pci0000:00/0000:00:1c.0/0000:05:00.0/dvb/dvb0.frontend0";
+
+struct Signal
+{
+    uint32_t frequency;
+    uint32_t status;
+    int scale;
+    int64_t value;
+};
 
 struct Failure
 {
@@ -60,6 +69,8 @@ static struct
     int blockErrorsAvailable;
     uint64_t blockErrors;
     struct Failure failures[MAX_FAILURES];
+    struct Signal signals[MAX_SIGNALS];
+    int signalCount;
     int fds[MAX_FDS];
     int readOnly[MAX_FDS];
     /* the frontend's parameter cache */
@@ -173,7 +184,7 @@ static uint64_t nowNs(void)
     return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
 }
 
-static void record(unsigned long request, int error, const char *format, ...)
+static void record(int fd, unsigned long request, int error, const char *format, ...)
 {
     if (fake.eventCount >= MAX_EVENTS)
         return;
@@ -185,6 +196,17 @@ static void record(unsigned long request, int error, const char *format, ...)
     event->request = request;
     event->error = error;
     event->timeNs = nowNs();
+    event->fd = fd;
+}
+
+/* The signal at the last accepted tune's frequency, if one was set there. */
+static const struct Signal *tunedSignal(void)
+{
+    for (int i = 0; fake.lastTune.count > 0 && i < fake.signalCount; ++i) {
+        if (fake.signals[i].frequency == fake.lastTune.frequency)
+            return &fake.signals[i];
+    }
+    return NULL;
 }
 
 static int isFakeFd(int fd)
@@ -358,6 +380,20 @@ static void ctlFailIoctl(unsigned long request, int error)
     pthread_mutex_unlock(&lock);
 }
 
+static void ctlSetSignalAt(uint32_t frequency, uint32_t status, int scale, int64_t value)
+{
+    pthread_mutex_lock(&lock);
+    ensureInitialised();
+    if (fake.signalCount < MAX_SIGNALS) {
+        struct Signal *signal = &fake.signals[fake.signalCount++];
+        signal->frequency = frequency;
+        signal->status = status;
+        signal->scale = scale;
+        signal->value = value;
+    }
+    pthread_mutex_unlock(&lock);
+}
+
 static size_t ctlEventCount(void)
 {
     pthread_mutex_lock(&lock);
@@ -404,7 +440,7 @@ EXPORT const FakeFeControl *fakefe_control(void)
         ctlReset,      ctlSetPresent, ctlSetOpenError,   ctlSetInfo,     ctlSetApiVersion,
         ctlSetSystems, ctlSetStatus,  ctlSetV5Stats,     ctlSetStrength, ctlSetPostBitCounters,
         ctlSetLegacy,  ctlFailIoctl,  ctlEventCount,     ctlEvent,       ctlOpenDescriptors,
-        ctlLastTune,   ctlSetCnr,     ctlSetBlockErrors,
+        ctlLastTune,   ctlSetCnr,     ctlSetBlockErrors, ctlSetSignalAt,
     };
     return &control;
 }
@@ -441,7 +477,7 @@ static int fakeOpen(const char *path, int flags)
         }
     }
     if (strcmp(path, FAKEFE_PATH) == 0)
-        record(0, error, "open %s",
+        record(result, 0, error, "open %s",
                (flags & O_ACCMODE) == O_RDWR     ? "O_RDWR"
                : (flags & O_ACCMODE) == O_WRONLY ? "O_WRONLY"
                                                  : "O_RDONLY");
@@ -541,7 +577,7 @@ EXPORT int close(int fd)
             if (fake.fds[i] == fd)
                 fake.fds[i] = -1;
         }
-        record(0, 0, "close");
+        record(fd, 0, 0, "close");
     }
     pthread_mutex_unlock(&lock);
     int (*real)(int) = (int (*)(int))realFunction("close");
@@ -720,9 +756,12 @@ static int getProperties(struct dtv_properties *properties, char *text, size_t s
         case DTV_STREAM_ID:
             property->u.data = 0;
             break;
-        case DTV_STAT_SIGNAL_STRENGTH:
-            setStat(property, fake.strengthScale != FE_SCALE_NOT_AVAILABLE, fake.strengthScale, fake.strengthValue);
+        case DTV_STAT_SIGNAL_STRENGTH: {
+            const struct Signal *signal = tunedSignal();
+            const int scale = signal ? signal->scale : fake.strengthScale;
+            setStat(property, scale != FE_SCALE_NOT_AVAILABLE, scale, signal ? signal->value : fake.strengthValue);
             break;
+        }
         case DTV_STAT_POST_ERROR_BIT_COUNT:
             setStat(property, fake.counters, FE_SCALE_COUNTER, (int64_t)fake.postErrors);
             break;
@@ -888,7 +927,7 @@ static int fakeIoctl(int fd, unsigned long request, unsigned long argument)
     case FE_READ_STATUS:
         snprintf(text, sizeof text, "FE_READ_STATUS");
         if (!error)
-            *(fe_status_t *)pointer = (fe_status_t)fake.status;
+            *(fe_status_t *)pointer = (fe_status_t)(tunedSignal() ? tunedSignal()->status : fake.status);
         break;
     case FE_READ_BER:
         snprintf(text, sizeof text, "FE_READ_BER");
@@ -914,7 +953,7 @@ static int fakeIoctl(int fd, unsigned long request, unsigned long argument)
         error = error ? error : ENOTTY;
         break;
     }
-    record(request, error, "%s", text);
+    record(fd, request, error, "%s", text);
     if (error) {
         errno = error;
         return -1;
