@@ -3,6 +3,7 @@
 // does and drives vidtv's frontend through it, then reports on the serial
 // console and leaves through the isa-debug-exit port.
 
+#include "KernelClientTiming.h"
 #include "tuner/SkyDllApi.h"
 
 #include <dlfcn.h>
@@ -66,6 +67,8 @@ struct Library
     TOrbAdapterGetReception reception = nullptr;
     TOrbAdapterGetNetwork network = nullptr;
     TOrbGetAdapters adapters = nullptr;
+    TOrbAdapterSweepStart sweepStart = nullptr;
+    TOrbAdapterSweepRead sweepRead = nullptr;
 
     template<typename F>
     bool resolve(F &slot, const char *symbol)
@@ -96,6 +99,8 @@ struct Library
         ok = resolve(reception, "OrbAdapterGetReception") && ok;
         ok = resolve(network, "OrbAdapterGetNetwork") && ok;
         ok = resolve(adapters, "OrbGetAdapters") && ok;
+        ok = resolve(sweepStart, "OrbAdapterSweepStart") && ok;
+        ok = resolve(sweepRead, "OrbAdapterSweepRead") && ok;
         return ok;
     }
 };
@@ -160,6 +165,74 @@ uint32_t frontendDeliverySystem()
     const int rc = ioctl(fd, FE_GET_PROPERTY, &properties);
     ::close(fd);
     return rc == 0 ? property.u.data : 0;
+}
+
+// Across vidtv's one transponder: the peak (the locked step, else the
+// highest level) lies within a step of it. Also prints what a step costs the
+// library itself, apart from the kernel's calls and the waits for the frontend.
+void checkSweep(Library &library, int32_t handle, const Case &onFrequency)
+{
+    constexpr uint32_t kStep = 4000;
+    constexpr uint32_t kStepsEachSide = 8;
+    const uint32_t transponder = onFrequency.frequency;
+    const TTunerParams lnb = requestFor(onFrequency);
+    const uint32_t start = transponder - kStepsEachSide * kStep;
+    const uint32_t stop = transponder + kStepsEachSide * kStep;
+
+    timingStart();
+    const bool started = library.sweepStart(handle, &lnb, start, stop, kStep) == 0;
+    check(started, "a sweep of 17 steps starts");
+    std::array<OrbSweepPoint, 2 * kStepsEachSide + 1> points{};
+    int32_t done = 0;
+    int32_t count = -1;
+    waitFor(std::chrono::seconds(60), [&] {
+        count = library.sweepRead(handle, points.data(), int32_t(points.size()), &done);
+        return done == 1;
+    });
+    timingStop();
+    check(done == 1 && count == int32_t(points.size()),
+          "the sweep ends with every step (" + std::to_string(count) + " points)");
+    if (count != int32_t(points.size()))
+        return;
+
+    bool ordered = true;
+    const OrbSweepPoint *peak = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        const OrbSweepPoint &point = points[size_t(i)];
+        ordered = ordered && point.frequency_khz == start + uint32_t(i) * kStep;
+        const bool locked = point.status & SKY_STATUS_LOCK;
+        const bool peakLocked = peak && (peak->status & SKY_STATUS_LOCK);
+        if (!peak || (locked && !peakLocked) || (locked == peakLocked && point.level_mdbm > peak->level_mdbm))
+            peak = &point;
+        std::printf("sweep point %u kHz: %d mdBm, %u %%, status 0x%02x\n", point.frequency_khz, point.level_mdbm,
+                    point.strength, point.status);
+    }
+    check(ordered, "the points come in order, at the downlink frequencies of the steps");
+    const uint32_t offset =
+        peak->frequency_khz > transponder ? peak->frequency_khz - transponder : transponder - peak->frequency_khz;
+    check(offset <= kStep, "the peak at " + std::to_string(peak->frequency_khz) + " kHz (status "
+                               + std::to_string(peak->status) + ", " + std::to_string(peak->level_mdbm)
+                               + " mdBm) is within a step of the transponder at " + std::to_string(transponder)
+                               + " kHz (IF " + std::to_string(kVidtvIfKHz) + " kHz)");
+    check(peak->level_mdbm != ORB_NOT_REPORTED_I32, "the peak has a level");
+
+    const ThreadTiming timing = timingOfBusiestTuner();
+    check(timing.found && timing.tunes == uint64_t(count),
+          "one tune per step, all on the library's thread (" + std::to_string(timing.tunes) + ")");
+    if (timing.found) {
+        const double steps = double(count);
+        const uint64_t own = timing.spanNs - std::min(timing.spanNs, timing.ioctlNs + timing.sleepNs);
+        std::printf("sweep: %d steps, kernel %.0f us/step, waiting for the frontend %.0f us/step, library %.0f "
+                    "us/step\n",
+                    count, timing.ioctlNs / 1000.0 / steps, timing.sleepNs / 1000.0 / steps, own / 1000.0 / steps);
+    }
+
+    uint32_t status = 0xFF;
+    check(library.status(handle, &status) == 0 && status == 0, "the card is untuned after the sweep");
+    TTunerParams params = requestFor(onFrequency);
+    check(library.tunerSet(handle, &params, sizeof params) == 0
+              && waitFor(std::chrono::seconds(20), [&] { return locked(library, handle); }),
+          "a tune after the sweep locks again");
 }
 
 void leave(int code)
@@ -318,6 +391,8 @@ int main(int argc, char **argv)
     reception = readReception(library, handle);
     check(reception.ber == ORB_NOT_REPORTED_U32 || reception.ber == 0,
           "the same through the extension (" + std::to_string(reception.ber) + ")");
+
+    checkSweep(library, handle, onFrequency);
 
     const auto closeStart = Clock::now();
     check(library.close() == 0, "SkyClose");

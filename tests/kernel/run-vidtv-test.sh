@@ -155,7 +155,7 @@ timeout 900 qemu-system-x86_64 -machine pc -accel tcg -cpu max -m 768 -smp 1 \
   -device isa-debug-exit,iobase=0xf4,iosize=0x04 </dev/null >"$log" 2>&1
 rc=$?
 set -e
-tr -d '\r' <"$log" | grep -E "CHECK|ORBELON-KERNEL-TEST: [PF]|network:|took|libSkyDll|insmod|vidtv|BUG|Oops|panic" || true
+tr -d '\r' <"$log" | grep -E "CHECK|ORBELON-KERNEL-TEST: [PF]|network:|sweep:|took|libSkyDll|insmod|vidtv|BUG|Oops|panic" || true
 say "VM ran $(( $(date +%s) - boot )) s, whole test $(( $(date +%s) - started )) s"
 # isa-debug-exit turns the client's code c into (c << 1) | 1.
 if [ "$rc" -eq 1 ] && tr -d '\r' <"$log" | grep -q "ORBELON-KERNEL-TEST: PASS"; then
