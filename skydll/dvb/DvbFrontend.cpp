@@ -102,6 +102,16 @@ DvbFrontend::DvbFrontend(int adapter, dvb_v5_fe_parms *parms)
 DvbFrontend::~DvbFrontend()
 {
     sweep_.reset();
+    // Queued commands still go out: a positioner's halt must not be lost.
+    finishCommands();
+    if (commandThread_.joinable()) {
+        {
+            const std::lock_guard lock(commandsMutex_);
+            commandsStopping_ = true;
+        }
+        commandsWake_.notify_all();
+        commandThread_.join();
+    }
     monitor_.reset();
     dvb_fe_sec_voltage(parms_, 0, 0);
     dvb_fe_close(parms_);
@@ -141,10 +151,12 @@ bool DvbFrontend::tune(const TuneSettings &settings)
     if (!offers(*parms_, system))
         return false;
     endSweep();
+    finishCommands();
     if (dvb_set_sys(parms_, system) != 0)
         return false;
     if (!sendSecSteps(parms_, settings))
         return false;
+    sec_ = {settings.voltage18 ? Supply::V18 : Supply::V13, settings.highBand};
     if (dvb_fe_store_parm(parms_, DTV_FREQUENCY, settings.intermediateKHz) != 0
         || dvb_fe_store_parm(parms_, DTV_SYMBOL_RATE, settings.symbolRate) != 0
         || dvb_fe_store_parm(parms_, DTV_INNER_FEC, settings.fec) != 0
@@ -189,6 +201,7 @@ bool DvbFrontend::startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_
     if (!settings)
         return false;
     endSweep();
+    finishCommands();
     // The sweep reads the status through a descriptor of its own, with
     // requests made once, so that the tuning handle's statistics stay as they were.
     char path[64];
@@ -198,6 +211,7 @@ bool DvbFrontend::startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_
         return false;
 
     untuned_ = true;
+    sec_ = {settings->voltage18 ? Supply::V18 : Supply::V13, settings->highBand};
     if (monitor_)
         monitor_->pause();
     DvbSweep::Plan plan;
@@ -219,6 +233,67 @@ int32_t DvbFrontend::readSweep(OrbSweepPoint *points, int32_t capacity, int32_t 
     if (!sweep_ || capacity < 0 || (capacity > 0 && !points))
         return -1;
     return sweep_->read(points, capacity, done);
+}
+
+bool DvbFrontend::sendDiseqc(const uint8_t *message, int32_t length)
+{
+    if (!message || length < ORB_DISEQC_MIN_LENGTH || length > ORB_DISEQC_MAX_LENGTH)
+        return false;
+    endSweep();
+    DiseqcCommand command;
+    std::copy(message, message + length, command.bytes.begin());
+    command.length = unsigned(length);
+    {
+        const std::lock_guard lock(commandsMutex_);
+        commands_.push_back(command);
+    }
+    commandsWake_.notify_all();
+    if (!commandThread_.joinable())
+        commandThread_ = std::thread([this] { runCommands(); });
+    return true;
+}
+
+void DvbFrontend::runCommands()
+{
+    std::unique_lock lock(commandsMutex_);
+    for (;;) {
+        commandsWake_.wait(lock, [this] { return commandsStopping_ || !commands_.empty(); });
+        if (commands_.empty())
+            return;
+        const DiseqcCommand command = commands_.front();
+        commands_.pop_front();
+        commandRunning_ = true;
+        // Read here: the caller changes it only after finishCommands().
+        const SecState state = sec_;
+        lock.unlock();
+        sendCommand(command, state);
+        lock.lock();
+        commandRunning_ = false;
+        commandsWake_.notify_all();
+    }
+}
+
+void DvbFrontend::sendCommand(const DiseqcCommand &command, SecState state)
+{
+    // The supply stays as the last tune left it; before any tune it is
+    // switched on at 18 V and left on, since a positioner moves on that power.
+    const int v18 = state.supply == Supply::V13 ? 0 : 1;
+    if (dvb_fe_sec_tone(parms_, SEC_TONE_OFF) != 0 || dvb_fe_sec_voltage(parms_, 1, v18) != 0) {
+        std::fprintf(stderr, "libSkyDll: the LNB line refused the DiSEqC command's set-up\n");
+        return;
+    }
+    std::this_thread::sleep_for(kSecStepGap);
+    if (dvb_fe_diseqc_cmd(parms_, command.length, command.bytes.data()) != 0)
+        std::fprintf(stderr, "libSkyDll: the frontend refused a DiSEqC command\n");
+    std::this_thread::sleep_for(kSecStepGap);
+    if (state.tone)
+        dvb_fe_sec_tone(parms_, SEC_TONE_ON);
+}
+
+void DvbFrontend::finishCommands()
+{
+    std::unique_lock lock(commandsMutex_);
+    commandsWake_.wait(lock, [this] { return commands_.empty() && !commandRunning_; });
 }
 
 void DvbFrontend::endSweep()

@@ -4,9 +4,14 @@
 #include "skydll/common/TuneMapping.h"
 #include "tuner/SkyDllApi.h"
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 struct dvb_v5_fe_parms;
 struct dtv_stats;
@@ -62,6 +67,11 @@ public:
     // As OrbAdapterSweepRead: -1 when no sweep was started.
     int32_t readSweep(OrbSweepPoint *points, int32_t capacity, int32_t *done);
 
+    // Queues one DiSEqC master command (3..6 bytes) for the frontend's command
+    // thread, ending a running sweep; false for any other length. It goes out
+    // with the LNB supply on and the tone off, the tone restored after.
+    bool sendDiseqc(const uint8_t *message, int32_t length);
+
     int adapter() const { return adapter_; }
 
     std::string name() const;
@@ -81,6 +91,23 @@ private:
     void endSweep();
     uint32_t sweepSymbolRate() const;
 
+    struct DiseqcCommand
+    {
+        std::array<uint8_t, ORB_DISEQC_MAX_LENGTH> bytes{};
+        unsigned length = 0;
+    };
+    enum class Supply { Unknown, V13, V18 };
+    // What the last tune or sweep left on the LNB line, for a command to restore.
+    struct SecState
+    {
+        Supply supply = Supply::Unknown;
+        bool tone = false;
+    };
+    void runCommands();
+    void sendCommand(const DiseqcCommand &command, SecState state);
+    // Waits until every queued command has gone out.
+    void finishCommands();
+
     int adapter_;
     dvb_v5_fe_parms *parms_;
     TTunerParams lastRequest_{};
@@ -88,6 +115,14 @@ private:
     bool untuned_ = false; // a sweep took the tuner, and no tune came since
     std::unique_ptr<ReceptionMonitor> monitor_;
     std::unique_ptr<DvbSweep> sweep_; // destroyed first: its thread uses parms_
+
+    SecState sec_; // written on the caller's thread only
+    std::mutex commandsMutex_;
+    std::condition_variable commandsWake_;
+    std::deque<DiseqcCommand> commands_;
+    bool commandRunning_ = false;
+    bool commandsStopping_ = false;
+    std::thread commandThread_; // started with the first command
 };
 
 } // namespace skydll

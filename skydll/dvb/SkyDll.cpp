@@ -210,4 +210,12 @@ SKYDLL_API int32_t OrbAdapterSweepRead(int32_t handle, OrbSweepPoint *points, in
     return frontend->readSweep(points, capacity, done);
 }
 
+SKYDLL_API int32_t OrbAdapterSendDiseqc(int32_t handle, const uint8_t *message, int32_t length)
+{
+    skydll::DvbFrontend *frontend = frontendFor(handle);
+    if (!frontend)
+        return 1;
+    return frontend->sendDiseqc(message, length) ? 0 : 1;
+}
+
 } // extern "C"

@@ -1466,3 +1466,129 @@ TEST_F(DvbSweepTest, UnloadDuringASweepEndsIt)
     EXPECT_TRUE(library.unload());
     EXPECT_EQ(fe->openDescriptors(), 0);
 }
+
+// ---- DiSEqC master commands ----
+
+class DvbDiseqcCommandTest : public DvbSweepTest
+{
+protected:
+    void SetUp() override
+    {
+        DvbSweepTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(library.SendDiseqc, nullptr);
+    }
+
+    int32_t send(int32_t handle, std::vector<uint8_t> bytes)
+    {
+        return library.SendDiseqc(handle, bytes.data(), int32_t(bytes.size()));
+    }
+
+    // The commands go out on the library's thread: wait for `count` steps.
+    std::vector<std::string> stepsWhen(size_t from, size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        std::vector<std::string> result = steps(from);
+        while (result.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            result = steps(from);
+        }
+        return result;
+    }
+};
+
+struct CommandCase
+{
+    const char *name;
+    TTunerParams tuned;
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const CommandCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DvbDiseqcCommand
+    : public DvbDiseqcCommandTest
+    , public ::testing::WithParamInterface<CommandCase>
+{ };
+
+TEST_P(DvbDiseqcCommand, ToneOffDuringTheCommandThenRestored)
+{
+    const CommandCase &c = GetParam();
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, c.tuned), 0);
+    const size_t from = mark();
+
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x6E, 0xE0, 0xAA}), 0);
+    stepsWhen(from, c.steps.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_THAT(steps(from), ElementsAreArray(c.steps)) << "nothing more after";
+    EXPECT_EQ(fe->lastTune().count, 1) << "a command tunes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(LnbStates, DvbDiseqcCommand,
+                         ::testing::Values(CommandCase{"HighBandToneRestored",
+                                                       request(12188000, 10600000, 27500, 3, 0, 11700, 0),
+                                                       {"FE_SET_TONE OFF", "FE_SET_VOLTAGE 18",
+                                                        "FE_DISEQC_SEND_MASTER_CMD E0 31 6E E0 AA", "FE_SET_TONE ON"}},
+                                           CommandCase{"LowBandVerticalStaysOff",
+                                                       request(11096000, 9750000, 27500, 3, 1, 11700, 0),
+                                                       {"FE_SET_TONE OFF", "FE_SET_VOLTAGE 13",
+                                                        "FE_DISEQC_SEND_MASTER_CMD E0 31 6E E0 AA"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DvbDiseqcCommandTest, CommandsGoOutExactlyAndInOrder)
+{
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    const size_t from = mark();
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x6E, 0xE0, 0xAA}), 0);
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x68, 0xFF}), 0);
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x60}), 0);
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x6B, 0x01, 0x02, 0x03}), 0) << "six bytes, the most";
+
+    std::vector<std::string> commands;
+    for (const std::string &step : stepsWhen(from, 12)) {
+        if (startsWith(step, "FE_DISEQC"))
+            commands.push_back(step);
+    }
+    EXPECT_THAT(commands,
+                ElementsAre("FE_DISEQC_SEND_MASTER_CMD E0 31 6E E0 AA", "FE_DISEQC_SEND_MASTER_CMD E0 31 68 FF",
+                            "FE_DISEQC_SEND_MASTER_CMD E0 31 60", "FE_DISEQC_SEND_MASTER_CMD E0 31 6B 01 02 03"));
+}
+
+TEST_F(DvbDiseqcCommandTest, RefusesOtherLengthsAndBadHandles)
+{
+    const int32_t handle = library.openAdapter0();
+    const size_t from = mark();
+    EXPECT_EQ(send(handle, {0xE0, 0x31}), 1);
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x6B, 0x01, 0x02, 0x03, 0x04}), 1);
+    EXPECT_EQ(library.SendDiseqc(handle, nullptr, 3), 1);
+    EXPECT_EQ(send(handle + 1, {0xE0, 0x31, 0x60}), 1);
+    EXPECT_EQ(send(0, {0xE0, 0x31, 0x60}), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(events(from).empty());
+}
+
+TEST_F(DvbDiseqcCommandTest, ACommandEndsASweepAndATuneComesAfterTheCommand)
+{
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(sweep(handle, kLowBandH, 10950000, 11350000, 4000), 0);
+    ASSERT_GE(pointsWhen(handle, 1).size(), 1u);
+
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x60}), 0);
+    int32_t done = 0;
+    points(handle, &done);
+    EXPECT_EQ(done, 1) << "ended by the time the call returns";
+
+    const size_t from = mark();
+    ASSERT_EQ(library.tune(handle, request(12188000, 10600000, 27500, 3, 0, 11700, 0)), 0);
+    const std::vector<std::string> sent = steps(from);
+    const auto command = std::find(sent.begin(), sent.end(), "FE_DISEQC_SEND_MASTER_CMD E0 31 60");
+    const auto tune = std::find(sent.begin(), sent.end(), "TUNE");
+    EXPECT_NE(command, sent.end()) << "sent before the tune returned";
+    EXPECT_LT(command, tune);
+}
