@@ -11,6 +11,7 @@
 #include <linux/dvb/frontend.h>
 #include <sys/io.h>
 #include <sys/ioctl.h>
+#include <sys/klog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +70,7 @@ struct Library
     TOrbGetAdapters adapters = nullptr;
     TOrbAdapterSweepStart sweepStart = nullptr;
     TOrbAdapterSweepRead sweepRead = nullptr;
+    TOrbAdapterSendDiseqc sendDiseqc = nullptr;
 
     template<typename F>
     bool resolve(F &slot, const char *symbol)
@@ -101,6 +103,7 @@ struct Library
         ok = resolve(adapters, "OrbGetAdapters") && ok;
         ok = resolve(sweepStart, "OrbAdapterSweepStart") && ok;
         ok = resolve(sweepRead, "OrbAdapterSweepRead") && ok;
+        ok = resolve(sendDiseqc, "OrbAdapterSendDiseqc") && ok;
         return ok;
     }
 };
@@ -233,6 +236,25 @@ void checkSweep(Library &library, int32_t handle, const Case &onFrequency)
     check(library.tunerSet(handle, &params, sizeof params) == 0
               && waitFor(std::chrono::seconds(20), [&] { return locked(library, handle); }),
           "a tune after the sweep locks again");
+}
+
+// The DiSEqC commands vidtv received, from its trace in the kernel log, one
+// "ORBELON-DISEQC: e0 31 ..." line each for the run script.
+void printDiseqcTrace()
+{
+    constexpr int kReadAll = 3; // SYSLOG_ACTION_READ_ALL
+    std::string log(1 << 20, '\0');
+    const int length = klogctl(kReadAll, log.data(), int(log.size()));
+    if (length < 0) {
+        std::printf("the kernel log cannot be read\n");
+        return;
+    }
+    log.resize(size_t(length));
+    const std::string marker = "orbelon-diseqc ";
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+        const size_t end = log.find('\n', at);
+        std::printf("ORBELON-DISEQC: %s\n", log.substr(at + marker.size(), end - at - marker.size()).c_str());
+    }
 }
 
 void leave(int code)
@@ -394,6 +416,19 @@ int main(int argc, char **argv)
 
     checkSweep(library, handle, onFrequency);
 
+    // A positioner's go to 10.6 degrees east, one step east, halt: the run
+    // script finds them in vidtv's log. SkyClose lets queued commands finish.
+    const std::array<uint8_t, 5> goToAngle{0xE0, 0x31, 0x6E, 0xE0, 0xAA};
+    const std::array<uint8_t, 4> stepEast{0xE0, 0x31, 0x68, 0xFF};
+    const std::array<uint8_t, 3> halt{0xE0, 0x31, 0x60};
+    const std::array<uint8_t, 2> tooShort{0xE0, 0x31};
+    check(library.sendDiseqc(handle, tooShort.data(), int32_t(tooShort.size())) == 1,
+          "a two-byte DiSEqC command is refused");
+    const bool queued = library.sendDiseqc(handle, goToAngle.data(), int32_t(goToAngle.size())) == 0
+                        && library.sendDiseqc(handle, stepEast.data(), int32_t(stepEast.size())) == 0
+                        && library.sendDiseqc(handle, halt.data(), int32_t(halt.size())) == 0;
+    check(queued, "three positioner commands queued");
+
     const auto closeStart = Clock::now();
     check(library.close() == 0, "SkyClose");
     const auto closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closeStart).count();
@@ -420,6 +455,7 @@ int main(int argc, char **argv)
     if (writer >= 0)
         ::close(writer);
 
+    printDiseqcTrace();
     std::printf("ORBELON-KERNEL-TEST: %s (%d failed)\n", failures ? "FAIL" : "PASS", failures);
     leave(failures ? 1 : 0);
     return failures ? 1 : 0;

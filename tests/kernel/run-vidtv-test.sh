@@ -100,6 +100,15 @@ if [ ! -f "$root/.done" ]; then
 fi
 
 vidtv=$work/source/linux-source-6.1/drivers/media/test-drivers/vidtv
+# vidtv accepts DiSEqC master commands and drops them: one line in the
+# kernel log shows what arrived.
+if ! grep -q orbelon-diseqc "$vidtv/vidtv_demod.c"; then
+  say "adding the DiSEqC trace to vidtv"
+  sed -i '/^static int vidtv_send_diseqc_msg/,/^}/ s|^\treturn 0;|\tpr_warn("vidtv: orbelon-diseqc %*ph\\n", cmd->msg_len, cmd->msg);\n\treturn 0;|' \
+    "$vidtv/vidtv_demod.c"
+  grep -q orbelon-diseqc "$vidtv/vidtv_demod.c" || { say "could not add the DiSEqC trace"; exit 1; }
+  rm -f "$vidtv"/*.ko
+fi
 if [ ! -f "$vidtv/dvb-vidtv-bridge.ko" ]; then
   say "building vidtv"
   make -s -C "$root/usr/src/linux-headers-$abi-amd64" M="$vidtv" CONFIG_DVB_VIDTV=m modules -j2 >"$work/build.log" 2>&1 \
@@ -157,6 +166,18 @@ rc=$?
 set -e
 tr -d '\r' <"$log" | grep -E "CHECK|ORBELON-KERNEL-TEST: [PF]|network:|sweep:|took|libSkyDll|insmod|vidtv|BUG|Oops|panic" || true
 say "VM ran $(( $(date +%s) - boot )) s, whole test $(( $(date +%s) - started )) s"
+# The positioner commands the client sent, exactly and in order, as the
+# client copied them from the kernel log (the committed-switch commands of
+# the tuning cases come before them).
+positioner=$(tr -d '\r' <"$log" | grep '^ORBELON-DISEQC: e0 31' || true)
+expected=$'ORBELON-DISEQC: e0 31 6e e0 aa\nORBELON-DISEQC: e0 31 68 ff\nORBELON-DISEQC: e0 31 60'
+if [ "$positioner" = "$expected" ]; then
+  say "CHECK ok: vidtv received E0 31 6E E0 AA, E0 31 68 FF, E0 31 60 in order"
+else
+  say "CHECK FAILED: vidtv received these positioner commands:"
+  echo "${positioner:-(none)}"
+  rc=3
+fi
 # isa-debug-exit turns the client's code c into (c << 1) | 1.
 if [ "$rc" -eq 1 ] && tr -d '\r' <"$log" | grep -q "ORBELON-KERNEL-TEST: PASS"; then
   say "passed"
