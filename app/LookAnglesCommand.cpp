@@ -4,6 +4,7 @@
 #include "catalogue/ScanTables.h"
 #include "geo/DishAngles.h"
 #include "geo/Location.h"
+#include "geo/MotorAngle.h"
 #include "settings/Settings.h"
 #include "geo/SatellitePositions.h"
 
@@ -116,6 +117,14 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
     if (a.belowHorizon)
         out << " (below the horizon)";
     out << '\n' << "LNB skew: " << degrees(a.skew) << " (positive: clockwise seen from behind the dish)\n";
+    if (!a.belowHorizon) {
+        // For a dish on a DiSEqC 1.2 motor ("USALS").
+        const double motor = MotorAngle::compute(location.latitude(), location.longitude(), *position);
+        out << "Motor angle: " << degrees(std::abs(motor)) << (motor < 0 ? " west" : motor > 0 ? " east" : "") << '\n';
+        if (const auto command = MotorAngle::goToCommand(motor, location.latitude()))
+            out << "Go to angle: " << QString::fromStdString(MotorAngle::hex(command->data(), int(command->size())))
+                << '\n';
+    }
     out.flush();
     if (a.belowHorizon) {
         // The figures as the Pointing window shows them, and its verdict.

@@ -88,6 +88,33 @@ TEST_F(LookAnglesCommand, PrintsTheAnglesGeographicLibsToolsGive)
     }
 }
 
+TEST_F(LookAnglesCommand, PrintsTheMotorAngleAndItsGoToCommand)
+{
+    const struct
+    {
+        const char *satellite;
+        const char *at;
+        const char *angle;
+        const char *command;
+    } cases[] = {
+        {"38.4E", "41,29", "Motor angle: 10.6\u00B0 east\n", "Go to angle: E0 31 6E E0 AA\n"},
+        {"5W", "41,29", "Motor angle: 38.0\u00B0 west\n", "Go to angle: E0 31 6E D2 60\n"},
+        // In the south the motor faces north: east is sent as D.
+        {"156E", "-33.87,151.21", "Motor angle: 5.5\u00B0 east\n", "Go to angle: E0 31 6E D0 58\n"},
+        {"19.2E", "52,19.2", "Motor angle: 0.0\u00B0\n", "Go to angle: E0 31 6E E0 00\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.satellite);
+        const Output o = run(QString::fromLatin1(c.satellite), QString::fromLatin1(c.at));
+        EXPECT_EQ(o.status, 0) << o.err.toStdString();
+        EXPECT_TRUE(o.out.contains(QString::fromUtf8(c.angle))) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains(QString::fromLatin1(c.command))) << o.out.toStdString();
+    }
+    // Below the horizon no motor turns there.
+    const Output below = run(QStringLiteral("42E"), QStringLiteral("-33.87,151.21"));
+    EXPECT_FALSE(below.out.contains(QStringLiteral("Motor angle")));
+}
+
 TEST_F(LookAnglesCommand, ASatelliteBelowTheHorizonIsSaidSoWithStatusOne)
 {
     // Turksat's 42E seen from Sydney: the arc rises there, this satellite does not.
