@@ -44,6 +44,7 @@ public:
         // Not every library sweeps yet: these stay null where missing.
         SweepStart = reinterpret_cast<TOrbAdapterSweepStart>(dlsym(handle_, "OrbAdapterSweepStart"));
         SweepRead = reinterpret_cast<TOrbAdapterSweepRead>(dlsym(handle_, "OrbAdapterSweepRead"));
+        SendDiseqc = reinterpret_cast<TOrbAdapterSendDiseqc>(dlsym(handle_, "OrbAdapterSendDiseqc"));
         return missing.empty() ? std::string() : "missing entry points:" + missing;
     }
 
@@ -90,6 +91,7 @@ public:
     TOrbGetAdapters OrbGetAdapters = nullptr;
     TOrbAdapterSweepStart SweepStart = nullptr;
     TOrbAdapterSweepRead SweepRead = nullptr;
+    TOrbAdapterSendDiseqc SendDiseqc = nullptr;
 
 private:
     template<typename Function>
