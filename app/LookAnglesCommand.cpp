@@ -5,6 +5,7 @@
 #include "geo/DishAngles.h"
 #include "geo/Location.h"
 #include "geo/MotorAngle.h"
+#include "platform/GpsReceiver.h"
 #include "settings/Settings.h"
 #include "geo/SatellitePositions.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kBelowHorizon = 1;
 constexpr int kBadInput = 2;
+// Asked for the place from GPS and none came: as a satellite below the horizon, no angles to give.
+constexpr int kNoPlace = 1;
 
 QString degrees(double value)
 {
@@ -62,10 +65,10 @@ std::optional<double> lookAnglesSatellite(const QString &satellite, const QStrin
 
 bool isLookAnglesPlace(const QString &at, QTextStream &err)
 {
-    if (Location::parseLatLon(at))
+    if (Location::parseLatLon(at) || at.trimmed().compare(QLatin1String("gps"), Qt::CaseInsensitive) == 0)
         return true;
     err << "orbelon: --at '" << at
-        << "' is not a place: give LAT,LON in degrees, north and east positive (41.02,28.97)\n";
+        << "' is not a place: give LAT,LON in degrees, north and east positive (41.02,28.97), or gps\n";
     err.flush();
     return false;
 }
@@ -87,8 +90,20 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
     if (!at.trimmed().isEmpty()) {
         if (!isLookAnglesPlace(at, err))
             return kBadInput;
-        const auto latLon = Location::parseLatLon(at);
-        location = Location(latLon->first, latLon->second, Location::Source::Settings);
+        if (const auto latLon = Location::parseLatLon(at)) {
+            location = Location(latLon->first, latLon->second, Location::Source::Settings);
+        } else {
+            // "gps": the receiver's place; nothing stored changes.
+            const GpsReceiver::Result gps = GpsReceiver::read();
+            if (!gps.fix) {
+                err << "orbelon: no place from GPS: " << gps.error << '\n';
+                err.flush();
+                return kNoPlace;
+            }
+            err << "orbelon: place from GPS: " << GpsReceiver::describe(*gps.fix) << '\n';
+            err.flush();
+            location = Location(gps.fix->latitude, gps.fix->longitude, Location::Source::Settings);
+        }
     } else {
         location = Location::current(settings, zoneId);
         if (!location.isValid()) {

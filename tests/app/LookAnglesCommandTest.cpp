@@ -2,6 +2,7 @@
 #include "geo/GeographicTools.h"
 
 #include "app/LookAnglesCommand.h"
+#include "common/GpsFake.h"
 
 #include <QRegularExpression>
 #include "settings/Settings.h"
@@ -113,6 +114,26 @@ TEST_F(LookAnglesCommand, PrintsTheMotorAngleAndItsGoToCommand)
     // Below the horizon no motor turns there.
     const Output below = run(QStringLiteral("42E"), QStringLiteral("-33.87,151.21"));
     EXPECT_FALSE(below.out.contains(QStringLiteral("Motor angle")));
+}
+
+TEST_F(LookAnglesCommand, AtGpsTakesTheReceiversPlaceOrSaysWhyNot)
+{
+    {
+        GpsFake gps(QStringLiteral(ORBELON_GPS_FIXTURES "/fix-istanbul.nmea"));
+        ASSERT_TRUE(gps.isReady()) << gps.output().toStdString();
+        const Output o = run(QStringLiteral("42E"), QStringLiteral("GPS"));
+        EXPECT_EQ(o.status, 0) << o.err.toStdString();
+        EXPECT_TRUE(o.out.contains(QStringLiteral("Place: 41.02\u00B0N 28.98\u00B0E"))) << o.out.toStdString();
+        EXPECT_TRUE(o.err.startsWith(QStringLiteral("orbelon: place from GPS: 3D fix, 8 satellites")))
+            << o.err.toStdString();
+    }
+    setenv("ORBELON_GPSD", qPrintable(QStringLiteral("127.0.0.1:%1").arg(GpsFake::freePort())), 1);
+    const Output o = run(QStringLiteral("42E"), QStringLiteral("gps"));
+    unsetenv("ORBELON_GPSD");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.out.isEmpty());
+    EXPECT_TRUE(o.err.startsWith(QStringLiteral("orbelon: no place from GPS: gpsd does not answer at 127.0.0.1:")))
+        << o.err.toStdString();
 }
 
 TEST_F(LookAnglesCommand, ASatelliteBelowTheHorizonIsSaidSoWithStatusOne)
