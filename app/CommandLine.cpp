@@ -88,8 +88,9 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
         QStringLiteral("SATELLITE"));
     const QCommandLineOption at(QStringLiteral("at"),
                                 QStringLiteral("With --look-angles: the place, in degrees, north and east "
-                                               "positive (41.02,28.97). Default: the stored location."),
-                                QStringLiteral("LAT,LON"));
+                                               "positive (41.02,28.97), or gps for the GPS receiver's place "
+                                               "through gpsd. Default: the stored location."),
+                                QStringLiteral("LAT,LON|gps"));
     parser.addOptions({help, versionOption, adapterOption, lookAngles, at});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("orbelon") : arguments.first();

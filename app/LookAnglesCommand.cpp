@@ -4,6 +4,8 @@
 #include "catalogue/ScanTables.h"
 #include "geo/DishAngles.h"
 #include "geo/Location.h"
+#include "geo/MotorAngle.h"
+#include "platform/GpsReceiver.h"
 #include "settings/Settings.h"
 #include "geo/SatellitePositions.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 constexpr int kBelowHorizon = 1;
 constexpr int kBadInput = 2;
+// Asked for the place from GPS and none came: as a satellite below the horizon, no angles to give.
+constexpr int kNoPlace = 1;
 
 QString degrees(double value)
 {
@@ -61,10 +65,10 @@ std::optional<double> lookAnglesSatellite(const QString &satellite, const QStrin
 
 bool isLookAnglesPlace(const QString &at, QTextStream &err)
 {
-    if (Location::parseLatLon(at))
+    if (Location::parseLatLon(at) || at.trimmed().compare(QLatin1String("gps"), Qt::CaseInsensitive) == 0)
         return true;
     err << "orbelon: --at '" << at
-        << "' is not a place: give LAT,LON in degrees, north and east positive (41.02,28.97)\n";
+        << "' is not a place: give LAT,LON in degrees, north and east positive (41.02,28.97), or gps\n";
     err.flush();
     return false;
 }
@@ -86,8 +90,20 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
     if (!at.trimmed().isEmpty()) {
         if (!isLookAnglesPlace(at, err))
             return kBadInput;
-        const auto latLon = Location::parseLatLon(at);
-        location = Location(latLon->first, latLon->second, Location::Source::Settings);
+        if (const auto latLon = Location::parseLatLon(at)) {
+            location = Location(latLon->first, latLon->second, Location::Source::Settings);
+        } else {
+            // "gps": the receiver's place; nothing stored changes.
+            const GpsReceiver::Result gps = GpsReceiver::read();
+            if (!gps.fix) {
+                err << "orbelon: no place from GPS: " << gps.error << '\n';
+                err.flush();
+                return kNoPlace;
+            }
+            err << "orbelon: place from GPS: " << GpsReceiver::describe(*gps.fix) << '\n';
+            err.flush();
+            location = Location(gps.fix->latitude, gps.fix->longitude, Location::Source::Settings);
+        }
     } else {
         location = Location::current(settings, zoneId);
         if (!location.isValid()) {
@@ -116,6 +132,14 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
     if (a.belowHorizon)
         out << " (below the horizon)";
     out << '\n' << "LNB skew: " << degrees(a.skew) << " (positive: clockwise seen from behind the dish)\n";
+    if (!a.belowHorizon) {
+        // For a dish on a DiSEqC 1.2 motor ("USALS").
+        const double motor = MotorAngle::compute(location.latitude(), location.longitude(), *position);
+        out << "Motor angle: " << degrees(std::abs(motor)) << (motor < 0 ? " west" : motor > 0 ? " east" : "") << '\n';
+        if (const auto command = MotorAngle::goToCommand(motor, location.latitude()))
+            out << "Go to angle: " << QString::fromStdString(MotorAngle::hex(command->data(), int(command->size())))
+                << '\n';
+    }
     out.flush();
     if (a.belowHorizon) {
         // The figures as the Pointing window shows them, and its verdict.

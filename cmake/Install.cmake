@@ -78,8 +78,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The private tuner libraries and the readout's module are found through the
 # program's RUNPATH, not the system's library search; dpkg-shlibdeps looks there too.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ORBELON_PRIVATE_LIBDIR} ${ORBELON_PRIVATE_LIBDIR}/sim)
-# Debian's scan tables are listed after the built-in satellites; the voice plays through ALSA.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dtv-scan-tables, libasound2-plugins, libespeak-ng1")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pulseaudio")
+# Debian's scan tables are listed after the built-in satellites; the voice plays through ALSA;
+# speech in other languages and the place from gpsd load their libraries when asked for.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dtv-scan-tables, libasound2-plugins, libespeak-ng1, libgps28")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pulseaudio, gpsd")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -4,6 +4,7 @@
 #include "pointing/DishAnglesView.h"
 #include "pointing/HistoryGraph.h"
 #include "geo/Location.h"
+#include "platform/GpsReceiver.h"
 #include "settings/Settings.h"
 #include "readout/ReadoutSound.h"
 #include "readout/SpokenLanguages.h"
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -128,6 +130,12 @@ PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, R
 
 PointingWindow::~PointingWindow()
 {
+    // gpsd is given up within half a second; the thread deletes itself after.
+    if (gpsThread_) {
+        gpsCancel_->store(true);
+        gpsThread_->disconnect(this);
+        gpsThread_->wait(1000);
+    }
     monitor_.setNeeded(ReceptionMonitor::Need::Window, false);
 }
 
@@ -266,6 +274,9 @@ QWidget *PointingWindow::makePlaceTab()
     row->addWidget(longitudeEdit);
     placeButton = new QPushButton(QStringLiteral("Use this place"), page);
     row->addWidget(placeButton);
+    gpsButton = new QPushButton(QStringLiteral("From GPS"), page);
+    gpsButton->setToolTip(QStringLiteral("Ask gpsd for the place of this machine's GPS receiver"));
+    row->addWidget(gpsButton);
     layout->addLayout(row);
 
     placeNote = new QLabel(page);
@@ -296,6 +307,7 @@ QWidget *PointingWindow::makePlaceTab()
     connect(anglesView, &DishAnglesView::anglesChanged, this, [this] { showAngles(); });
 
     connect(placeButton, &QPushButton::clicked, this, [this] { onPlaceEntered(); });
+    connect(gpsButton, &QPushButton::clicked, this, [this] { onGpsClicked(); });
     connect(latitudeEdit, &QLineEdit::returnPressed, this, [this] { onPlaceEntered(); });
     connect(longitudeEdit, &QLineEdit::returnPressed, this, [this] { onPlaceEntered(); });
     showLocation();
@@ -349,6 +361,39 @@ void PointingWindow::onPlaceEntered()
     Location::store(settings, parsed->first, parsed->second);
     settings.sync();
     showLocation();
+}
+
+void PointingWindow::onGpsClicked()
+{
+    if (gpsThread_)
+        return;
+    const auto [host, port] = GpsReceiver::server();
+    placeNote->setText(QStringLiteral("Asking gpsd at %1:%2 for the place…").arg(host, port));
+    gpsButton->setEnabled(false);
+    auto result = std::make_shared<GpsReceiver::Result>();
+    gpsCancel_ = std::make_shared<std::atomic<bool>>(false);
+    const int timeoutMs = gpsTimeoutMs;
+    gpsThread_ = QThread::create(
+        [result, cancel = gpsCancel_, timeoutMs] { *result = GpsReceiver::read(timeoutMs, cancel.get()); });
+    connect(gpsThread_, &QThread::finished, gpsThread_, &QObject::deleteLater);
+    connect(gpsThread_, &QThread::finished, this, [this, result] {
+        gpsThread_ = nullptr;
+        gpsButton->setEnabled(true);
+        if (!result->fix) {
+            placeNote->setText(QStringLiteral("No place from GPS: %1. The place is unchanged.").arg(result->error));
+            return;
+        }
+        const GpsReceiver::Fix &fix = *result->fix;
+        Settings settings;
+        Location::store(settings, fix.latitude, fix.longitude);
+        settings.sync();
+        showLocation();
+        placeNote->setText(QStringLiteral("From GPS (%1): %2, %3. Azimuth is from true north, not magnetic north.")
+                               .arg(GpsReceiver::describe(fix))
+                               .arg(fix.latitude, 0, 'f', 5)
+                               .arg(fix.longitude, 0, 'f', 5));
+    });
+    gpsThread_->start();
 }
 
 void PointingWindow::setSatellite(const QString &name, std::optional<double> position)

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class DishAnglesView;
@@ -14,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QThread;
 class ReadoutSound;
 class ReceptionMonitor;
 class RemotePanel;
@@ -57,6 +60,9 @@ public:
     QLineEdit *latitudeEdit = nullptr;
     QLineEdit *longitudeEdit = nullptr;
     QPushButton *placeButton = nullptr;
+    // Takes the place from gpsd; the note says how good the fix is or why there is none.
+    QPushButton *gpsButton = nullptr;
+    int gpsTimeoutMs = 10'000;
     QLabel *placeNote = nullptr;
     QLabel *azimuthValue = nullptr;
     QLabel *elevationValue = nullptr;
@@ -80,6 +86,7 @@ private:
     void showLocation();
     void showAngles();
     void onPlaceEntered();
+    void onGpsClicked();
     void onSoundModeChanged();
     void showVoiceLanguage(const QString &language);
 
@@ -89,4 +96,6 @@ private:
     QString chosenName_;
     std::optional<double> chosenPosition_;
     qint64 graphShownAtMs_ = 0;
+    QThread *gpsThread_ = nullptr; // while gpsd is asked
+    std::shared_ptr<std::atomic<bool>> gpsCancel_;
 };

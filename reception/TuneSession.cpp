@@ -6,8 +6,7 @@
 
 TuneSession::TuneSession(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 TuneSession::~TuneSession() = default;
 
@@ -28,6 +27,11 @@ bool TuneSession::bind()
 
 bool TuneSession::tune(const TTunerParams &request)
 {
+    if (hasCardJob()) {
+        resume_.reset();
+        job_.clear();
+        emit cardJobChanged(false);
+    }
     // The block is kept between attempts, failed ones included.
     tuner_.tuneRequest() = request;
     if (!tuner_.tune(request)) {
@@ -55,8 +59,52 @@ void TuneSession::stop()
     emit tunedChanged(false);
 }
 
+bool TuneSession::beginCardJob(const QString &what, QString *whyNot)
+{
+    QString reason;
+    if (!isBound())
+        reason = QStringLiteral("no card is ready (see the log at start-up)");
+    else if (hasCardJob())
+        reason = QStringLiteral("the card is busy: %1").arg(job_);
+    if (!reason.isEmpty()) {
+        if (whyNot)
+            *whyNot = reason;
+        return false;
+    }
+    job_ = what.isEmpty() ? QStringLiteral("a job") : what;
+    if (tuned_) {
+        resume_ = tuner_.tuneRequest();
+        tuned_ = false;
+        emit tunedChanged(false);
+    }
+    emit cardJobChanged(true);
+    return true;
+}
+
+bool TuneSession::tuneForJob(const TTunerParams &request)
+{
+    return hasCardJob() && tuner_.tune(request);
+}
+
+void TuneSession::endCardJob()
+{
+    if (!hasCardJob())
+        return;
+    job_.clear();
+    std::optional<TTunerParams> resume;
+    resume.swap(resume_);
+    emit cardJobChanged(false);
+    if (resume)
+        tune(*resume);
+}
+
 void TuneSession::release()
 {
+    if (hasCardJob()) {
+        resume_.reset();
+        job_.clear();
+        emit cardJobChanged(false);
+    }
     tuned_ = false;
     emit aboutToRelease();
     tuner_.release();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The one owner of the tuner library: binds it, tunes, stops and releases it,
 // and every reading of the card goes through it. Runs on the user-interface
@@ -33,6 +34,19 @@ public:
     void stop();
     bool isTuned() const { return tuned_; }
 
+    // A job that has the card for a while (a band sweep, an identification).
+    // While it runs the card is not tuned for the readouts: they stop as at
+    // "Stop"; when it ends, the transponder tuned before it began is tuned
+    // again. A tune by the user ends the job first, and nothing is tuned again.
+    // False, with the reason in whyNot, when nothing is bound or another job runs.
+    bool beginCardJob(const QString &what, QString *whyNot = nullptr);
+    // Sends a request for the job, leaving the user's request and the tuned state alone.
+    bool tuneForJob(const TTunerParams &request);
+    void endCardJob();
+    bool hasCardJob() const { return !job_.isEmpty(); }
+    // What the running job is ("Band sweep"); empty when none runs.
+    const QString &cardJob() const { return job_; }
+
     // Releases the library; aboutToRelease() comes first, and nothing reads after it.
     void release();
 
@@ -53,10 +67,14 @@ signals:
     void message(const QString &text);
     // bind() found no such adapter: text names the ones there are (the log has it too).
     void adapterMissing(const QString &text);
+    // A card job began or ended (by endCardJob, a user's tune or the release).
+    void cardJobChanged(bool running);
     // The library is about to be released: stop every reading now.
     void aboutToRelease();
 
 private:
     TunerLibrary tuner_;
     bool tuned_ = false;
+    QString job_;
+    std::optional<TTunerParams> resume_; // tuned again when the job ends
 };

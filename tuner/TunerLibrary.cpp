@@ -105,6 +105,11 @@ bool TunerLibrary::bind()
         entry_.getReception = nullptr, entry_.getNetwork = nullptr;
 
     resolve(module_, entry_.getAdapters, "OrbGetAdapters");
+    resolve(module_, entry_.sweepStart, "OrbAdapterSweepStart");
+    resolve(module_, entry_.sweepRead, "OrbAdapterSweepRead");
+    if ((entry_.sweepStart == nullptr) != (entry_.sweepRead == nullptr))
+        entry_.sweepStart = nullptr, entry_.sweepRead = nullptr;
+    resolve(module_, entry_.sendDiseqc, "OrbAdapterSendDiseqc");
 
     // Of the results of these four calls only a refused handle tells anything:
     // when the library has no such adapter, it is not bound. An adapter that is
@@ -209,6 +214,48 @@ bool TunerLibrary::readNetwork(OrbNetwork &network) const
         name[sizeof name - 1] = '\0';
     network = n;
     return true;
+}
+
+bool TunerLibrary::startSweep(const TTunerParams &lnb, std::uint32_t startKHz, std::uint32_t stopKHz,
+                              std::uint32_t stepKHz)
+{
+    if (entry_.sweepStart == nullptr)
+        return false;
+    extensionUsed_ = true;
+    return entry_.sweepStart(handle_, &lnb, startKHz, stopKHz, stepKHz) == 0;
+}
+
+std::vector<OrbSweepPoint> TunerLibrary::readSweep(bool &done) const
+{
+    done = true;
+    std::vector<OrbSweepPoint> points;
+    if (entry_.sweepRead == nullptr)
+        return points;
+    // The count may grow between the two calls: ask again with room for it.
+    std::int32_t finished = 0;
+    std::int32_t count = entry_.sweepRead(handle_, nullptr, 0, &finished);
+    while (count > 0) {
+        points.resize(std::size_t(count));
+        const std::int32_t now = entry_.sweepRead(handle_, points.data(), count, &finished);
+        if (now <= count) {
+            points.resize(std::size_t(std::max(now, 0)));
+            break;
+        }
+        count = now;
+    }
+    if (count <= 0)
+        points.clear();
+    done = finished != 0 || count < 0;
+    return points;
+}
+
+bool TunerLibrary::sendDiseqc(const std::uint8_t *message, std::int32_t length)
+{
+    if (entry_.sendDiseqc == nullptr || message == nullptr || length < ORB_DISEQC_MIN_LENGTH
+        || length > ORB_DISEQC_MAX_LENGTH)
+        return false;
+    extensionUsed_ = true;
+    return entry_.sendDiseqc(handle_, message, length) == 0;
 }
 
 std::uint8_t qualityFromBer(std::uint32_t ber)

@@ -74,6 +74,17 @@ public:
     bool readReception(OrbReception &reception) const;
     bool readNetwork(OrbNetwork &network) const;
 
+    // The band sweep and the DiSEqC command of our own libraries (each optional).
+    // Both return at once; the library does the work on its own thread.
+    bool hasSweep() const { return entry_.sweepStart != nullptr; }
+    // lnb: LOF, LOFSwitch, Polarity and DiSEqC as for a tune. False when refused or absent.
+    bool startSweep(const TTunerParams &lnb, std::uint32_t startKHz, std::uint32_t stopKHz, std::uint32_t stepKHz);
+    // The points measured so far (all of them, in order); empty and done when none was started.
+    std::vector<OrbSweepPoint> readSweep(bool &done) const;
+    bool hasDiseqc() const { return entry_.sendDiseqc != nullptr; }
+    // 3 to 6 bytes, framing byte first. False when refused or absent.
+    bool sendDiseqc(const std::uint8_t *message, std::int32_t length);
+
 private:
     // The slots in the order the library's entry points are looked up.
     struct EntryPoints
@@ -91,6 +102,9 @@ private:
         TOrbAdapterGetReception getReception = nullptr;
         TOrbAdapterGetNetwork getNetwork = nullptr;
         TOrbGetAdapters getAdapters = nullptr;
+        TOrbAdapterSweepStart sweepStart = nullptr;
+        TOrbAdapterSweepRead sweepRead = nullptr;
+        TOrbAdapterSendDiseqc sendDiseqc = nullptr;
     };
 
     const char *missingCalledEntryPoint() const;

@@ -23,6 +23,8 @@ void SimCard::reset()
         sky_ = std::make_shared<const SimSky>(std::move(*sky));
         // The sky decides every reading; the test sequence would contradict it.
         readingsLoaded_ = true;
+        if (const auto site = SimMotor::siteFromEnvironment())
+            motor_.emplace(site->first, site->second, sky_->dish(), std::chrono::steady_clock::now());
         if (std::getenv("ORBELON_SIM_SIGNAL"))
             std::fprintf(stderr, "libSkyDll (simulated): ORBELON_SIM_SIGNAL is not read while %s is set\n",
                          SimSky::kDishVariable);
@@ -75,7 +77,7 @@ bool SimCard::tune(const TTunerParams &request)
     if (sweep_)
         sweep_->stop();
     if (sky_)
-        skyReading_ = sky_->read(request.Frequency, request.Polarity == 1);
+        skyReading_ = sky_->read(request.Frequency, request.Polarity == 1, dishNow());
     tuned_ = true;
     lockedAt_.reset();
     tablesRead_ = false;
@@ -96,8 +98,39 @@ bool SimCard::startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_t st
     tuned_ = false;
     lockedAt_.reset();
     tablesRead_ = false;
-    sweep_ = std::make_unique<SimSweep>(sky_, lnb, startKHz, stopKHz, stepKHz);
+    auto sky = sky_;
+    if (sky_ && motor_)
+        sky = std::make_shared<const SimSky>(sky_->withDish(dishNow()));
+    sweep_ = std::make_unique<SimSweep>(std::move(sky), lnb, startKHz, stopKHz, stepKHz);
     return true;
+}
+
+bool SimCard::sendDiseqc(const uint8_t *bytes, int32_t length)
+{
+    if (!bytes || length < ORB_DISEQC_MIN_LENGTH || length > ORB_DISEQC_MAX_LENGTH || (bytes[0] & 0xFC) != 0xE0)
+        return false;
+    if (sweep_)
+        sweep_->stop();
+    // Other commands (a switch's) reach the bus as well; only a positioner moves the dish.
+    if (motor_)
+        motor_->command(bytes, length, std::chrono::steady_clock::now());
+    return true;
+}
+
+double SimCard::dishNow() const
+{
+    if (!sky_)
+        return 0;
+    if (!motor_)
+        return sky_->dish();
+    // Turned off the visible arc: no satellite anywhere near the beam.
+    return motor_->dishAt(std::chrono::steady_clock::now()).value_or(sky_->dish() + 180.0);
+}
+
+void SimCard::followMotor()
+{
+    if (sky_ && motor_ && tuned_)
+        skyReading_ = sky_->read(lastRequest_.Frequency, lastRequest_.Polarity == 1, dishNow());
 }
 
 int32_t SimCard::readSweep(OrbSweepPoint *points, int32_t capacity, int32_t *done)
@@ -134,6 +167,7 @@ double SimCard::sweepNow()
 
 uint8_t SimCard::readStrength()
 {
+    followMotor();
     if (sky_)
         return tuned_ ? percentFromMilliDbm(skyReading_.levelMilliDbm) : 0;
     loadReadingsOnce();
@@ -146,6 +180,7 @@ uint8_t SimCard::readStrength()
 
 uint32_t SimCard::readBer()
 {
+    followMotor();
     if (sky_)
         return tuned_ ? berForCnr(skyReading_.cnrMilliDb, skyLocked(skyReading_)) : SKY_BER_UNKNOWN;
     loadReadingsOnce();
@@ -163,6 +198,7 @@ uint32_t SimCard::status()
     loadReadingsOnce();
     if (!tuned_)
         return 0;
+    followMotor();
     if (sky_)
         return skyReading_.status;
     if (readings_)
@@ -226,6 +262,7 @@ OrbReception SimCard::reception()
     if (!tuned_)
         return reception;
     if (sky_) {
+        followMotor();
         const bool locked = skyLocked(skyReading_);
         noteLock(locked);
         reception.status = skyReading_.status;
@@ -255,6 +292,7 @@ OrbNetwork SimCard::network()
     OrbNetwork network = emptyNetwork(ORB_NETWORK_NOTHING);
     if (!tuned_)
         return network;
+    followMotor();
     noteLock(lockedNow());
     if (!tablesRead_) {
         // Reading while locked; a lock lost before its tables came found nothing.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SimSignal.h"
+#include "SimMotor.h"
 #include "SimSky.h"
 #include "SimSweep.h"
 #include "tuner/SkyDllApi.h"
@@ -43,6 +44,11 @@ public:
     int32_t readSweep(OrbSweepPoint *points, int32_t capacity, int32_t *done);
     bool hasSky() const { return sky_ != nullptr; }
 
+    // One DiSEqC master command: a positioner's moves the sky's dish. False
+    // for fewer than 3 or more than 6 bytes, or no framing byte first.
+    bool sendDiseqc(const uint8_t *bytes, int32_t length);
+    const std::optional<SimMotor> &motor() const { return motor_; }
+
     uint8_t readStrength();
     uint32_t readBer();
     uint32_t status();
@@ -66,6 +72,10 @@ private:
     // Strength and BER for the extension, without consuming a reading.
     SignalReading currentReading();
     void noteLock(bool locked);
+    // Where the dish points now: the motor's angle, or the sky's fixed dish.
+    double dishNow() const;
+    // While the motor turns, the tuned transponder is read anew at each look.
+    void followMotor();
 
     bool readingsLoaded_ = false;
     std::optional<std::vector<SignalReading>> readings_;
@@ -80,6 +90,7 @@ private:
     std::shared_ptr<const SimSky> sky_;
     SkyReading skyReading_; // the sky at the tuned transponder
     std::unique_ptr<SimSweep> sweep_;
+    std::optional<SimMotor> motor_; // with the sky only
 
     bool opened_ = false;
     bool tuned_ = false;

@@ -174,16 +174,23 @@ std::optional<SimSky> SimSky::fromEnvironment()
     return sky;
 }
 
-double SimSky::beamLossDb(double position) const
+double SimSky::beamLossDb(double position, double dish)
 {
-    double apart = std::fmod(std::abs(position - dish_), 360.0);
+    double apart = std::fmod(std::abs(position - dish), 360.0);
     if (apart > 180.0)
         apart = 360.0 - apart;
     const double ratio = apart / kHalfPowerDegrees;
     return kHalfPowerLossDb * ratio * ratio;
 }
 
-SkyReading SimSky::read(uint32_t downlinkKHz, bool vertical) const
+SimSky SimSky::withDish(double dish) const
+{
+    SimSky turned = *this;
+    turned.dish_ = dish;
+    return turned;
+}
+
+SkyReading SimSky::read(uint32_t downlinkKHz, bool vertical, double dish) const
 {
     double level = kFloorLevelDbm;
     double cnr = 0;
@@ -192,7 +199,7 @@ SkyReading SimSky::read(uint32_t downlinkKHz, bool vertical) const
     double lockLevel = kFloorLevelDbm;
     SkyReading reading;
     for (const SkySatellite &satellite : satellites_) {
-        const double loss = beamLossDb(satellite.position);
+        const double loss = beamLossDb(satellite.position, dish);
         const double seenLevel = kBoresightLevelDbm - loss;
         if (seenLevel <= kFloorLevelDbm)
             continue; // lost in the noise: as if not in the beam

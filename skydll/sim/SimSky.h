@@ -71,12 +71,17 @@ public:
     const std::vector<SkySatellite> &satellites() const { return satellites_; }
 
     // Gaussian beam: the loss grows with the square of the angle from boresight.
-    double beamLossDb(double position) const;
+    double beamLossDb(double position) const { return beamLossDb(position, dish_); }
+    static double beamLossDb(double position, double dish);
 
     // A tune at downlinkKHz: the strongest plateau of that polarisation (or the
     // floor off every transponder), locked to the best transponder within
     // kTuneReachKHz when its C/N reaches kLockCnrDb.
-    SkyReading read(uint32_t downlinkKHz, bool vertical) const;
+    SkyReading read(uint32_t downlinkKHz, bool vertical) const { return read(downlinkKHz, vertical, dish_); }
+    // The same with the dish turned to another position (by the motor).
+    SkyReading read(uint32_t downlinkKHz, bool vertical, double dish) const;
+    // A copy whose dish points elsewhere (a sweep made after the motor turned).
+    SimSky withDish(double dish) const;
 
 private:
     double dish_ = 0;

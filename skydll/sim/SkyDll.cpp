@@ -138,4 +138,11 @@ SKYDLL_API int32_t OrbAdapterSweepRead(int32_t handle, OrbSweepPoint *points, in
     return card.readSweep(points, capacity, done);
 }
 
+SKYDLL_API int32_t OrbAdapterSendDiseqc(int32_t handle, const uint8_t *message, int32_t length)
+{
+    if (!card.isHandle(handle))
+        return 1;
+    return card.sendDiseqc(message, length) ? 0 : 1;
+}
+
 } // extern "C"

@@ -2,6 +2,7 @@
 #include "geo/GeographicTools.h"
 
 #include "app/LookAnglesCommand.h"
+#include "common/GpsFake.h"
 
 #include <QRegularExpression>
 #include "settings/Settings.h"
@@ -86,6 +87,53 @@ TEST_F(LookAnglesCommand, PrintsTheAnglesGeographicLibsToolsGive)
         EXPECT_TRUE(o.out.contains(QStringLiteral("true north")));
         EXPECT_EQ(o.out.contains(QStringLiteral("below the horizon")), want[0].elevation < 0);
     }
+}
+
+TEST_F(LookAnglesCommand, PrintsTheMotorAngleAndItsGoToCommand)
+{
+    const struct
+    {
+        const char *satellite;
+        const char *at;
+        const char *angle;
+        const char *command;
+    } cases[] = {
+        {"38.4E", "41,29", "Motor angle: 10.6\u00B0 east\n", "Go to angle: E0 31 6E E0 AA\n"},
+        {"5W", "41,29", "Motor angle: 38.0\u00B0 west\n", "Go to angle: E0 31 6E D2 60\n"},
+        // In the south the motor faces north: east is sent as D.
+        {"156E", "-33.87,151.21", "Motor angle: 5.5\u00B0 east\n", "Go to angle: E0 31 6E D0 58\n"},
+        {"19.2E", "52,19.2", "Motor angle: 0.0\u00B0\n", "Go to angle: E0 31 6E E0 00\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.satellite);
+        const Output o = run(QString::fromLatin1(c.satellite), QString::fromLatin1(c.at));
+        EXPECT_EQ(o.status, 0) << o.err.toStdString();
+        EXPECT_TRUE(o.out.contains(QString::fromUtf8(c.angle))) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains(QString::fromLatin1(c.command))) << o.out.toStdString();
+    }
+    // Below the horizon no motor turns there.
+    const Output below = run(QStringLiteral("42E"), QStringLiteral("-33.87,151.21"));
+    EXPECT_FALSE(below.out.contains(QStringLiteral("Motor angle")));
+}
+
+TEST_F(LookAnglesCommand, AtGpsTakesTheReceiversPlaceOrSaysWhyNot)
+{
+    {
+        GpsFake gps(QStringLiteral(ORBELON_GPS_FIXTURES "/fix-istanbul.nmea"));
+        ASSERT_TRUE(gps.isReady()) << gps.output().toStdString();
+        const Output o = run(QStringLiteral("42E"), QStringLiteral("GPS"));
+        EXPECT_EQ(o.status, 0) << o.err.toStdString();
+        EXPECT_TRUE(o.out.contains(QStringLiteral("Place: 41.02\u00B0N 28.98\u00B0E"))) << o.out.toStdString();
+        EXPECT_TRUE(o.err.startsWith(QStringLiteral("orbelon: place from GPS: 3D fix, 8 satellites")))
+            << o.err.toStdString();
+    }
+    setenv("ORBELON_GPSD", qPrintable(QStringLiteral("127.0.0.1:%1").arg(GpsFake::freePort())), 1);
+    const Output o = run(QStringLiteral("42E"), QStringLiteral("gps"));
+    unsetenv("ORBELON_GPSD");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.out.isEmpty());
+    EXPECT_TRUE(o.err.startsWith(QStringLiteral("orbelon: no place from GPS: gpsd does not answer at 127.0.0.1:")))
+        << o.err.toStdString();
 }
 
 TEST_F(LookAnglesCommand, ASatelliteBelowTheHorizonIsSaidSoWithStatusOne)

@@ -16,6 +16,8 @@
 #include "TunerTestSupport.h"
 #include "remote/RemoteTestSupport.h"
 
+#include "common/GpsFake.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -551,6 +553,63 @@ TEST(WithExtension, AnglesFollowThePlaceEnteredAndTheMainWindowsSatellite)
     EXPECT_TRUE(w->placeNote->text().startsWith(QStringLiteral("Not a place")));
     EXPECT_DOUBLE_EQ(
         QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(), -22.91);
+}
+
+TEST(WithExtension, FromGpsStoresTheReceiversPlaceOrSaysWhyNotAndKeepsTheOldOne)
+{
+    PointingHarness h;
+    {
+        QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+        settings.setValue("location/latitude", -22.91);
+        settings.setValue("location/longitude", -43.17);
+    }
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    const auto storedLatitude = [] {
+        return QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble();
+    };
+    const auto waitForGps = [w] {
+        for (int i = 0; i < 300 && !w->gpsButton->isEnabled(); ++i)
+            QTest::qWait(50);
+        return w->gpsButton->isEnabled();
+    };
+
+    {
+        // No gpsd: said so, and the place stays.
+        setenv("ORBELON_GPSD", qPrintable(QStringLiteral("127.0.0.1:%1").arg(GpsFake::freePort())), 1);
+        w->gpsButton->click();
+        EXPECT_FALSE(w->gpsButton->isEnabled()) << "one question at a time";
+        ASSERT_TRUE(waitForGps());
+        EXPECT_TRUE(w->placeNote->text().startsWith(QStringLiteral("No place from GPS: gpsd does not answer at")))
+            << w->placeNote->text().toStdString();
+        EXPECT_TRUE(w->placeNote->text().endsWith(QStringLiteral("The place is unchanged.")));
+        EXPECT_DOUBLE_EQ(storedLatitude(), -22.91);
+        unsetenv("ORBELON_GPSD");
+    }
+    {
+        // gpsd without a fix: said so, the place stays.
+        GpsFake gps(QStringLiteral(ORBELON_GPS_FIXTURES "/no-fix.nmea"));
+        ASSERT_TRUE(gps.isReady());
+        w->gpsTimeoutMs = 1500;
+        w->gpsButton->click();
+        ASSERT_TRUE(waitForGps());
+        EXPECT_TRUE(w->placeNote->text().contains(QStringLiteral("has no fix yet")))
+            << w->placeNote->text().toStdString();
+        EXPECT_DOUBLE_EQ(storedLatitude(), -22.91);
+    }
+    {
+        GpsFake gps(QStringLiteral(ORBELON_GPS_FIXTURES "/fix-istanbul.nmea"));
+        ASSERT_TRUE(gps.isReady());
+        w->gpsTimeoutMs = 15000;
+        w->gpsButton->click();
+        ASSERT_TRUE(waitForGps());
+        EXPECT_TRUE(w->placeNote->text().startsWith(QStringLiteral("From GPS (3D fix, 8 satellites")))
+            << w->placeNote->text().toStdString();
+        EXPECT_NEAR(storedLatitude(), 41.0205667, 1e-6);
+        EXPECT_EQ(w->latitudeEdit->text(), QStringLiteral("41.02"));
+        EXPECT_EQ(w->longitudeEdit->text(), QStringLiteral("28.98"));
+        EXPECT_EQ(w->azimuthValue->text(), QStringLiteral("160.6°")) << "the angles follow the place";
+    }
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 #include <string>
 
 // Against the project's simulated card, found through LD_LIBRARY_PATH.
@@ -131,6 +134,32 @@ TEST_F(SimulatedCard, NothingWorksAfterRelease)
     EXPECT_FALSE(tuner.tune(sampleRequest()));
     EXPECT_FALSE(tuner.release());
     EXPECT_FALSE(isMapped("skydll/sim/libSkyDll.so"));
+}
+
+TEST_F(SimulatedCard, ASweepIsReadWholeAndInOrderThroughTheProgramsBinding)
+{
+    bindWithReadings(nullptr);
+    ASSERT_TRUE(tuner.hasSweep());
+    TTunerParams lnb{};
+    lnb.LOF = 9'750'000;
+    lnb.LOFSwitch = 11'700;
+    EXPECT_FALSE(tuner.startSweep(lnb, 10'700'000, 10'800'000, 999)) << "steps under 1 MHz are refused";
+    bool done = false;
+    EXPECT_TRUE(tuner.readSweep(done).empty());
+    EXPECT_TRUE(done) << "no sweep was started";
+
+    ASSERT_TRUE(tuner.startSweep(lnb, 10'700'000, 10'800'000, 4'000));
+    std::vector<OrbSweepPoint> points;
+    done = false;
+    for (int i = 0; i < 500 && !done; ++i) {
+        points = tuner.readSweep(done);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    points = tuner.readSweep(done);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(points.size(), 26u);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(points[i].frequency_khz, 10'700'000 + 4'000 * i);
 }
 
 } // namespace
