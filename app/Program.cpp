@@ -9,6 +9,8 @@
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
 #include "readout/VoiceReadout.h"
+#include "geo/Location.h"
+#include "reception/Positioner.h"
 #include "reception/ReceptionMonitor.h"
 #include "reception/TuneSession.h"
 #include "reception/TunerReading.h"
@@ -26,9 +28,15 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
     TuneSession &session = *session_;
     monitor_ = std::make_unique<ReceptionMonitor>([&session] { return readTuner(session.tuner()); },
                                                   [&session] { return readNetwork(session.tuner()); });
+    positioner_ = std::make_unique<Positioner>(session, *monitor_);
+    if (const Location place = Location::current(); place.isValid())
+        positioner_->setSite(place.latitude(), place.longitude());
+    connect(positioner_.get(), &Positioner::message, this, [this](const QString &text) {
+        if (mainWindow_)
+            mainWindow_->addMessage(QStringLiteral("Motor: ") + text);
+    });
     voice_ = std::make_unique<VoiceReadout>(
-            [&session](std::uint8_t &strength, std::uint8_t &quality) { session.readSignal(strength, quality); },
-            *sound_);
+        [&session](std::uint8_t &strength, std::uint8_t &quality) { session.readSignal(strength, quality); }, *sound_);
     readoutSound_ = std::make_unique<ReadoutSound>(*monitor_, *sound_, *voice_);
     remote_ = std::make_unique<RemoteReadout>();
     scanTables_ = std::make_unique<ScanTableLoader>();
@@ -50,9 +58,8 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
     connect(remote_.get(), &RemoteReadout::fastReadingsWantedChanged, this,
             [this](bool wanted) { monitor_->setNeeded(ReceptionMonitor::Need::Remote, wanted); });
     connect(remote_.get(), &RemoteReadout::runningChanged, this, [this](bool running) { onRemoteRunning(running); });
-    connect(remote_.get(), &RemoteReadout::errorOccurred, this, [this](const QString &message) {
-        mainWindow_->addMessage(QStringLiteral("Remote readout: ") + message);
-    });
+    connect(remote_.get(), &RemoteReadout::errorOccurred, this,
+            [this](const QString &message) { mainWindow_->addMessage(QStringLiteral("Remote readout: ") + message); });
 
     connect(mainWindow_.get(), &MainWindow::pointingWindowRequested, this, [this] { showPointingWindow(); });
     connect(mainWindow_.get(), &MainWindow::satelliteChanged, this, [this] { onSatelliteChanged(); });
@@ -68,6 +75,8 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
 
 Program::~Program()
 {
+    // A turning motor stops before anything else goes.
+    positioner_->haltIfMoving();
     // The windows show the engine, and the tone plays on the sound held here:
     // they go first, then the readers, then the tuner.
     delete pointingWindow_;
@@ -77,6 +86,7 @@ Program::~Program()
     remote_.reset();
     readoutSound_.reset();
     voice_.reset();
+    positioner_.reset();
     monitor_.reset();
     scanTables_.reset();
     session_.reset();
@@ -90,7 +100,8 @@ PointingWindow *Program::pointingWindow() const
 void Program::showPointingWindow()
 {
     if (pointingWindow_ == nullptr) {
-        pointingWindow_ = new PointingWindow(*monitor_, *readoutSound_, remote_.get(), mainWindow_.get());
+        pointingWindow_ =
+            new PointingWindow(*monitor_, *readoutSound_, remote_.get(), mainWindow_.get(), positioner_.get());
         // Its Tune/Stop is the main window's: the same form, the same session calls.
         pointingWindow_->tuneButton->setEnabled(session_->isBound());
         pointingWindow_->showTuned(session_->isTuned());
@@ -117,7 +128,7 @@ void Program::onRemoteRunning(bool running)
     const QStringList urls = remote_->urls();
     if (urls.isEmpty()) {
         mainWindow_->addMessage(
-                QStringLiteral("Remote readout on port %1 (no network address found)").arg(remote_->port()));
+            QStringLiteral("Remote readout on port %1 (no network address found)").arg(remote_->port()));
         return;
     }
     // The token stays out of the log: the Pointing window's Phone tab shows the full link.
@@ -128,6 +139,7 @@ void Program::onRemoteRunning(bool running)
 
 void Program::shutDown()
 {
+    positioner_->haltIfMoving();
     voice_->shutDown();
     readoutSound_->shutDown();
     monitor_->shutDown();

@@ -9,6 +9,7 @@
 class ISound;
 class MainWindow;
 class PointingWindow;
+class Positioner;
 class ReadoutSound;
 class ReceptionMonitor;
 class RemoteReadout;
@@ -35,6 +36,7 @@ public:
     ReadoutSound &readoutSound() { return *readoutSound_; }
     RemoteReadout &remote() { return *remote_; }
     ScanTableLoader &scanTables() { return *scanTables_; }
+    Positioner &positioner() { return *positioner_; }
     MainWindow &mainWindow() { return *mainWindow_; }
     // Null until first opened.
     PointingWindow *pointingWindow() const;
@@ -52,6 +54,7 @@ private:
     std::shared_ptr<ISound> sound_;
     std::unique_ptr<TuneSession> session_;
     std::unique_ptr<ReceptionMonitor> monitor_;
+    std::unique_ptr<Positioner> positioner_;
     std::unique_ptr<VoiceReadout> voice_;
     std::unique_ptr<ReadoutSound> readoutSound_;
     std::unique_ptr<RemoteReadout> remote_;

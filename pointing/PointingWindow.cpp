@@ -10,9 +10,14 @@
 #include "readout/SpokenLanguages.h"
 #include "reception/ReceptionMonitor.h"
 #include "geo/SatellitePositions.h"
+#include "pointing/MotorPanel.h"
 #include "pointing/RemotePanel.h"
+#include "reception/Positioner.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -84,11 +89,13 @@ QString PointingWindow::notReportedText()
     return QStringLiteral("not reported by this card's library");
 }
 
-PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote, QWidget *parent)
+PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote, QWidget *parent,
+                               Positioner *positioner)
     : QWidget(parent, Qt::Window)
     , monitor_(monitor)
     , sound_(sound)
     , remote_(remote)
+    , positioner_(positioner)
 {
     setWindowTitle(QStringLiteral("Orbelon: Pointing"));
     QFont base = font();
@@ -105,6 +112,17 @@ PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, R
     phone->setFrameShape(QFrame::NoFrame);
     phone->setWidget(remotePanel);
     tabs->addTab(phone, QStringLiteral("Phone"));
+    if (positioner_ != nullptr) {
+        motorPanel = new MotorPanel(*positioner_, this);
+        tabs->insertTab(1, motorPanel, QStringLiteral("Motor"));
+        showMotorTab(motorCheck->isChecked());
+        positioner_->setConfirm([this](const QString &question) {
+            return QMessageBox::question(this, QStringLiteral("Orbelon: Motor"), question,
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   == QMessageBox::Yes;
+        });
+        showLocation();
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(tabs);
@@ -302,6 +320,17 @@ QWidget *PointingWindow::makePlaceTab()
     skewValue = addAngle(2, QStringLiteral("LNB skew (+: clockwise seen from behind)"));
     layout->addLayout(angles);
 
+    motorCheck = new QCheckBox(QStringLiteral("This dish is on a DiSEqC 1.2 motor"), page);
+    motorCheck->setChecked(Settings().motorEnabled());
+    motorCheck->setEnabled(positioner_ != nullptr);
+    layout->addWidget(motorCheck);
+    connect(motorCheck, &QCheckBox::toggled, this, [this](bool on) {
+        Settings settings;
+        settings.setMotorEnabled(on);
+        settings.sync();
+        showMotorTab(on);
+    });
+
     anglesView = new DishAnglesView(page);
     layout->addWidget(anglesView, 1);
     connect(anglesView, &DishAnglesView::anglesChanged, this, [this] { showAngles(); });
@@ -319,6 +348,14 @@ void PointingWindow::showLocation()
     const Location place = Location::current();
     anglesView->setLocation(place);
     showAngles();
+    if (positioner_ != nullptr) {
+        if (place.isValid())
+            positioner_->setSite(place.latitude(), place.longitude());
+        else
+            positioner_->clearSite();
+        if (motorPanel != nullptr)
+            motorPanel->refresh();
+    }
     if (!place.isValid()) {
         placeNote->setText(QStringLiteral("No place known: enter the dish's latitude and longitude "
                                           "(south and west negative)."));
@@ -406,6 +443,14 @@ void PointingWindow::setSatellite(const QString &name, std::optional<double> pos
     else
         anglesView->clearSatellite();
     showAngles();
+    if (motorPanel != nullptr)
+        motorPanel->setSatellite(name, position);
+}
+
+void PointingWindow::showMotorTab(bool shown)
+{
+    if (motorPanel != nullptr)
+        tabs->setTabVisible(tabs->indexOf(motorPanel), shown);
 }
 
 void PointingWindow::showTuned(bool tuned)
@@ -577,6 +622,14 @@ void PointingWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     monitor_.setNeeded(ReceptionMonitor::Need::Window, true);
+}
+
+void PointingWindow::closeEvent(QCloseEvent *event)
+{
+    // Nobody is watching the dish any more: the motor stops before anything else.
+    if (positioner_ != nullptr)
+        positioner_->haltIfMoving();
+    QWidget::closeEvent(event);
 }
 
 void PointingWindow::hideEvent(QHideEvent *event)

@@ -10,6 +10,9 @@
 #include <optional>
 
 class DishAnglesView;
+class MotorPanel;
+class Positioner;
+class QCheckBox;
 class HistoryGraph;
 class QComboBox;
 class QLabel;
@@ -32,7 +35,9 @@ class PointingWindow : public QWidget
 public:
     static QString notReportedText();
 
-    PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote, QWidget *parent = nullptr);
+    // positioner: the dish's motor; without one there is no Motor tab.
+    PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, RemoteReadout *remote, QWidget *parent = nullptr,
+                   Positioner *positioner = nullptr);
     ~PointingWindow() override;
 
     // The satellite chosen in the main window; no position: not a known satellite.
@@ -69,6 +74,9 @@ public:
     QLabel *skewValue = nullptr;
     DishAnglesView *anglesView = nullptr;
     RemotePanel *remotePanel = nullptr;
+    // "This dish is on a DiSEqC 1.2 motor" (motor/enabled): shows the Motor tab.
+    QCheckBox *motorCheck = nullptr;
+    MotorPanel *motorPanel = nullptr;
 
 signals:
     // "Tune" or "Stop" pressed: the main window's form is tuned, or the tuning stopped.
@@ -77,6 +85,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *makeSignalTab();
@@ -89,10 +98,12 @@ private:
     void onGpsClicked();
     void onSoundModeChanged();
     void showVoiceLanguage(const QString &language);
+    void showMotorTab(bool shown);
 
     ReceptionMonitor &monitor_;
     ReadoutSound &sound_;
     RemoteReadout *remote_;
+    Positioner *positioner_;
     QString chosenName_;
     std::optional<double> chosenPosition_;
     qint64 graphShownAtMs_ = 0;

@@ -21,6 +21,9 @@ constexpr auto readoutVoiceKey = "readout/voice";
 constexpr auto remoteEnabledKey = "remote/enabled";
 constexpr auto remotePortKey = "remote/port";
 constexpr auto remoteTokenKey = "remote/token";
+constexpr auto motorEnabledKey = "motor/enabled";
+constexpr auto motorEastLimitKey = "motor/east_limit";
+constexpr auto motorWestLimitKey = "motor/west_limit";
 
 constexpr std::array soundModes = {"voice", "tone", "both", "off"};
 constexpr std::array pitches = {"strength", "cnr"};
@@ -122,6 +125,14 @@ std::optional<double> storedNumber(const QSettings &settings, const char *key)
     bool ok = false;
     const double value = settings.value(QLatin1String(key)).toDouble(&ok);
     if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> storedMotorAngle(const QSettings &settings, const char *key)
+{
+    const auto value = storedNumber(settings, key);
+    if (!value || !std::isfinite(*value) || std::abs(*value) > Settings::MaxMotorAngle)
         return std::nullopt;
     return value;
 }
@@ -232,6 +243,14 @@ QStringList Settings::ignoredEntries() const
                 lines << QStringLiteral("Setting ignored: %1 (not 32 lowercase hexadecimal digits); a new token "
                                         "is made, so links made before stop working")
                              .arg(key);
+        } else if (key == QLatin1String(motorEnabledKey)) {
+            if (!storedSwitch(*settings_, motorEnabledKey))
+                ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
+        } else if (key == QLatin1String(motorEastLimitKey) || key == QLatin1String(motorWestLimitKey)) {
+            if (!storedMotorAngle(*settings_,
+                                  key == QLatin1String(motorEastLimitKey) ? motorEastLimitKey : motorWestLimitKey))
+                ignored(key, QStringLiteral("not a motor angle from -%1 to %1").arg(MaxMotorAngle),
+                        QStringLiteral("no such limit known"));
         } else {
             ignored(key, QStringLiteral("not a setting of Orbelon"), QStringLiteral("left as it is"));
         }
@@ -326,6 +345,36 @@ void Settings::setRemoteToken(const QByteArray &token)
 {
     store(remoteTokenKey, QString::fromLatin1(token));
     sync();
+}
+
+bool Settings::motorEnabled() const
+{
+    return storedSwitch(*settings_, motorEnabledKey).value_or(false);
+}
+
+void Settings::setMotorEnabled(bool enabled)
+{
+    store(motorEnabledKey, enabled);
+}
+
+std::optional<double> Settings::motorEastLimit() const
+{
+    return storedMotorAngle(*settings_, motorEastLimitKey);
+}
+
+std::optional<double> Settings::motorWestLimit() const
+{
+    return storedMotorAngle(*settings_, motorWestLimitKey);
+}
+
+void Settings::setMotorEastLimit(double angle)
+{
+    store(motorEastLimitKey, angle);
+}
+
+void Settings::setMotorWestLimit(double angle)
+{
+    store(motorWestLimitKey, angle);
 }
 
 void Settings::store(const char *key, const QVariant &value)

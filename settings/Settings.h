@@ -60,6 +60,17 @@ public:
     // The form of a token: 32 lowercase hexadecimal digits.
     static bool isRemoteToken(QByteArrayView text);
 
+    // motor/enabled: the dish is on a DiSEqC 1.2 motor (default off).
+    bool motorEnabled() const;
+    void setMotorEnabled(bool enabled);
+    // motor/east_limit, motor/west_limit: motor degrees, east positive, within
+    // -MaxMotorAngle..MaxMotorAngle; nullopt when absent or not such a number.
+    static constexpr double MaxMotorAngle = 90.0;
+    std::optional<double> motorEastLimit() const;
+    std::optional<double> motorWestLimit() const;
+    void setMotorEastLimit(double angle);
+    void setMotorWestLimit(double angle);
+
     // One line for the user's log per entry the file holds that is not used as
     // stored, naming the key, its value and what is used instead; one line for
     // a damaged file (lines that are not settings, entries that are not text).

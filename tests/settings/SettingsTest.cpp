@@ -92,6 +92,31 @@ TEST_F(SettingsFile, GoodValuesAreUsedAndNothingIsIgnored)
     EXPECT_EQ(again.ignoredEntries(), QStringList());
 }
 
+TEST_F(SettingsFile, TheMotorKeysReadBackAndABadValueIsNamed)
+{
+    write("[motor]\nenabled=sometimes\neast_limit=91\nwest_limit=-30.5\n");
+    Settings settings(path());
+    EXPECT_FALSE(settings.motorEnabled());
+    EXPECT_EQ(settings.motorEastLimit(), std::nullopt) << "beyond any motor's travel";
+    EXPECT_EQ(settings.motorWestLimit(), -30.5);
+    EXPECT_EQ(settings.ignoredEntries(),
+              (QStringList{
+                  QStringLiteral("Setting ignored: motor/east_limit=91 (not a motor angle from -90 to 90); no such "
+                                 "limit known"),
+                  QStringLiteral("Setting ignored: motor/enabled=sometimes (not true or false); using false"),
+              }));
+
+    settings.setMotorEnabled(true);
+    settings.setMotorEastLimit(12.3);
+    settings.setMotorWestLimit(-40);
+    settings.sync();
+    const Settings again(path());
+    EXPECT_TRUE(again.motorEnabled());
+    EXPECT_EQ(again.motorEastLimit(), 12.3);
+    EXPECT_EQ(again.motorWestLimit(), -40.0);
+    EXPECT_EQ(again.ignoredEntries(), QStringList());
+}
+
 TEST_F(SettingsFile, AHandEditedSwitchAndPortAreRead)
 {
     write("[remote]\nenabled=Yes\nport= 9000 \n");

@@ -209,3 +209,15 @@ int32_t OrbAdapterGetNetwork(int32_t handle, OrbNetwork *network, int32_t size)
     return 0;
 }
 #endif
+
+#ifdef RECORDER_DISEQC
+/* The message's bytes go into the call's block, its length into size. */
+int32_t OrbAdapterSendDiseqc(int32_t handle, const uint8_t *message, int32_t length)
+{
+    RecordedCall *call = record("OrbAdapterSendDiseqc", handle, length, message);
+    if (message != NULL && length > 0 && length <= SKY_TUNER_PARAMS_SIZE)
+        memcpy(call->block, message, (size_t)length);
+    logCall(call);
+    return 0;
+}
+#endif

@@ -20,7 +20,7 @@ typedef struct RecordedCall
     const void *address;                  /* the area or block the call was given */
     int32_t valueBefore;                  /* SkyGetNumAvailAdapters: the count as received */
     bool areaZero;                        /* SkyOpen: the whole 4000-byte area was zero */
-    uint8_t block[SKY_TUNER_PARAMS_SIZE]; /* SkyAdapterTunerSet: the bytes received */
+    uint8_t block[SKY_TUNER_PARAMS_SIZE]; /* SkyAdapterTunerSet, OrbAdapterSendDiseqc (RECORDER_DISEQC builds): the bytes received */
 } RecordedCall;
 
 typedef struct RecorderReading

@@ -1,0 +1,607 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reception/Positioner.h"
+
+#include "geo/MotorAngle.h"
+#include "reception/ReceptionMonitor.h"
+#include "reception/TuneSession.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint8_t kFraming = 0xE0;
+constexpr std::uint8_t kPolarPositioner = 0x31;
+constexpr std::uint8_t kHalt = 0x60;
+constexpr std::uint8_t kLimitsOff = 0x63;
+constexpr std::uint8_t kEastLimit = 0x66;
+constexpr std::uint8_t kWestLimit = 0x67;
+constexpr std::uint8_t kDriveEast = 0x68;
+constexpr std::uint8_t kDriveWest = 0x69;
+constexpr std::uint8_t kStore = 0x6A;
+constexpr std::uint8_t kGoToStored = 0x6B;
+// "Drive n steps" is 256 - n in the data byte; 00 drives until halted.
+constexpr std::uint8_t kOneStep = 0xFF;
+constexpr std::uint8_t kContinuous = 0x00;
+
+QByteArray command(std::uint8_t code)
+{
+    const char bytes[] = {char(kFraming), char(kPolarPositioner), char(code)};
+    return QByteArray(bytes, sizeof bytes);
+}
+
+QByteArray command(std::uint8_t code, std::uint8_t data)
+{
+    const char bytes[] = {char(kFraming), char(kPolarPositioner), char(code), char(data)};
+    return QByteArray(bytes, sizeof bytes);
+}
+
+double tenths(double angle)
+{
+    return std::round(angle * 10.0) / 10.0;
+}
+
+QString degrees(double angle)
+{
+    return QStringLiteral("%1° %2").arg(std::abs(angle), 0, 'f', 1).arg(angle < 0 ? QLatin1Char('W') : QLatin1Char('E'));
+}
+
+} // namespace
+
+Positioner::Positioner(TuneSession &session, ReceptionMonitor &monitor, QObject *parent)
+    : QObject(parent)
+    , session_(session)
+    , monitor_(monitor)
+{
+    clock_.start();
+    const Settings settings;
+    eastLimit_ = settings.motorEastLimit();
+    westLimit_ = settings.motorWestLimit();
+    // A positioner keeps its limits through power cuts: stored ones are taken as on.
+    limitsOn_ = eastLimit_ || westLimit_;
+
+    arrival_.setSingleShot(true);
+    connect(&arrival_, &QTimer::timeout, this, [this] { onArrived(); });
+    searchTimer_.setSingleShot(true);
+    connect(&searchTimer_, &QTimer::timeout, this, [this] {
+        if (search_)
+            search_->waitingForReading = true;
+    });
+    connect(&monitor_, &ReceptionMonitor::readingTaken, this, [this](const Reading &r) { onSearchReading(r); });
+    // The motor must not turn on with nobody watching or able to halt it.
+    connect(&session_, &TuneSession::aboutToRelease, this, [this] { haltIfMoving(); });
+    connect(&session_, &TuneSession::tunedChanged, this, [this](bool tuned) {
+        if (!tuned)
+            haltIfMoving();
+    });
+}
+
+Positioner::~Positioner()
+{
+    haltIfMoving();
+}
+
+void Positioner::setSite(double latitude, double longitude)
+{
+    site_ = std::make_pair(latitude, longitude);
+}
+
+void Positioner::clearSite()
+{
+    site_.reset();
+}
+
+bool Positioner::canSend(QString *whyNot) const
+{
+    QString why;
+    if (!session_.isBound())
+        why = QStringLiteral("No tuner library is bound: the motor cannot be driven.");
+    else if (!session_.tuner().hasDiseqc())
+        why = QStringLiteral("This card's library sends no DiSEqC commands: the motor cannot be driven.");
+    if (whyNot != nullptr)
+        *whyNot = why;
+    return why.isEmpty();
+}
+
+std::optional<double> Positioner::angleFor(double satellitePosition) const
+{
+    if (!site_)
+        return std::nullopt;
+    return MotorAngle::compute(site_->first, site_->second, satellitePosition);
+}
+
+QString Positioner::goToText(double angle) const
+{
+    const auto bytes = MotorAngle::goToCommand(angle, site_ ? site_->first : 0.0);
+    if (!bytes)
+        return {};
+    return QString::fromStdString(MotorAngle::hex(bytes->data(), int(bytes->size())));
+}
+
+std::optional<double> Positioner::angle() const
+{
+    if (!angle_ || !moving_)
+        return angle_;
+    const double travelled = speed_ * double(nowMs() - moveStartMs_) / 1000.0;
+    double here = *angle_ + moveDirection_ * travelled;
+    if (target_)
+        here = moveDirection_ > 0 ? std::min(here, *target_) : std::max(here, *target_);
+    else
+        here = clampToLimits(here, *angle_);
+    return std::clamp(here, -MaxAngle, MaxAngle);
+}
+
+bool Positioner::angleIsEstimate() const
+{
+    return estimate_ || moving_;
+}
+
+double Positioner::secondsLeft() const
+{
+    if (!moving_ || !target_)
+        return 0;
+    const auto here = angle();
+    if (!here)
+        return std::max(0.0, double(arrival_.remainingTime()) / 1000.0);
+    return std::abs(*target_ - *here) / speed_;
+}
+
+std::optional<double> Positioner::travelSeconds(double to) const
+{
+    const auto here = angle();
+    if (!here)
+        return std::nullopt;
+    return std::abs(to - *here) / speed_;
+}
+
+std::optional<double> Positioner::storedAngle(int position) const
+{
+    if (position < 0 || position > 255)
+        return std::nullopt;
+    return position == 0 ? std::optional<double>(0.0) : stored_[std::size_t(position)];
+}
+
+void Positioner::assumeAngle(double angle)
+{
+    if (moving_ || !std::isfinite(angle) || std::abs(angle) > MaxAngle)
+        return;
+    standAt(tenths(angle), true);
+}
+
+bool Positioner::refuse(const QString &why)
+{
+    emit message(why);
+    return false;
+}
+
+bool Positioner::confirmed(const QString &question)
+{
+    return confirm_ && confirm_(question);
+}
+
+bool Positioner::send(const QByteArray &bytes)
+{
+    QString why;
+    if (!canSend(&why))
+        return refuse(why);
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+    if (!session_.tuner().sendDiseqc(data, std::int32_t(bytes.size()))) {
+        return refuse(QStringLiteral("The card's library refused the motor command %1.")
+                          .arg(QString::fromStdString(MotorAngle::hex(data, int(bytes.size())))));
+    }
+    emit commandSent(bytes);
+    return true;
+}
+
+double Positioner::clampToLimits(double angle, double from) const
+{
+    if (!limitsOn_)
+        return angle;
+    if (eastLimit_ && angle > *eastLimit_ && angle > from)
+        angle = std::max(*eastLimit_, from);
+    if (westLimit_ && angle < *westLimit_ && angle < from)
+        angle = std::min(*westLimit_, from);
+    return angle;
+}
+
+std::optional<QString> Positioner::beyondLimit(double angle) const
+{
+    if (eastLimit_ && angle > *eastLimit_)
+        return QStringLiteral("east limit (%1)").arg(degrees(*eastLimit_));
+    if (westLimit_ && angle < *westLimit_)
+        return QStringLiteral("west limit (%1)").arg(degrees(*westLimit_));
+    return std::nullopt;
+}
+
+void Positioner::beginMove(std::optional<double> target, double direction, std::optional<int> durationMs)
+{
+    angle_ = angle();
+    moving_ = true;
+    target_ = target;
+    moveDirection_ = direction;
+    moveStartMs_ = nowMs();
+    arrival_.stop();
+    if (target_) {
+        // Unknown start: the longest a go-to can take, so the estimate says "turning" meanwhile.
+        const double distance = angle_ ? std::abs(*target_ - *angle_) : 2 * MaxAngle;
+        arrival_.start(int(std::ceil(distance / speed_ * 1000.0)));
+    } else if (durationMs) {
+        arrival_.start(*durationMs);
+    }
+    emit changed();
+}
+
+void Positioner::standAt(std::optional<double> angle, bool estimate)
+{
+    arrival_.stop();
+    moving_ = false;
+    target_.reset();
+    angle_ = angle;
+    estimate_ = estimate && angle.has_value();
+    emit changed();
+}
+
+void Positioner::onArrived()
+{
+    if (moving_)
+        standAt(target_, estimate_);
+}
+
+bool Positioner::sendGoTo(double angle)
+{
+    if (!site_)
+        return refuse(QStringLiteral("No place known: enter the dish's place on the \"Where to point\" tab first."));
+    const auto bytes = MotorAngle::goToCommand(angle, site_->first);
+    if (!bytes)
+        return refuse(QStringLiteral("%1 cannot be sent to a motor.").arg(degrees(angle)));
+    if (!send(QByteArray(reinterpret_cast<const char *>(bytes->data()), qsizetype(bytes->size()))))
+        return false;
+    const double target = tenths(angle);
+    const double from = this->angle().value_or(target);
+    const double reached = clampToLimits(target, from);
+    estimate_ = reached != target; // stopped at a limit, somewhere near it
+    beginMove(reached, reached >= from ? 1.0 : -1.0);
+    return true;
+}
+
+bool Positioner::goToSatellite(double satellitePosition)
+{
+    const auto angle = angleFor(satellitePosition);
+    if (!angle)
+        return refuse(QStringLiteral("No place known: enter the dish's place on the \"Where to point\" tab first."));
+    if (!MotorAngle::satelliteAt(site_->first, site_->second, *angle))
+        return refuse(QStringLiteral("That satellite is below the horizon here."));
+    return goToAngle(*angle);
+}
+
+bool Positioner::goToAngle(double angle)
+{
+    if (!std::isfinite(angle) || std::abs(angle) > MaxAngle)
+        return refuse(QStringLiteral("%1 is beyond any motor's travel (%2° either way): nothing sent.")
+                          .arg(std::isfinite(angle) ? degrees(angle) : QStringLiteral("That angle"))
+                          .arg(MaxAngle, 0, 'f', 0));
+    QString why;
+    if (!canSend(&why))
+        return refuse(why);
+    if (const auto limit = beyondLimit(tenths(angle))) {
+        if (limitsOn_)
+            return refuse(QStringLiteral("%1 is beyond the %2: nothing sent. Switch the limits off to go there.")
+                              .arg(degrees(angle), *limit));
+        if (!confirmed(QStringLiteral("%1 is beyond the stored %2, and the limits are off: the dish could hit "
+                                      "what the limit was set for. Go there?")
+                           .arg(degrees(angle), *limit)))
+            return refuse(QStringLiteral("Not sent: the go-to beyond the %1 was not confirmed.").arg(*limit));
+    }
+    cancelSearchQuietly();
+    return sendGoTo(angle);
+}
+
+bool Positioner::step(Direction direction)
+{
+    const bool east = direction == Direction::East;
+    if (!send(command(east ? kDriveEast : kDriveWest, kOneStep)))
+        return false;
+    cancelSearchQuietly();
+    const double sign = east ? 1.0 : -1.0;
+    const auto from = angle();
+    if (!from) {
+        beginMove(std::nullopt, sign, int(std::ceil(StepDegrees / speed_ * 1000.0)));
+        return true;
+    }
+    const double to = std::clamp(clampToLimits(*from + sign * StepDegrees, *from), -MaxAngle, MaxAngle);
+    estimate_ = true;
+    beginMove(to, sign);
+    return true;
+}
+
+bool Positioner::startDrive(Direction direction)
+{
+    QString why;
+    if (!canSend(&why))
+        return refuse(why);
+    const bool east = direction == Direction::East;
+    if (!limitsOn_ || !(east ? eastLimit_ : westLimit_)) {
+        if (!confirmed(QStringLiteral("No %1 limit is on: the motor turns until you press Halt and can turn the "
+                                      "dish into an obstacle. Drive %1 until Halt?")
+                           .arg(east ? QStringLiteral("east") : QStringLiteral("west"))))
+            return refuse(QStringLiteral("Not sent: the drive without a limit was not confirmed."));
+    }
+    if (!send(command(east ? kDriveEast : kDriveWest, kContinuous)))
+        return false;
+    cancelSearchQuietly();
+    estimate_ = true;
+    beginMove(std::nullopt, east ? 1.0 : -1.0);
+    return true;
+}
+
+bool Positioner::halt()
+{
+    const bool searching = search_.has_value();
+    search_.reset();
+    searchTimer_.stop();
+    if (!send(command(kHalt)))
+        return false;
+    if (moving_) {
+        const bool arrived = target_ && angle() == target_;
+        standAt(angle(), !arrived || estimate_);
+    }
+    if (searching)
+        emit message(QStringLiteral("Peak search stopped; the motor is halted."));
+    emit changed();
+    return true;
+}
+
+bool Positioner::haltIfMoving()
+{
+    if (!moving_ && !search_)
+        return false;
+    return halt();
+}
+
+bool Positioner::storePosition(int position)
+{
+    if (position < 1 || position > 255)
+        return refuse(QStringLiteral("Position %1 cannot be stored: a motor keeps positions 1 to 255 (0 is its "
+                                     "reference). Nothing sent.")
+                          .arg(position));
+    if (!send(command(kStore, std::uint8_t(position))))
+        return false;
+    // The positioner halts to store: where it stands now is what it keeps.
+    if (moving_)
+        standAt(angle(), true);
+    stored_[std::size_t(position)] = angle_;
+    emit message(angle_ ? QStringLiteral("Position %1 stored at %2%3.")
+                              .arg(position)
+                              .arg(estimate_ ? QStringLiteral("about ") : QString(), degrees(*angle_))
+                        : QStringLiteral("Position %1 stored.").arg(position));
+    emit changed();
+    return true;
+}
+
+bool Positioner::goToStored(int position)
+{
+    if (position < 0 || position > 255)
+        return refuse(
+            QStringLiteral("There is no position %1: a motor keeps positions 0 to 255. Nothing sent.").arg(position));
+    if (!send(command(kGoToStored, std::uint8_t(position))))
+        return false;
+    cancelSearchQuietly();
+    const auto to = storedAngle(position);
+    if (!to) {
+        // Stored before this program knew it: where the motor ends is unknown.
+        angle_.reset();
+        beginMove(std::nullopt, 0, int(std::ceil(2 * MaxAngle / speed_ * 1000.0)));
+        return true;
+    }
+    const double from = angle().value_or(*to);
+    const double reached = clampToLimits(*to, from);
+    estimate_ = reached != *to;
+    beginMove(reached, reached >= from ? 1.0 : -1.0);
+    return true;
+}
+
+bool Positioner::setLimit(Direction direction)
+{
+    const bool east = direction == Direction::East;
+    if (!send(command(east ? kEastLimit : kWestLimit)))
+        return false;
+    // Setting a limit halts the motor where it stands; that is the limit.
+    if (moving_)
+        standAt(angle(), true);
+    limitsOn_ = true;
+    if (angle_) {
+        (east ? eastLimit_ : westLimit_) = angle_;
+        Settings settings;
+        if (east)
+            settings.setMotorEastLimit(*angle_);
+        else
+            settings.setMotorWestLimit(*angle_);
+        settings.sync();
+        emit message(QStringLiteral("%1 limit set at %2%3.")
+                         .arg(east ? QStringLiteral("East") : QStringLiteral("West"),
+                              estimate_ ? QStringLiteral("about ") : QString(), degrees(*angle_)));
+    } else {
+        emit message(QStringLiteral("%1 limit set where the motor stands (its angle is not known here).")
+                         .arg(east ? QStringLiteral("East") : QStringLiteral("West")));
+    }
+    emit changed();
+    return true;
+}
+
+bool Positioner::switchLimitsOff()
+{
+    QString why;
+    if (!canSend(&why))
+        return refuse(why);
+    if (!confirmed(QStringLiteral("With the limits off the motor turns as far as it is told, into a wall or the "
+                                  "mount if that is in the way. Switch the limits off?")))
+        return refuse(QStringLiteral("Not sent: switching the limits off was not confirmed."));
+    if (!send(command(kLimitsOff)))
+        return false;
+    limitsOn_ = false;
+    emit message(QStringLiteral("Limits off: the motor stops only where it is told or halted."));
+    emit changed();
+    return true;
+}
+
+void Positioner::cancelSearchQuietly()
+{
+    search_.reset();
+    searchTimer_.stop();
+}
+
+bool Positioner::startPeakSearch(double satellitePosition)
+{
+    QString why;
+    if (!canSend(&why))
+        return refuse(why);
+    if (!monitor_.isTuned())
+        return refuse(QStringLiteral("Tune a transponder of the satellite first: the search follows its C/N."));
+    const auto target = angleFor(satellitePosition);
+    if (!target)
+        return refuse(QStringLiteral("No place known: enter the dish's place on the \"Where to point\" tab first."));
+    if (moving_)
+        return refuse(QStringLiteral("The motor is turning: wait until it stands, or halt it, then search."));
+    const auto here = angle();
+    if (!here)
+        return refuse(QStringLiteral("Where the motor stands is not known: go to the satellite or a stored "
+                                     "position first, then search."));
+    Search s;
+    s.satelliteAngle = *target;
+    double first = tenths(*here);
+    if (std::abs(*target - first) < SearchLeadDegrees)
+        first = tenths(*target - SearchLeadDegrees);
+    s.direction = *target >= first ? 1.0 : -1.0;
+    s.end = *target + s.direction * SearchPastDegrees;
+    // Never past a stored limit, on or off.
+    if (eastLimit_)
+        s.end = std::min(s.end, *eastLimit_);
+    if (westLimit_)
+        s.end = std::max(s.end, *westLimit_);
+    if (westLimit_ && first < *westLimit_)
+        first = *westLimit_;
+    if (eastLimit_ && first > *eastLimit_)
+        first = *eastLimit_;
+    s.next = first;
+    search_ = s;
+    emit message(QStringLiteral("Peak search from %1 toward %2 and past it, in %3° steps.")
+                     .arg(degrees(first), degrees(*target))
+                     .arg(SearchStepDegrees, 0, 'f', 1));
+    if (std::abs(first - *here) > 1e-9) {
+        searchGoTo(first);
+    } else {
+        search_->waitingForReading = true;
+        emit changed();
+    }
+    return true;
+}
+
+void Positioner::cancelPeakSearch()
+{
+    if (search_)
+        halt();
+}
+
+void Positioner::searchGoTo(double angle)
+{
+    if (!sendGoTo(angle)) {
+        finishSearch(false);
+        return;
+    }
+    search_->waitingForReading = false;
+    searchTimer_.start(int(std::ceil(secondsLeft() * 1000.0)) + SettleMarginMs);
+}
+
+void Positioner::onSearchReading(const Reading &reading)
+{
+    if (!search_ || !search_->waitingForReading)
+        return;
+    Search &s = *search_;
+    s.waitingForReading = false;
+    if (!reading.tuned) {
+        search_.reset();
+        emit message(QStringLiteral("Peak search stopped: nothing is tuned."));
+        halt();
+        return;
+    }
+    if (s.returning) {
+        finishSearch(true);
+        return;
+    }
+    double figure = 0;
+    if (reading.cnrDb) {
+        if (!s.isCnr) {
+            // C/N from here on: the strengths before it are of another scale.
+            s.isCnr = true;
+            s.bestFigure.reset();
+            s.fallenSteps = 0;
+        }
+        figure = *reading.cnrDb;
+    } else if (!s.isCnr) {
+        figure = reading.strength;
+    }
+    if (reading.locked()) {
+        s.everLocked = true;
+        s.unlockedSteps = 0;
+    } else if (s.everLocked) {
+        ++s.unlockedSteps;
+    }
+    const double fall = s.isCnr ? FallenCnrDb : FallenStrength;
+    std::optional<double> floor = s.bestFigure;
+    if (!s.bestFigure || figure > *s.bestFigure) {
+        s.bestFigure = figure;
+        s.bestAngle = s.next;
+        s.fallenSteps = 0;
+    } else if (figure < *s.bestFigure - fall) {
+        ++s.fallenSteps;
+    } else {
+        s.fallenSteps = 0;
+    }
+    if (!s.everLocked && !floor)
+        s.firstFigure = figure;
+    emit searchStep(s.next, figure, s.isCnr);
+
+    const bool behind = s.fallenSteps >= FallenSteps || (s.everLocked && s.unlockedSteps >= FallenSteps);
+    const bool atEnd = s.direction * (s.next - s.end) >= -1e-9;
+    if (behind || atEnd) {
+        // A peak is a lock, or a figure that rose clearly above where the search began.
+        const bool found = s.everLocked || (s.firstFigure && *s.bestFigure > *s.firstFigure + fall);
+        if (found) {
+            s.returning = true;
+            searchGoTo(s.bestAngle);
+        } else {
+            const double back = s.satelliteAngle;
+            search_.reset();
+            emit message(QStringLiteral("No peak found up to %1: the motor goes back to the satellite's angle.")
+                             .arg(degrees(s.end)));
+            sendGoTo(back);
+            emit searchFinished(false, back, figure, s.isCnr);
+        }
+        return;
+    }
+    s.next = tenths(s.next + s.direction * SearchStepDegrees);
+    searchGoTo(s.next);
+}
+
+void Positioner::finishSearch(bool found)
+{
+    if (!search_)
+        return;
+    const Search s = *search_;
+    search_.reset();
+    searchTimer_.stop();
+    if (!found) {
+        emit message(QStringLiteral("Peak search stopped: the motor command was not sent."));
+        emit searchFinished(false, s.next, 0, s.isCnr);
+        emit changed();
+        return;
+    }
+    lastPeak_ = s.bestAngle;
+    const double figure = s.bestFigure.value_or(0);
+    emit message(QStringLiteral("Peak at %1: %2. Store it under a number to come back to it.")
+                     .arg(degrees(s.bestAngle), s.isCnr ? QStringLiteral("C/N %1 dB").arg(figure, 0, 'f', 1)
+                                                        : QStringLiteral("strength %1 %").arg(figure, 0, 'f', 0)));
+    emit searchFinished(true, s.bestAngle, figure, s.isCnr);
+    emit changed();
+}

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class ReceptionMonitor;
+class Settings;
+class TuneSession;
+struct Reading;
+
+// The dish's DiSEqC 1.2 motor ("USALS"), driven through the bound tuner
+// library's OrbAdapterSendDiseqc while the card stays tuned, so the readouts
+// go on as it turns. A positioner answers nothing: where the motor stands is
+// what the program last told it, and estimated at DegreesPerSecond while it
+// turns. Also the peak search, on the monitor's readings. Runs on the
+// user-interface thread; every command returns at once.
+class Positioner final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Direction { East, West };
+    // Asked before a command that could turn the dish into an obstacle; true: go on.
+    using Confirm = std::function<bool(const QString &question)>;
+
+    // How fast a motor is taken to turn, unless measured (a usual 13/18 V motor).
+    static constexpr double DefaultDegreesPerSecond = 1.5;
+    // One step of "drive n steps", as most positioners take it: an estimate.
+    static constexpr double StepDegrees = 0.1;
+    // The farthest any motor turns from its reference, either way.
+    static constexpr double MaxAngle = 80.0;
+    // The peak search: its step, the wait after each step's estimated travel,
+    // and how far past the satellite's computed angle it looks at most.
+    static constexpr double SearchStepDegrees = 0.1;
+    static constexpr int SettleMarginMs = 250;
+    static constexpr double SearchPastDegrees = 3.0;
+    // Searching from nearer than this, it starts this far to the west of the satellite instead.
+    static constexpr double SearchLeadDegrees = 1.5;
+    // How far the figure must fall below the best (C/N dB, or strength points)
+    // on FallenSteps steps in a row for the peak to be behind.
+    static constexpr double FallenCnrDb = 1.5;
+    static constexpr double FallenStrength = 8.0;
+    static constexpr int FallenSteps = 3;
+
+    Positioner(TuneSession &session, ReceptionMonitor &monitor, QObject *parent = nullptr);
+    ~Positioner() override;
+
+    // Asked before a risky command; without one such commands are refused.
+    void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
+    // The dish's place (degrees, north and east positive); the go-to angles need it.
+    void setSite(double latitude, double longitude);
+    void clearSite();
+    bool hasSite() const { return site_.has_value(); }
+
+    // The library is bound and has OrbAdapterSendDiseqc; whyNot says why not.
+    bool canSend(QString *whyNot = nullptr) const;
+
+    // The USALS angle of a satellite (degrees east) at the site, as the motor is told it.
+    std::optional<double> angleFor(double satellitePosition) const;
+    // "E0 31 6E E0 AA" for that angle; empty when it cannot be encoded.
+    QString goToText(double angle) const;
+
+    // Where the motor stands now (degrees, east positive): empty when unknown.
+    std::optional<double> angle() const;
+    // The angle is an estimate (a drive, or a turn under way), not a go-to's.
+    bool angleIsEstimate() const;
+    bool isMoving() const { return moving_; }
+    // Seconds of travel left by the estimate; 0 when standing or driving without end.
+    double secondsLeft() const;
+    // Seconds to turn from here to angle; empty while where it stands is unknown.
+    std::optional<double> travelSeconds(double angle) const;
+    double degreesPerSecond() const { return speed_; }
+
+    std::optional<double> eastLimit() const { return eastLimit_; }
+    std::optional<double> westLimit() const { return westLimit_; }
+    bool limitsOn() const { return limitsOn_; }
+
+    // The user says where the motor stands (the dish is on a satellite they
+    // know): taken as an estimate, and nothing is sent. A go-to from an unknown
+    // place is taken to last as long as the longest turn there is.
+    void assumeAngle(double angle);
+
+    // The commands: each sends one master command, or nothing with a message
+    // saying why (not bound, out of range, refused or not confirmed).
+    bool goToSatellite(double satellitePosition);
+    bool goToAngle(double angle);
+    bool step(Direction direction);
+    // Turns until halt() (or a limit); confirmed first while no limits are on.
+    bool startDrive(Direction direction);
+    bool halt();
+    // position: 1..255 (0 is the reference).
+    bool storePosition(int position);
+    // position: 0..255; 0 goes to the reference.
+    bool goToStored(int position);
+    bool goToReference() { return goToStored(0); }
+    bool setLimit(Direction direction);
+    bool switchLimitsOff();
+    // Halts the motor if it is turning or a search runs: before the card goes,
+    // the window closes or the program ends. True when a halt was sent.
+    bool haltIfMoving();
+
+    // From where the motor stands, toward the satellite and past it in small
+    // steps, reading the monitor after each step has settled; ends on the best
+    // position. Needs a tuned transponder of that satellite and a known angle.
+    bool startPeakSearch(double satellitePosition);
+    void cancelPeakSearch();
+    bool isSearching() const { return search_.has_value(); }
+    // The last search's best angle, when it found one.
+    std::optional<double> lastPeak() const { return lastPeak_; }
+
+    // The stored position's angle, when the program knows it.
+    std::optional<double> storedAngle(int position) const;
+
+signals:
+    void changed();
+    void message(const QString &text);
+    // The bytes the library accepted.
+    void commandSent(const QByteArray &bytes);
+    // A peak search ended; found: it ended on a peak at angle, figure the C/N
+    // (dB) or strength (%) there.
+    void searchFinished(bool found, double angle, double figure, bool isCnr);
+    // After each settled step of a search.
+    void searchStep(double angle, double figure, bool isCnr);
+
+private:
+    struct Search
+    {
+        double satelliteAngle = 0;
+        double direction = 1;
+        double end = 0;
+        double next = 0;
+        bool returning = false;
+        qint64 settledAtMs = 0;
+        bool waitingForReading = false;
+        std::optional<double> firstFigure;
+        std::optional<double> bestFigure;
+        double bestAngle = 0;
+        bool isCnr = false;
+        bool everLocked = false;
+        int fallenSteps = 0;
+        int unlockedSteps = 0;
+    };
+
+    bool send(const QByteArray &bytes);
+    bool sendGoTo(double angle);
+    bool refuse(const QString &why);
+    bool confirmed(const QString &question);
+    // target empty: to an unknown place for durationMs, or without end when that is empty too.
+    void beginMove(std::optional<double> target, double direction, std::optional<int> durationMs = {});
+    void standAt(std::optional<double> angle, bool estimate);
+    void onArrived();
+    double clampToLimits(double angle, double from) const;
+    std::optional<QString> beyondLimit(double angle) const;
+    qint64 nowMs() const { return clock_.elapsed(); }
+
+    void cancelSearchQuietly();
+    void searchGoTo(double angle);
+    void onSearchReading(const Reading &reading);
+    void finishSearch(bool found);
+
+    TuneSession &session_;
+    ReceptionMonitor &monitor_;
+    Confirm confirm_;
+    std::optional<std::pair<double, double>> site_;
+    double speed_ = DefaultDegreesPerSecond;
+    QElapsedTimer clock_;
+
+    std::optional<double> angle_; // where it stands, or where the current turn began
+    bool estimate_ = false;
+    bool moving_ = false;
+    std::optional<double> target_; // empty: driving until halted
+    double moveDirection_ = 0;
+    qint64 moveStartMs_ = 0;
+    QTimer arrival_;
+
+    std::optional<double> eastLimit_;
+    std::optional<double> westLimit_;
+    bool limitsOn_ = false;
+    std::array<std::optional<double>, 256> stored_{};
+
+    std::optional<Search> search_;
+    QTimer searchTimer_;
+    std::optional<double> lastPeak_;
+};
