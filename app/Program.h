@@ -13,6 +13,7 @@ class ReadoutSound;
 class ReceptionMonitor;
 class RemoteReadout;
 class ScanTableLoader;
+class Sweep;
 class TuneSession;
 class VoiceReadout;
 
@@ -35,6 +36,7 @@ public:
     ReadoutSound &readoutSound() { return *readoutSound_; }
     RemoteReadout &remote() { return *remote_; }
     ScanTableLoader &scanTables() { return *scanTables_; }
+    Sweep &sweep() { return *sweep_; }
     MainWindow &mainWindow() { return *mainWindow_; }
     // Null until first opened.
     PointingWindow *pointingWindow() const;
@@ -46,6 +48,8 @@ public:
 private:
     void onSatelliteChanged();
     void onRemoteRunning(bool running);
+    // The Find tab's marks: the transponders of the satellite chosen.
+    void showKnownTransponders();
     // No reading and no sound after this: the tuner is about to be released.
     void shutDown();
 
@@ -56,6 +60,7 @@ private:
     std::unique_ptr<ReadoutSound> readoutSound_;
     std::unique_ptr<RemoteReadout> remote_;
     std::unique_ptr<ScanTableLoader> scanTables_;
+    std::unique_ptr<Sweep> sweep_;
     std::unique_ptr<MainWindow> mainWindow_;
     QPointer<PointingWindow> pointingWindow_;
 };

@@ -11,20 +11,6 @@ namespace {
 // Far above any downlink or oscillator; keeps kHz in 32 bits.
 constexpr std::int64_t kMaxMHz = 100000;
 
-// "11012.5" -> 11012500 kHz.
-std::optional<std::uint32_t> kilohertz(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^([0-9]{1,6})(?:\\.([0-9]{1,3}))?$"));
-    const QRegularExpressionMatch m = number.match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const std::int64_t whole = m.captured(1).toLongLong();
-    const std::int64_t fraction = m.captured(2).leftJustified(3, QLatin1Char('0')).toLongLong();
-    if (whole > kMaxMHz)
-        return std::nullopt;
-    return std::uint32_t(whole * 1000 + fraction);
-}
-
 std::optional<std::int32_t> wholeMegahertz(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,6}$"));
@@ -40,8 +26,8 @@ std::optional<SweepRequest> parseSweepOptions(const SweepOptionTexts &texts, QSt
 {
     SweepRequest request;
     const QStringList ends = texts.range.split(QLatin1Char('-'));
-    const std::optional<std::uint32_t> from = ends.size() == 2 ? kilohertz(ends[0]) : std::nullopt;
-    const std::optional<std::uint32_t> to = ends.size() == 2 ? kilohertz(ends[1]) : std::nullopt;
+    const std::optional<std::uint32_t> from = ends.size() == 2 ? kilohertzFromText(ends[0]) : std::nullopt;
+    const std::optional<std::uint32_t> to = ends.size() == 2 ? kilohertzFromText(ends[1]) : std::nullopt;
     if (!from || !to) {
         error = QStringLiteral("--sweep '%1' is not a range: give FROM-TO, downlink frequencies in MHz "
                                "(10700-12750)")
@@ -60,7 +46,7 @@ std::optional<SweepRequest> parseSweepOptions(const SweepOptionTexts &texts, QSt
     request.vertical = polarity == QLatin1String("V");
 
     if (!texts.step.trimmed().isEmpty()) {
-        const std::optional<std::uint32_t> step = kilohertz(texts.step);
+        const std::optional<std::uint32_t> step = kilohertzFromText(texts.step);
         if (!step) {
             error = QStringLiteral("--step '%1' is not a step: give MHz, 1 or more (4, 2.5)").arg(texts.step);
             return std::nullopt;

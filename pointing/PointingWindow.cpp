@@ -2,6 +2,7 @@
 #include "pointing/PointingWindow.h"
 
 #include "pointing/DishAnglesView.h"
+#include "pointing/FindTab.h"
 #include "pointing/HistoryGraph.h"
 #include "geo/Location.h"
 #include "settings/Settings.h"
@@ -361,6 +362,14 @@ void PointingWindow::setSatellite(const QString &name, std::optional<double> pos
     else
         anglesView->clearSatellite();
     showAngles();
+}
+
+void PointingWindow::addFindTab(Sweep &sweep)
+{
+    if (findTab != nullptr)
+        return;
+    findTab = new FindTab(sweep, this);
+    tabs->insertTab(1, findTab, QStringLiteral("Find"));
 }
 
 void PointingWindow::showTuned(bool tuned)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class DishAnglesView;
+class FindTab;
 class HistoryGraph;
 class QComboBox;
 class QLabel;
@@ -18,6 +19,7 @@ class ReadoutSound;
 class ReceptionMonitor;
 class RemotePanel;
 class RemoteReadout;
+class Sweep;
 
 // "Orbelon: Pointing": the reception in big figures with its last two minutes,
 // where to point the dish from here, the readout sound, and the phone readout.
@@ -36,6 +38,8 @@ public:
     void setSatellite(const QString &name, std::optional<double> position);
     // The tune button says "Stop" while tuned, "Tune" otherwise.
     void showTuned(bool tuned);
+    // Adds the "Find" tab (the band sweep) after "Signal"; findTab is null before.
+    void addFindTab(Sweep &sweep);
 
     QTabWidget *tabs = nullptr;
     QLabel *lockLabel = nullptr;
@@ -63,6 +67,7 @@ public:
     QLabel *skewValue = nullptr;
     DishAnglesView *anglesView = nullptr;
     RemotePanel *remotePanel = nullptr;
+    FindTab *findTab = nullptr;
 
 signals:
     // "Tune" or "Stop" pressed: the main window's form is tuned, or the tuning stopped.

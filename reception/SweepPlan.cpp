@@ -3,6 +3,8 @@
 
 #include "reception/TuneRequest.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,6 +82,19 @@ std::uint32_t SweepPlan::steps() const
     for (const SweepBand &band : bands)
         n += band.steps();
     return n;
+}
+
+std::optional<std::uint32_t> kilohertzFromText(const QString &megahertz)
+{
+    static const QRegularExpression number(QStringLiteral("^([0-9]{1,6})(?:\\.([0-9]{1,3}))?$"));
+    const QRegularExpressionMatch m = number.match(megahertz.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::int64_t whole = m.captured(1).toLongLong();
+    const std::int64_t fraction = m.captured(2).leftJustified(3, QLatin1Char('0')).toLongLong();
+    if (whole > kMaxLofMHz)
+        return std::nullopt;
+    return std::uint32_t(whole * 1000 + fraction);
 }
 
 QString megahertzText(std::int64_t khz)

@@ -49,6 +49,10 @@ SweepPlan planSweep(const SweepRequest &request);
 // "the Ku-Band LNB" for a preset's values, else "the LNB of 9750/10600/11700 MHz".
 QString lnbDescription(std::int32_t lof1MHz, std::int32_t lof2MHz, std::uint32_t switchMHz);
 
+// A frequency or step typed in MHz ("11012.5", up to three decimals, at most
+// 100000 MHz) in kHz; nullopt for anything else.
+std::optional<std::uint32_t> kilohertzFromText(const QString &megahertz);
+
 // "10700–12750 MHz", "11012.5 MHz" (kHz in).
 QString megahertzText(std::int64_t khz);
 QString megahertzRange(std::int64_t fromKHz, std::int64_t toKHz);
