@@ -2,6 +2,8 @@
 #include "app/CommandLine.h"
 
 #include "app/LookAnglesCommand.h"
+#include "app/SweepCommand.h"
+#include "app/SweepOptions.h"
 #include "catalogue/ScanTables.h"
 #include "platform/Module.h"
 
@@ -91,7 +93,25 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
                                                "positive (41.02,28.97), or gps for the GPS receiver's place "
                                                "through gpsd. Default: the stored location."),
                                 QStringLiteral("LAT,LON|gps"));
-    parser.addOptions({help, versionOption, adapterOption, lookAngles, at});
+    const QCommandLineOption sweepOption(
+        QStringLiteral("sweep"),
+        QStringLiteral("Sweep the downlink range FROM-TO (MHz, such as 10700-12750) on the card and print "
+                       "frequency_mhz,level_dbm,strength,locked as CSV while the points arrive, without a window; "
+                       "needs --polarity. Status 1 when the card cannot sweep."),
+        QStringLiteral("FROM-TO"));
+    const QCommandLineOption polarityOption(QStringLiteral("polarity"),
+                                            QStringLiteral("With --sweep: H (horizontal) or V (vertical)."),
+                                            QStringLiteral("H|V"));
+    const QCommandLineOption stepOption(QStringLiteral("step"),
+                                        QStringLiteral("With --sweep: the step in MHz, 1 or more; 4 by default."),
+                                        QStringLiteral("MHZ"));
+    const QCommandLineOption lnbOption(
+        QStringLiteral("lnb"),
+        QStringLiteral("With --sweep: the LNB's oscillators and switch frequency in MHz; 9750,10600,11700 (Ku-Band) "
+                       "by default, 5150,5150,0 for a C-band LNB."),
+        QStringLiteral("LOF1,LOF2,SWITCH"));
+    parser.addOptions(
+        {help, versionOption, adapterOption, lookAngles, at, sweepOption, polarityOption, stepOption, lnbOption});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("orbelon") : arguments.first();
     const auto usageError = [&](const QString &message) {
@@ -123,6 +143,24 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
                                   .arg(kMaxAdapter));
         adapter_ = n;
     }
+    std::optional<SweepRequest> sweep;
+    if (parser.isSet(sweepOption)) {
+        if (!parser.isSet(polarityOption))
+            return usageError(QStringLiteral("--sweep needs --polarity H or V"));
+        if (parser.isSet(lookAngles))
+            return usageError(QStringLiteral("--sweep and --look-angles: one at a time"));
+        QString why;
+        sweep = parseSweepOptions({parser.value(sweepOption), parser.value(polarityOption), parser.value(stepOption),
+                                   parser.value(lnbOption)},
+                                  why);
+        if (!sweep)
+            return usageError(why);
+    } else {
+        for (const QCommandLineOption *option : {&polarityOption, &stepOption, &lnbOption}) {
+            if (parser.isSet(*option))
+                return usageError(QStringLiteral("--%1 goes with --sweep").arg(option->names().first()));
+        }
+    }
     if (parser.isSet(versionOption)) {
         // --look-angles checks its own values when it runs.
         if (parser.isSet(lookAngles) && !lookAnglesSatellite(parser.value(lookAngles), ScanTables::defaultFolder(), err))
@@ -140,6 +178,8 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
     }
     if (parser.isSet(lookAngles))
         return runLookAngles(parser.value(lookAngles), parser.value(at), out, err);
+    if (sweep)
+        return runSweep(*sweep, adapter_, out, err);
     if (parser.isSet(at))
         return usageError(QStringLiteral("--at goes with --look-angles"));
     return RunWindow;

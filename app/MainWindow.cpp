@@ -268,6 +268,20 @@ void MainWindow::onTuneClicked()
         ui.closeButton->setEnabled(true);
         exitAction_->setEnabled(true);
     };
+    const TuneForm form = tuneForm();
+    TTunerParams request;
+    try {
+        request = tuneRequest(form, session_.lastRequest());
+    } catch (const ConvertError &) {
+        untuned();
+        throw;
+    }
+    if (!session_.tune(request))
+        untuned();
+}
+
+TuneForm MainWindow::tuneForm() const
+{
     TuneForm form;
     form.frequency = ui.frequencyEdit->text();
     form.polarity = ui.polarityBox->currentText();
@@ -278,15 +292,25 @@ void MainWindow::onTuneClicked()
     form.lof2 = ui.lof2Edit->text();
     form.diseqcIndex = ui.diseqcBox->currentIndex();
     form.transponder = ui.transponderBox->currentText();
-    TTunerParams request;
-    try {
-        request = tuneRequest(form, session_.lastRequest());
-    } catch (const ConvertError &) {
-        untuned();
-        throw;
-    }
-    if (!session_.tune(request))
-        untuned();
+    return form;
+}
+
+QStringList MainWindow::transponderEntries() const
+{
+    QStringList entries;
+    for (int i = 0; i < ui.transponderBox->count(); ++i)
+        entries << ui.transponderBox->itemText(i);
+    return entries;
+}
+
+void MainWindow::tuneTransponder(std::uint32_t frequencyKHz, bool vertical, std::uint32_t symbolRate)
+{
+    ui.frequencyEdit->setText(QString::number(frequencyKHz));
+    ui.polarityBox->setEditText(vertical ? QStringLiteral("V") : QStringLiteral("H"));
+    ui.symbolRateEdit->setText(QString::number(symbolRate));
+    if (session_.isTuned())
+        session_.stop();
+    onTuneClicked();
 }
 
 void MainWindow::showTuned(bool tuned)

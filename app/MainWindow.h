@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/ScanTables.h"
+#include "reception/TuneRequest.h"
 #include "ui_MainWindow.h"
 
 #include <QWidget>
@@ -66,6 +67,12 @@ public:
     QString satelliteName() const;
     // The scan-table satellites listed after the built-in ones, once loaded.
     const QList<ScanTableSatellite> &scanTableSatellites() const { return scanSatellites_; }
+    // The form's fields as they stand (what Tune sends).
+    TuneForm tuneForm() const;
+    // The transponder list of the satellite chosen, as shown.
+    QStringList transponderEntries() const;
+    // Puts the transponder in the form and tunes it as Tune does (stopping first when tuned).
+    void tuneTransponder(std::uint32_t frequencyKHz, bool vertical, std::uint32_t symbolRate);
     // The transponder entry as last parsed, 8-bit.
     const std::string &selectedEntry() const { return selectedEntry_; }
 

@@ -3,15 +3,18 @@
 
 #include "app/MainWindow.h"
 #include "catalogue/ScanTableLoader.h"
+#include "catalogue/Transponder.h"
 #include "geo/SatellitePositions.h"
 #include "platform/ErrorReport.h"
 #include "platform/Sound.h"
+#include "pointing/FindTab.h"
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
 #include "readout/VoiceReadout.h"
 #include "geo/Location.h"
 #include "reception/Positioner.h"
 #include "reception/ReceptionMonitor.h"
+#include "reception/Sweep.h"
 #include "reception/TuneSession.h"
 #include "reception/TunerReading.h"
 #include "remote/RemoteReadout.h"
@@ -40,6 +43,7 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
     readoutSound_ = std::make_unique<ReadoutSound>(*monitor_, *sound_, *voice_);
     remote_ = std::make_unique<RemoteReadout>();
     scanTables_ = std::make_unique<ScanTableLoader>();
+    sweep_ = std::make_unique<Sweep>(session);
     mainWindow_ = std::make_unique<MainWindow>(session, *voice_, *scanTables_);
 
     // Every reader stops before the tuner goes, the spoken readout first.
@@ -89,6 +93,7 @@ Program::~Program()
     positioner_.reset();
     monitor_.reset();
     scanTables_.reset();
+    sweep_.reset();
     session_.reset();
 }
 
@@ -108,6 +113,13 @@ void Program::showPointingWindow()
         connect(session_.get(), &TuneSession::tunedChanged, pointingWindow_, &PointingWindow::showTuned);
         connect(pointingWindow_, &PointingWindow::tuneClicked, this,
                 [this] { ErrorReport::guard([this] { mainWindow_->onTuneClicked(); }); });
+        // The sweep goes through the form's LNB and DiSEqC; a peak is tuned as Tune does.
+        pointingWindow_->addFindTab(*sweep_);
+        pointingWindow_->findTab->setFormSource([this] { return mainWindow_->tuneForm(); });
+        connect(pointingWindow_->findTab, &FindTab::tuneRequested, this,
+                [this](std::uint32_t frequencyKHz, bool vertical, std::uint32_t symbolRate) {
+                    ErrorReport::guard([&] { mainWindow_->tuneTransponder(frequencyKHz, vertical, symbolRate); });
+                });
         onSatelliteChanged();
     }
     pointingWindow_->show();
@@ -153,4 +165,21 @@ void Program::onSatelliteChanged()
         return;
     const QString name = mainWindow_->satelliteName();
     pointingWindow_->setSatellite(name, SatellitePositions::find(name));
+    showKnownTransponders();
+}
+
+void Program::showKnownTransponders()
+{
+    if (pointingWindow_ == nullptr || pointingWindow_->findTab == nullptr)
+        return;
+    std::vector<FindTab::KnownTransponder> known;
+    for (const QString &entry : mainWindow_->transponderEntries()) {
+        const Transponder t = parseTransponder(entry.toLatin1().toStdString());
+        if (t.frequency == 0)
+            continue;
+        // Symbol rates as the form takes them: thousands below 1,000,000.
+        const std::uint32_t rate = t.symbolRate >= 1'000'000 ? t.symbolRate / 1000 : t.symbolRate;
+        known.push_back({t.frequency, t.polarity == 1, rate});
+    }
+    pointingWindow_->findTab->setSatellite(mainWindow_->satelliteName(), known);
 }

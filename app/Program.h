@@ -14,6 +14,7 @@ class ReadoutSound;
 class ReceptionMonitor;
 class RemoteReadout;
 class ScanTableLoader;
+class Sweep;
 class TuneSession;
 class VoiceReadout;
 
@@ -37,6 +38,7 @@ public:
     RemoteReadout &remote() { return *remote_; }
     ScanTableLoader &scanTables() { return *scanTables_; }
     Positioner &positioner() { return *positioner_; }
+    Sweep &sweep() { return *sweep_; }
     MainWindow &mainWindow() { return *mainWindow_; }
     // Null until first opened.
     PointingWindow *pointingWindow() const;
@@ -48,6 +50,8 @@ public:
 private:
     void onSatelliteChanged();
     void onRemoteRunning(bool running);
+    // The Find tab's marks: the transponders of the satellite chosen.
+    void showKnownTransponders();
     // No reading and no sound after this: the tuner is about to be released.
     void shutDown();
 
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<ReadoutSound> readoutSound_;
     std::unique_ptr<RemoteReadout> remote_;
     std::unique_ptr<ScanTableLoader> scanTables_;
+    std::unique_ptr<Sweep> sweep_;
     std::unique_ptr<MainWindow> mainWindow_;
     QPointer<PointingWindow> pointingWindow_;
 };

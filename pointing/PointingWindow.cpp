@@ -2,6 +2,7 @@
 #include "pointing/PointingWindow.h"
 
 #include "pointing/DishAnglesView.h"
+#include "pointing/FindTab.h"
 #include "pointing/HistoryGraph.h"
 #include "geo/Location.h"
 #include "platform/GpsReceiver.h"
@@ -451,6 +452,14 @@ void PointingWindow::showMotorTab(bool shown)
 {
     if (motorPanel != nullptr)
         tabs->setTabVisible(tabs->indexOf(motorPanel), shown);
+}
+
+void PointingWindow::addFindTab(Sweep &sweep)
+{
+    if (findTab != nullptr)
+        return;
+    findTab = new FindTab(sweep, this);
+    tabs->insertTab(1, findTab, QStringLiteral("Find"));
 }
 
 void PointingWindow::showTuned(bool tuned)

@@ -13,6 +13,7 @@ class DishAnglesView;
 class MotorPanel;
 class Positioner;
 class QCheckBox;
+class FindTab;
 class HistoryGraph;
 class QComboBox;
 class QLabel;
@@ -24,6 +25,7 @@ class ReadoutSound;
 class ReceptionMonitor;
 class RemotePanel;
 class RemoteReadout;
+class Sweep;
 
 // "Orbelon: Pointing": the reception in big figures with its last two minutes,
 // where to point the dish from here, the readout sound, and the phone readout.
@@ -44,6 +46,8 @@ public:
     void setSatellite(const QString &name, std::optional<double> position);
     // The tune button says "Stop" while tuned, "Tune" otherwise.
     void showTuned(bool tuned);
+    // Adds the "Find" tab (the band sweep) after "Signal"; findTab is null before.
+    void addFindTab(Sweep &sweep);
 
     QTabWidget *tabs = nullptr;
     QLabel *lockLabel = nullptr;
@@ -77,6 +81,7 @@ public:
     // "This dish is on a DiSEqC 1.2 motor" (motor/enabled): shows the Motor tab.
     QCheckBox *motorCheck = nullptr;
     MotorPanel *motorPanel = nullptr;
+    FindTab *findTab = nullptr;
 
 signals:
     // "Tune" or "Stop" pressed: the main window's form is tuned, or the tuning stopped.

@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pointing/FindTab.h"
+
+#include "pointing/SweepPlot.h"
+#include "reception/Sweep.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+struct Band
+{
+    const char *name;
+    std::uint32_t fromMHz;
+    std::uint32_t toMHz;
+};
+constexpr Band kBands[] = {
+    {"Ku, both bands", 10700, 12750},
+    {"Ku, low band", 10700, 11700},
+    {"Ku, high band", 11700, 12750},
+    {"C band", 3400, 4200},
+};
+
+const char *const kDiseqcNames[] = {"none",          "Simple A",      "Simple B",     "Pos A - Opt A",
+                                    "Pos B - Opt A", "Pos A - Opt B", "Pos B - Opt B"};
+
+std::optional<std::int32_t> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<std::int32_t>(value) : std::nullopt;
+}
+
+QString polarityLetter(bool vertical)
+{
+    return vertical ? QStringLiteral("V") : QStringLiteral("H");
+}
+
+} // namespace
+
+FindTab::FindTab(Sweep &sweep, QWidget *parent)
+    : QWidget(parent)
+    , sweep_(sweep)
+{
+    auto *layout = new QVBoxLayout(this);
+
+    auto *rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(new QLabel(QStringLiteral("Band:"), this));
+    bandBox = new QComboBox(this);
+    for (const Band &band : kBands)
+        bandBox->addItem(QStringLiteral("%1 (%2)").arg(QLatin1String(band.name),
+                                                       megahertzRange(band.fromMHz * 1000, band.toMHz * 1000)));
+    bandBox->addItem(QStringLiteral("Range as typed"));
+    rangeRow->addWidget(bandBox);
+    rangeRow->addSpacing(12);
+    rangeRow->addWidget(new QLabel(QStringLiteral("From:"), this));
+    fromEdit = new QLineEdit(this);
+    fromEdit->setMaximumWidth(90);
+    rangeRow->addWidget(fromEdit);
+    rangeRow->addWidget(new QLabel(QStringLiteral("to:"), this));
+    toEdit = new QLineEdit(this);
+    toEdit->setMaximumWidth(90);
+    rangeRow->addWidget(toEdit);
+    rangeRow->addWidget(new QLabel(QStringLiteral("MHz"), this));
+    rangeRow->addSpacing(12);
+    rangeRow->addWidget(new QLabel(QStringLiteral("Polarisation:"), this));
+    polarityBox = new QComboBox(this);
+    polarityBox->addItems({QStringLiteral("Horizontal"), QStringLiteral("Vertical")});
+    rangeRow->addWidget(polarityBox);
+    rangeRow->addSpacing(12);
+    rangeRow->addWidget(new QLabel(QStringLiteral("Step:"), this));
+    stepBox = new QComboBox(this);
+    stepBox->setEditable(true);
+    stepBox->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8")});
+    stepBox->setCurrentText(QStringLiteral("4"));
+    stepBox->setMaximumWidth(70);
+    rangeRow->addWidget(stepBox);
+    rangeRow->addWidget(new QLabel(QStringLiteral("MHz"), this));
+    rangeRow->addStretch(1);
+    layout->addLayout(rangeRow);
+
+    auto *runRow = new QHBoxLayout;
+    startButton = new QPushButton(QStringLiteral("Start"), this);
+    startButton->setObjectName(QStringLiteral("sweepStartButton"));
+    startButton->setMinimumWidth(100);
+    runRow->addWidget(startButton);
+    progressBar = new QProgressBar(this);
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
+    progressBar->setFormat(QStringLiteral("%v of %m steps"));
+    runRow->addWidget(progressBar, 1);
+    layout->addLayout(runRow);
+
+    lnbLabel = new QLabel(this);
+    lnbLabel->setWordWrap(true);
+    layout->addWidget(lnbLabel);
+    messageLabel = new QLabel(this);
+    messageLabel->setWordWrap(true);
+    messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(messageLabel);
+
+    plot = new SweepPlot(this);
+    QFont plotFont = plot->font();
+    plotFont.setPixelSize(13);
+    plot->setFont(plotFont);
+    layout->addWidget(plot, 1);
+
+    connect(bandBox, &QComboBox::currentIndexChanged, this, &FindTab::onBandChosen);
+    connect(polarityBox, &QComboBox::currentIndexChanged, this, [this] { showMarks(); });
+    connect(startButton, &QPushButton::clicked, this, &FindTab::onStartClicked);
+    connect(plot, &SweepPlot::peakClicked, this, &FindTab::onPeakClicked);
+    for (QLineEdit *edit : {fromEdit, toEdit}) {
+        connect(edit, &QLineEdit::textEdited, this, [this] { bandBox->setCurrentIndex(bandBox->count() - 1); });
+        connect(edit, &QLineEdit::returnPressed, this, &FindTab::onStartClicked);
+    }
+
+    connect(&sweep_, &Sweep::pointsAdded, this,
+            [this](std::size_t from, std::size_t count) { plot->appendPoints(sweep_.points().data() + from, count); });
+    connect(&sweep_, &Sweep::progress, this, [this](std::size_t measured, std::size_t total) {
+        progressBar->setRange(0, int(total));
+        progressBar->setValue(int(measured));
+    });
+    connect(&sweep_, &Sweep::runningChanged, this, &FindTab::showRunning);
+    connect(&sweep_, &Sweep::finished, this, [this] {
+        const std::vector<SweepPeak> &peaks = plot->peaks();
+        if (peaks.empty()) {
+            say(QStringLiteral("Swept: no peak stands out of the noise floor. Check the LNB's supply and cable, "
+                               "the polarisation, and where the dish points."));
+            return;
+        }
+        QStringList at;
+        for (const SweepPeak &peak : peaks)
+            at << SweepPlot::peakLabel(peak);
+        say(QStringLiteral("Swept: %1 %2 at %3 MHz. Click one to tune it.")
+                .arg(peaks.size())
+                .arg(peaks.size() == 1 ? QStringLiteral("peak") : QStringLiteral("peaks"))
+                .arg(at.join(QStringLiteral(", "))));
+    });
+    connect(&sweep_, &Sweep::failed, this, [this](const QString &why) { say(why, true); });
+
+    bandBox->setCurrentIndex(0);
+    onBandChosen(0);
+    showRunning(sweep_.isRunning());
+    showLnb();
+}
+
+void FindTab::setFormSource(std::function<TuneForm()> source)
+{
+    formSource_ = std::move(source);
+    showLnb();
+}
+
+void FindTab::setSatellite(const QString &name, const std::vector<KnownTransponder> &transponders)
+{
+    satellite_ = name;
+    known_ = transponders;
+    showMarks();
+    showLnb();
+}
+
+void FindTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The form may have changed while the tab was hidden.
+    showLnb();
+}
+
+void FindTab::onBandChosen(int index)
+{
+    if (index < 0 || index >= int(std::size(kBands)))
+        return;
+    fromEdit->setText(QString::number(kBands[index].fromMHz));
+    toEdit->setText(QString::number(kBands[index].toMHz));
+    if (!sweep_.isRunning() && plot->points().empty())
+        plot->setRange(kBands[index].fromMHz * 1000, kBands[index].toMHz * 1000);
+}
+
+void FindTab::showMarks()
+{
+    // While a sweep runs or is shown, its own polarisation.
+    const bool vertical =
+        plot->points().empty() && !sweep_.isRunning() ? polarityBox->currentIndex() == 1 : sweptVertical_;
+    std::vector<std::uint32_t> marks;
+    for (const KnownTransponder &t : known_) {
+        if (t.vertical == vertical)
+            marks.push_back(t.frequencyKHz);
+    }
+    plot->setMarks(marks);
+}
+
+void FindTab::showLnb()
+{
+    if (!formSource_) {
+        lnbLabel->setText(QStringLiteral("LNB: the main window's form is not connected."));
+        return;
+    }
+    const TuneForm form = formSource_();
+    const auto lof1 = wholeNumber(form.lof1);
+    const auto lof2 = wholeNumber(form.lof2);
+    const auto lofSwitch = wholeNumber(form.lofSwitch);
+    const QString diseqc = form.diseqcIndex >= 0 && form.diseqcIndex < int(std::size(kDiseqcNames))
+                               ? QLatin1String(kDiseqcNames[form.diseqcIndex])
+                               : QStringLiteral("none");
+    QString text;
+    if (lof1 && lof2 && lofSwitch && *lofSwitch >= 0)
+        text = QStringLiteral("Through %1 (LOF1 %2, LOF2 %3, switch %4 MHz), DiSEqC %5: as in the main window.")
+                   .arg(lnbDescription(*lof1, *lof2, std::uint32_t(*lofSwitch)))
+                   .arg(*lof1)
+                   .arg(*lof2)
+                   .arg(*lofSwitch)
+                   .arg(diseqc);
+    else
+        text = QStringLiteral("The main window's LNB fields are not whole numbers of MHz: set the LNB there.");
+    if (!satellite_.isEmpty()) {
+        text += QLatin1Char(' ')
+                + (known_.empty() ? QStringLiteral("%1 has no known transponders to mark.").arg(satellite_)
+                                  : QStringLiteral("Ticks: the known transponders of %1.").arg(satellite_));
+    }
+    lnbLabel->setText(text);
+}
+
+void FindTab::say(const QString &text, bool problem)
+{
+    messageLabel->setText(text);
+    messageLabel->setStyleSheet(problem ? QStringLiteral("color: #c62828;") : QString());
+}
+
+void FindTab::showRunning(bool running)
+{
+    startButton->setText(running ? QStringLiteral("Cancel") : QStringLiteral("Start"));
+    for (QWidget *w : {static_cast<QWidget *>(bandBox), static_cast<QWidget *>(fromEdit), static_cast<QWidget *>(toEdit),
+                       static_cast<QWidget *>(polarityBox), static_cast<QWidget *>(stepBox)})
+        w->setEnabled(!running);
+}
+
+void FindTab::onStartClicked()
+{
+    if (sweep_.isRunning()) {
+        sweep_.cancel();
+        say(QStringLiteral("Cancelled after %1 steps.").arg(sweep_.points().size()));
+        return;
+    }
+    SweepRequest request;
+    const std::optional<std::uint32_t> from = kilohertzFromText(fromEdit->text());
+    const std::optional<std::uint32_t> to = kilohertzFromText(toEdit->text());
+    const std::optional<std::uint32_t> step = kilohertzFromText(stepBox->currentText());
+    if (!from) {
+        say(QStringLiteral("From: '%1' is not a frequency in MHz.").arg(fromEdit->text()), true);
+        return;
+    }
+    if (!to) {
+        say(QStringLiteral("To: '%1' is not a frequency in MHz.").arg(toEdit->text()), true);
+        return;
+    }
+    if (!step) {
+        say(QStringLiteral("Step: '%1' is not a step in MHz.").arg(stepBox->currentText()), true);
+        return;
+    }
+    request.fromKHz = *from;
+    request.toKHz = *to;
+    request.stepKHz = *step;
+    request.vertical = polarityBox->currentIndex() == 1;
+    if (formSource_) {
+        const TuneForm form = formSource_();
+        const auto lof1 = wholeNumber(form.lof1);
+        const auto lof2 = wholeNumber(form.lof2);
+        const auto lofSwitch = wholeNumber(form.lofSwitch);
+        if (!lof1 || !lof2 || !lofSwitch || *lofSwitch < 0) {
+            say(QStringLiteral("The main window's LNB fields are not whole numbers of MHz: set the LNB there."), true);
+            return;
+        }
+        request.lof1MHz = *lof1;
+        request.lof2MHz = *lof2;
+        request.switchMHz = std::uint32_t(*lofSwitch);
+        request.diseqc = form.diseqcIndex >= 0 && form.diseqcIndex <= 6 ? form.diseqcIndex : 0;
+    }
+    showLnb();
+    QString why;
+    // The plot keeps the last sweep when this one cannot start.
+    const SweepPlan plan = planSweep(request);
+    if (!plan.ok()) {
+        say(plan.problem, true);
+        return;
+    }
+    if (!sweep_.start(request, &why)) {
+        say(why, true);
+        return;
+    }
+    sweptVertical_ = request.vertical;
+    plot->clear();
+    plot->setRange(request.fromKHz, plan.bands.back().toKHz);
+    showMarks();
+    say(QStringLiteral("Sweeping %1 %2 in steps of %3%4…")
+            .arg(megahertzRange(request.fromKHz, plan.bands.back().toKHz),
+                 request.vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"),
+                 megahertzText(request.stepKHz),
+                 plan.bands.size() > 1 ? QStringLiteral(", low band then high band") : QString()));
+}
+
+FindTab::TuneChoice FindTab::tuneChoice(const SweepPeak &peak, bool vertical, const std::vector<KnownTransponder> &known)
+{
+    TuneChoice choice;
+    choice.vertical = vertical;
+    std::uint32_t nearest = 0;
+    for (const KnownTransponder &t : known) {
+        if (t.vertical != vertical || t.frequencyKHz < peak.fromKHz || t.frequencyKHz > peak.toKHz)
+            continue;
+        const std::uint32_t apart =
+            t.frequencyKHz > peak.centreKHz ? t.frequencyKHz - peak.centreKHz : peak.centreKHz - t.frequencyKHz;
+        if (!choice.known || apart < nearest) {
+            choice.known = true;
+            choice.frequencyKHz = t.frequencyKHz;
+            choice.symbolRate = t.symbolRate;
+            nearest = apart;
+        }
+    }
+    if (choice.known)
+        return choice;
+    choice.frequencyKHz = (peak.centreKHz + 500) / 1000 * 1000;
+    // The plateau is about 1.35 times the symbol rate wide.
+    const double estimate = double(peak.toKHz - peak.fromKHz) / 1.35;
+    choice.symbolRate = TypicalSymbolRates[0];
+    for (const std::uint32_t rate : TypicalSymbolRates) {
+        if (std::abs(double(rate) - estimate) < std::abs(double(choice.symbolRate) - estimate))
+            choice.symbolRate = rate;
+    }
+    return choice;
+}
+
+void FindTab::onPeakClicked(const SweepPeak &peak)
+{
+    if (sweep_.isRunning()) {
+        say(QStringLiteral("Let the sweep end, or cancel it, before tuning a peak."), true);
+        return;
+    }
+    const TuneChoice choice = tuneChoice(peak, sweptVertical_, known_);
+    const QString what = QStringLiteral("%1 %2, %3 kS/s")
+                             .arg(megahertzText(choice.frequencyKHz), polarityLetter(choice.vertical))
+                             .arg(choice.symbolRate);
+    if (choice.known)
+        say(QStringLiteral("Tuning %1: the known transponder of %2 under the peak at %3 MHz.")
+                .arg(what, satellite_, SweepPlot::peakLabel(peak)));
+    else
+        say(QStringLiteral("Tuning %1: no known transponder under the peak, so its centre and the typical symbol "
+                           "rate nearest its width (%2 MHz); the card locks only if the rate is right.")
+                .arg(what, megahertzText(peak.toKHz - peak.fromKHz).chopped(4)));
+    emit tuneRequested(choice.frequencyKHz, choice.vertical, choice.symbolRate);
+}

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reception/Sweep.h"
+
+#include "reception/TuneSession.h"
+
+Sweep::Sweep(TuneSession &session, QObject *parent)
+    : QObject(parent)
+    , session_(session)
+{
+    timer_.setInterval(PollMs);
+    connect(&timer_, &QTimer::timeout, this, &Sweep::poll);
+    // A tune by the user ends the job, and the card ends its sweep at a tune.
+    connect(&session_, &TuneSession::cardJobChanged, this, [this](bool running) {
+        if (!running && running_) {
+            stopRunning();
+            emit failed(QStringLiteral("The sweep ended: the card was tuned meanwhile."));
+        }
+    });
+    connect(&session_, &TuneSession::aboutToRelease, this, [this] {
+        if (running_) {
+            stopRunning();
+            emit failed(QStringLiteral("The sweep ended: the card was released."));
+        }
+    });
+}
+
+Sweep::~Sweep()
+{
+    cancel();
+}
+
+bool Sweep::start(const SweepRequest &request, QString *whyNot)
+{
+    const auto refuse = [whyNot](const QString &why) {
+        if (whyNot)
+            *whyNot = why;
+        return false;
+    };
+    if (running_)
+        return refuse(QStringLiteral("A sweep is running already."));
+    SweepPlan plan = planSweep(request);
+    if (!plan.ok())
+        return refuse(plan.problem);
+    if (!session_.isBound())
+        return refuse(QStringLiteral("No card is ready (see the log at start-up)."));
+    if (!session_.tuner().hasSweep())
+        return refuse(QStringLiteral("This card's library cannot sweep."));
+    QString busy;
+    if (!session_.beginCardJob(QLatin1String(JobName), &busy))
+        return refuse(QStringLiteral("No sweep: %1.").arg(busy));
+
+    request_ = request;
+    plan_ = std::move(plan);
+    points_.clear();
+    points_.reserve(plan_.steps());
+    band_ = 0;
+    running_ = true;
+    if (!startBand()) {
+        running_ = false;
+        session_.endCardJob();
+        return refuse(QStringLiteral("The card refused the sweep of %1.")
+                          .arg(megahertzRange(plan_.bands.front().fromKHz, plan_.bands.front().toKHz)));
+    }
+    timer_.start();
+    emit started();
+    emit runningChanged(true);
+    emit progress(0, plan_.steps());
+    return true;
+}
+
+bool Sweep::startBand()
+{
+    const SweepBand &band = plan_.bands[band_];
+    TTunerParams lnb{};
+    lnb.LOF = band.lofKHz;
+    lnb.LOFSwitch = request_.switchMHz;
+    lnb.Polarity = request_.vertical ? 1 : 0;
+    lnb.DiSEqC = request_.diseqc;
+    takenInBand_ = 0;
+    return session_.tuner().startSweep(lnb, band.fromKHz, band.toKHz, band.stepKHz);
+}
+
+void Sweep::poll()
+{
+    if (!running_)
+        return;
+    bool done = false;
+    const std::vector<OrbSweepPoint> read = session_.tuner().readSweep(done);
+    const std::size_t first = points_.size();
+    const std::size_t expected = plan_.bands[band_].steps();
+    for (std::size_t i = takenInBand_; i < read.size() && i < expected; ++i) {
+        const OrbSweepPoint &p = read[i];
+        SweepPoint point;
+        point.frequencyKHz = p.frequency_khz;
+        if (p.level_mdbm != ORB_NOT_REPORTED_I32)
+            point.levelDbm = p.level_mdbm / 1000.0;
+        point.strength = p.strength;
+        point.locked = (p.status & SKY_STATUS_LOCK) != 0;
+        points_.push_back(point);
+    }
+    takenInBand_ = std::max(takenInBand_, std::min(read.size(), expected));
+    if (points_.size() > first) {
+        emit pointsAdded(first, points_.size() - first);
+        emit progress(points_.size(), plan_.steps());
+    }
+    if (!done)
+        return;
+    if (takenInBand_ < expected) {
+        stopRunning();
+        emit failed(
+            QStringLiteral("The card ended the sweep at %1 of %2 steps.").arg(points_.size()).arg(plan_.steps()));
+        return;
+    }
+    if (band_ + 1 < plan_.bands.size()) {
+        ++band_;
+        if (!startBand()) {
+            const SweepBand &band = plan_.bands[band_];
+            stopRunning();
+            emit failed(
+                QStringLiteral("The card refused the sweep of %1.").arg(megahertzRange(band.fromKHz, band.toKHz)));
+        }
+        return;
+    }
+    stopRunning();
+    emit finished();
+}
+
+void Sweep::cancel()
+{
+    if (running_)
+        stopRunning();
+}
+
+void Sweep::stopRunning()
+{
+    timer_.stop();
+    running_ = false;
+    // The transponder tuned before is tuned again (which also ends the card's sweep).
+    if (session_.hasCardJob() && session_.cardJob() == QLatin1String(JobName))
+        session_.endCardJob();
+    emit runningChanged(false);
+}

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "reception/SweepPlan.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstddef>
+#include <vector>
+
+class TuneSession;
+
+// A band sweep on the card as a card job of the tune session: the readouts
+// pause while it runs and the transponder tuned before is tuned again after.
+// A range across the LNB's switch frequency runs as two sweeps, low band then
+// high band, their points in one series by frequency. Reads the library's
+// points every PollMs on the user-interface thread (the library measures on
+// its own thread) and hands on the new ones.
+class Sweep final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int PollMs = 50;
+    static constexpr auto JobName = "Band sweep";
+
+    explicit Sweep(TuneSession &session, QObject *parent = nullptr);
+    ~Sweep() override;
+
+    // Starts the sweep; false with the reason in whyNot (and nothing started)
+    // for a range the card cannot sweep through the LNB, a card that cannot
+    // sweep, no card, or a card busy with another job.
+    bool start(const SweepRequest &request, QString *whyNot = nullptr);
+    // Ends the sweep where it is (the points so far stay); no finished().
+    void cancel();
+    bool isRunning() const { return running_; }
+
+    const SweepRequest &request() const { return request_; }
+    const SweepPlan &plan() const { return plan_; }
+    // Every point of the sweep so far, by frequency.
+    const std::vector<SweepPoint> &points() const { return points_; }
+
+    // Polls now rather than at the next tick (tests and benchmarks).
+    void poll();
+
+signals:
+    void started();
+    // points()[from, from + count) are new.
+    void pointsAdded(std::size_t from, std::size_t count);
+    void progress(std::size_t measured, std::size_t total);
+    void finished();
+    // The card refused or dropped the sweep, or a tune ended it.
+    void failed(const QString &why);
+    void runningChanged(bool running);
+
+private:
+    bool startBand();
+    void stopRunning();
+
+    TuneSession &session_;
+    QTimer timer_;
+    SweepRequest request_;
+    SweepPlan plan_;
+    std::vector<SweepPoint> points_;
+    std::size_t band_ = 0;
+    std::size_t takenInBand_ = 0;
+    bool running_ = false;
+};

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reception/SweepPlan.h"
+
+#include "reception/TuneRequest.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t kMinStepKHz = 1000;
+constexpr std::uint32_t kMaxSteps = 4096;
+// Beyond any LNB; keeps the oscillator in kHz within the card's 32 bits.
+constexpr std::int32_t kMaxLofMHz = 100000;
+
+std::int64_t intermediateKHz(std::int64_t frequencyKHz, std::int64_t lofKHz)
+{
+    return frequencyKHz > lofKHz ? frequencyKHz - lofKHz : lofKHz - frequencyKHz;
+}
+
+// The part of [from, to] whose intermediate frequency the tuner takes, or none.
+std::optional<std::pair<std::int64_t, std::int64_t>> receivablePart(std::int64_t from, std::int64_t to,
+                                                                    std::int64_t lof, std::int64_t step)
+{
+    std::optional<std::pair<std::int64_t, std::int64_t>> part;
+    // Above the oscillator and below it (a C-band LNB mixes from above).
+    for (const auto &[low, high] : {std::pair{lof + kMinIntermediateKhz, lof + kMaxIntermediateKhz},
+                                    std::pair{lof - kMaxIntermediateKhz, lof - kMinIntermediateKhz}}) {
+        // Steps on the grid from `from` only.
+        const std::int64_t first = from + (std::max<std::int64_t>(low - from, 0) + step - 1) / step * step;
+        const std::int64_t last =
+            std::min(to, high) < from ? from - 1 : from + (std::min(to, high) - from) / step * step;
+        if (first <= last)
+            part =
+                part ? std::pair{std::min(part->first, first), std::max(part->second, last)} : std::pair{first, last};
+    }
+    return part;
+}
+
+QString bandProblem(const SweepRequest &request, const SweepBand &band, bool split)
+{
+    const std::int64_t lof = std::int64_t{band.lofKHz};
+    bool allTaken = true;
+    for (const std::int64_t f : {std::int64_t{band.fromKHz}, std::int64_t{band.toKHz}}) {
+        const std::int64_t i = intermediateKHz(f, lof);
+        allTaken = allTaken && i >= kMinIntermediateKhz && i <= kMaxIntermediateKhz;
+    }
+    // The oscillator inside the band gives intermediate frequencies near 0 between its ends.
+    if (lof > std::int64_t{band.fromKHz} && lof < std::int64_t{band.toKHz})
+        allTaken = false;
+    if (allTaken)
+        return {};
+    const QString lnb = lnbDescription(request.lof1MHz, request.lof2MHz, request.switchMHz);
+    const QString which = split ? (band.high ? QStringLiteral(" (its high band, oscillator %1)")
+                                             : QStringLiteral(" (its low band, oscillator %1)"))
+                                      .arg(megahertzText(lof))
+                                : QStringLiteral(" (oscillator %1)").arg(megahertzText(lof));
+    const QString tunerRange = megahertzRange(kMinIntermediateKhz, kMaxIntermediateKhz);
+    const auto part = receivablePart(band.fromKHz, band.toKHz, lof, request.stepKHz);
+    // The range as asked for where the band ends with it.
+    const std::uint32_t shownTo = !split || band.high ? request.toKHz : band.toKHz;
+    if (!part)
+        return QStringLiteral("%1 through %2%3 gives no intermediate frequency the tuner can take (it takes %4).")
+            .arg(megahertzRange(band.fromKHz, shownTo), lnb, which, tunerRange);
+    return QStringLiteral("%1 through %2%3 reaches the tuner only at %4 (intermediate frequencies of %5): "
+                          "sweep that part, or choose the LNB that fits.")
+        .arg(megahertzRange(band.fromKHz, shownTo), lnb, which, megahertzRange(part->first, part->second), tunerRange);
+}
+
+} // namespace
+
+std::uint32_t SweepBand::steps() const
+{
+    return toKHz < fromKHz || stepKHz == 0 ? 0 : std::uint32_t((std::uint64_t{toKHz} - fromKHz) / stepKHz + 1);
+}
+
+std::uint32_t SweepPlan::steps() const
+{
+    std::uint32_t n = 0;
+    for (const SweepBand &band : bands)
+        n += band.steps();
+    return n;
+}
+
+std::optional<std::uint32_t> kilohertzFromText(const QString &megahertz)
+{
+    static const QRegularExpression number(QStringLiteral("^([0-9]{1,6})(?:\\.([0-9]{1,3}))?$"));
+    const QRegularExpressionMatch m = number.match(megahertz.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::int64_t whole = m.captured(1).toLongLong();
+    const std::int64_t fraction = m.captured(2).leftJustified(3, QLatin1Char('0')).toLongLong();
+    if (whole > kMaxLofMHz)
+        return std::nullopt;
+    return std::uint32_t(whole * 1000 + fraction);
+}
+
+QString megahertzText(std::int64_t khz)
+{
+    QString text = QString::number(khz / 1000);
+    if (const std::int64_t rest = (khz < 0 ? -khz : khz) % 1000; rest != 0) {
+        if (khz < 0 && khz > -1000)
+            text = QStringLiteral("-0");
+        QString fraction = QString::number(rest).rightJustified(3, QLatin1Char('0'));
+        while (fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+        text += QLatin1Char('.') + fraction;
+    }
+    return text + QStringLiteral(" MHz");
+}
+
+QString megahertzRange(std::int64_t fromKHz, std::int64_t toKHz)
+{
+    QString from = megahertzText(fromKHz);
+    from.chop(4); // " MHz"
+    return from + QChar(u'\u2013') + megahertzText(toKHz);
+}
+
+QString lnbDescription(std::int32_t lof1MHz, std::int32_t lof2MHz, std::uint32_t switchMHz)
+{
+    for (const LnbPreset &preset : lnbPresets) {
+        if (QString::number(lof1MHz) == QLatin1String(preset.lof1)
+            && QString::number(lof2MHz) == QLatin1String(preset.lof2)
+            && QString::number(switchMHz) == QLatin1String(preset.lofSwitch))
+            return QStringLiteral("the %1 LNB").arg(QLatin1String(preset.name));
+    }
+    return QStringLiteral("the LNB of LOF1 %1, LOF2 %2, switch %3 MHz").arg(lof1MHz).arg(lof2MHz).arg(switchMHz);
+}
+
+SweepPlan planSweep(const SweepRequest &request)
+{
+    SweepPlan plan;
+    if (request.stepKHz < kMinStepKHz) {
+        plan.problem = QStringLiteral("A step of %1 is below the smallest the card takes, 1 MHz.")
+                           .arg(megahertzText(request.stepKHz));
+        return plan;
+    }
+    if (request.toKHz < request.fromKHz) {
+        plan.problem = QStringLiteral("The range %1 ends below where it starts: give the lower frequency first.")
+                           .arg(megahertzRange(request.fromKHz, request.toKHz));
+        return plan;
+    }
+    for (const std::int32_t lof : {request.lof1MHz, request.lof2MHz}) {
+        if (lof < 0 || lof > kMaxLofMHz) {
+            plan.problem =
+                QStringLiteral("An LNB oscillator of %1 MHz is not one: give 0 to %2 MHz.").arg(lof).arg(kMaxLofMHz);
+            return plan;
+        }
+    }
+    const std::uint64_t last = (std::uint64_t{request.toKHz} - request.fromKHz) / request.stepKHz;
+    const auto at = [&](std::uint64_t k) { return std::uint32_t(request.fromKHz + k * request.stepKHz); };
+    // The band of each step as a tune decides it: low below the switch frequency.
+    const auto isLow = [&](std::uint64_t k) { return at(k) / 1000u < request.switchMHz; };
+    std::uint64_t firstHigh = 0;
+    if (request.switchMHz > 0) {
+        const std::uint64_t switchKHz = std::uint64_t{request.switchMHz} * 1000;
+        firstHigh = switchKHz <= request.fromKHz
+                        ? 0
+                        : std::min(last + 1, (switchKHz - request.fromKHz + request.stepKHz - 1) / request.stepKHz);
+        while (firstHigh <= last && isLow(firstHigh))
+            ++firstHigh;
+    }
+    if (firstHigh > 0)
+        plan.bands.push_back({at(0), at(firstHigh - 1), request.stepKHz, request.lof1MHz * 1000, false});
+    if (firstHigh <= last)
+        plan.bands.push_back({at(firstHigh), at(last), request.stepKHz, request.lof2MHz * 1000, true});
+
+    const bool split = plan.bands.size() > 1;
+    for (const SweepBand &band : plan.bands) {
+        const std::uint64_t steps = (std::uint64_t{band.toKHz} - band.fromKHz) / request.stepKHz + 1;
+        if (steps > kMaxSteps) {
+            const std::uint64_t span = std::uint64_t{band.toKHz} - band.fromKHz;
+            const std::uint64_t least = (span + (kMaxSteps - 1) * 1000 - 1) / ((kMaxSteps - 1) * 1000);
+            plan.problem = QStringLiteral("%1 in steps of %2 is %3 steps; a sweep takes at most %4%5: take a step "
+                                          "of %6 MHz or more, or a narrower range.")
+                               .arg(megahertzRange(band.fromKHz, band.toKHz), megahertzText(request.stepKHz))
+                               .arg(steps)
+                               .arg(kMaxSteps)
+                               .arg(split ? QStringLiteral(" in each band") : QString())
+                               .arg(least);
+            plan.bands.clear();
+            return plan;
+        }
+    }
+    for (const SweepBand &band : plan.bands) {
+        if (QString why = bandProblem(request, band, split); !why.isEmpty()) {
+            plan.problem = why;
+            plan.bands.clear();
+            return plan;
+        }
+    }
+    return plan;
+}
+
+std::vector<SweepPeak> findPeaks(const std::vector<SweepPoint> &points, double thresholdDb)
+{
+    std::vector<double> levels;
+    for (const SweepPoint &p : points) {
+        if (p.levelDbm)
+            levels.push_back(*p.levelDbm);
+    }
+    std::vector<SweepPeak> peaks;
+    if (levels.empty())
+        return peaks;
+    const auto floorAt = levels.begin() + std::ptrdiff_t(levels.size() / 5);
+    std::nth_element(levels.begin(), floorAt, levels.end());
+    const double floor = *floorAt;
+
+    std::optional<SweepPeak> run;
+    const auto close = [&] {
+        if (run) {
+            run->centreKHz = run->fromKHz + (run->toKHz - run->fromKHz) / 2;
+            peaks.push_back(*run);
+            run.reset();
+        }
+    };
+    for (const SweepPoint &p : points) {
+        if (!p.levelDbm || *p.levelDbm < floor + thresholdDb) {
+            close();
+            continue;
+        }
+        if (!run)
+            run = SweepPeak{0, p.frequencyKHz, p.frequencyKHz, *p.levelDbm};
+        run->toKHz = p.frequencyKHz;
+        run->levelDbm = std::max(run->levelDbm, *p.levelDbm);
+    }
+    close();
+    return peaks;
+}

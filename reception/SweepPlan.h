@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What a band sweep covers and through which LNB. Downlink frequencies and
+// steps in kHz; the LNB in whole MHz, as the form's LNB fields and the card's
+// LOFSwitch hold them.
+struct SweepRequest
+{
+    static constexpr std::uint32_t kDefaultStepKHz = 4000;
+
+    std::uint32_t fromKHz = 0;
+    std::uint32_t toKHz = 0;
+    std::uint32_t stepKHz = kDefaultStepKHz;
+    std::int32_t lof1MHz = 9750;  // below the switch frequency
+    std::int32_t lof2MHz = 10600; // at and above it, and the only one when the switch is 0
+    std::uint32_t switchMHz = 11700;
+    bool vertical = false;
+    std::int32_t diseqc = 0; // 0..6, as the form's DiSEqC box
+};
+
+// One sweep the card runs: a single band, so a single oscillator.
+struct SweepBand
+{
+    std::uint32_t fromKHz = 0;
+    std::uint32_t toKHz = 0; // the last step, not beyond
+    std::uint32_t stepKHz = SweepRequest::kDefaultStepKHz;
+    std::int32_t lofKHz = 0;
+    bool high = false;
+    std::uint32_t steps() const;
+};
+
+// The sweeps for a request, low band first, on one grid of steps from
+// fromKHz; or why it cannot be swept (bands empty).
+struct SweepPlan
+{
+    std::vector<SweepBand> bands;
+    QString problem;
+    bool ok() const { return problem.isEmpty(); }
+    std::uint32_t steps() const;
+};
+SweepPlan planSweep(const SweepRequest &request);
+
+// "the Ku-Band LNB" for a preset's values, else "the LNB of 9750/10600/11700 MHz".
+QString lnbDescription(std::int32_t lof1MHz, std::int32_t lof2MHz, std::uint32_t switchMHz);
+
+// A frequency or step typed in MHz ("11012.5", up to three decimals, at most
+// 100000 MHz) in kHz; nullopt for anything else.
+std::optional<std::uint32_t> kilohertzFromText(const QString &megahertz);
+
+// "10700–12750 MHz", "11012.5 MHz" (kHz in).
+QString megahertzText(std::int64_t khz);
+QString megahertzRange(std::int64_t fromKHz, std::int64_t toKHz);
+
+// One measured step in the program's terms.
+struct SweepPoint
+{
+    std::uint32_t frequencyKHz = 0;
+    std::optional<double> levelDbm; // not reported by the card, or outside what the tuner takes
+    std::uint32_t strength = 0;     // percent
+    bool locked = false;
+};
+
+// A run of steps standing out of the noise floor: a transponder's plateau.
+struct SweepPeak
+{
+    std::uint32_t centreKHz = 0;
+    std::uint32_t fromKHz = 0;
+    std::uint32_t toKHz = 0;
+    double levelDbm = 0; // the highest step of the run
+};
+
+// The plateaus of a series ordered by frequency: maximal runs of steps at
+// least thresholdDb above the floor (the series' 20th percentile of level).
+// Steps without a level break a run. The centre is the run's middle.
+inline constexpr double kPeakThresholdDb = 4.0;
+std::vector<SweepPeak> findPeaks(const std::vector<SweepPoint> &points, double thresholdDb = kPeakThresholdDb);

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Pointing window's Find tab: its messages for input it cannot sweep, and a
+// sweep on the simulated card's sky (the dish at 23.5E over the fixture tables)
+// drawn as it arrives, the known transponders ticked, a click on a peak asking
+// to tune it.
+#include "pointing/FindTab.h"
+#include "pointing/SweepPlot.h"
+#include "reception/Sweep.h"
+#include "reception/TuneSession.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TuneForm lnbForm(const char *lof1, const char *lofSwitch, const char *lof2)
+{
+    TuneForm form;
+    form.lof1 = QString::fromLatin1(lof1);
+    form.lofSwitch = QString::fromLatin1(lofSwitch);
+    form.lof2 = QString::fromLatin1(lof2);
+    form.diseqcIndex = 0;
+    return form;
+}
+
+// Astra 23.5E's fixture table, as the main window lists it.
+std::vector<FindTab::KnownTransponder> astra235()
+{
+    return {
+        {10'758'000, true, 22000}, {11'052'000, false, 22000}, {11'515'000, false, 27500}, {12'525'000, true, 27500}};
+}
+
+class FindTabTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("ORBELON_SIM_DISH", "23.5E", 1);
+        setenv("ORBELON_SIM_SKY", ORBELON_SIM_SKY_FIXTURE, 1);
+        tab.resize(900, 560);
+        tab.setFormSource([this] { return form; });
+        tab.setSatellite(QStringLiteral("Astra 23.5E"), astra235());
+    }
+    void TearDown() override { session.release(); }
+
+    void start(const char *from, const char *to, const char *step = "4")
+    {
+        tab.bandBox->setCurrentIndex(tab.bandBox->count() - 1);
+        tab.fromEdit->setText(QString::fromLatin1(from));
+        tab.toEdit->setText(QString::fromLatin1(to));
+        tab.stepBox->setCurrentText(QString::fromLatin1(step));
+        QTest::mouseClick(tab.startButton, Qt::LeftButton);
+    }
+
+    TuneForm form = lnbForm("9750", "11700", "10600");
+    TuneSession session;
+    Sweep sweep{session};
+    FindTab tab{sweep};
+};
+
+} // namespace
+
+TEST_F(FindTabTest, InputItCannotSweepIsSaidInTheTabAndNothingStarts)
+{
+    ASSERT_TRUE(session.bind());
+    QSignalSpy started(&sweep, &Sweep::started);
+    const auto said = [&] { return tab.messageLabel->text(); };
+
+    start("10700", "abc");
+    EXPECT_EQ(said(), QStringLiteral("To: 'abc' is not a frequency in MHz."));
+    start("10700", "12750", "fast");
+    EXPECT_EQ(said(), QStringLiteral("Step: 'fast' is not a step in MHz."));
+    start("10700", "12750", "0.5");
+    EXPECT_EQ(said(), QStringLiteral("A step of 0.5 MHz is below the smallest the card takes, 1 MHz."));
+    start("12750", "10700");
+    EXPECT_TRUE(said().contains(QStringLiteral("ends below where it starts"))) << said().toStdString();
+    start("3000", "11000", "1");
+    EXPECT_TRUE(said().contains(QStringLiteral("a sweep takes at most 4096"))) << said().toStdString();
+    form = lnbForm("5150", "0", "5150");
+    start("10700", "12750");
+    EXPECT_EQ(said(), QStringLiteral("10700–12750 MHz through the C-Band LNB (oscillator 5150 MHz) gives no "
+                                     "intermediate frequency the tuner can take (it takes 950–2150 MHz)."));
+    form = lnbForm("9750", "x", "10600");
+    start("10700", "12750");
+    EXPECT_TRUE(said().startsWith(QStringLiteral("The main window's LNB fields are not whole numbers")));
+    EXPECT_EQ(started.size(), 0);
+    EXPECT_FALSE(session.hasCardJob());
+    EXPECT_EQ(tab.startButton->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(tab.plot->points().empty());
+    // Said in the tab's colour for problems.
+    EXPECT_TRUE(tab.messageLabel->styleSheet().contains(QStringLiteral("#c62828")));
+}
+
+TEST_F(FindTabTest, WithoutACardTheTabSaysSo)
+{
+    start("10700", "12750");
+    EXPECT_EQ(tab.messageLabel->text(), QStringLiteral("No card is ready (see the log at start-up)."));
+}
+
+TEST_F(FindTabTest, TheLnbAndTheSatellitesMarksAreShown)
+{
+    EXPECT_EQ(tab.lnbLabel->text(),
+              QStringLiteral("Through the Ku-Band LNB (LOF1 9750, LOF2 10600, switch 11700 MHz), DiSEqC none: as in "
+                             "the main window. Ticks: the known transponders of Astra 23.5E."));
+    // Horizontal first: 23.5E's two horizontal transponders.
+    EXPECT_EQ(tab.plot->marks(), (std::vector<std::uint32_t>{11'052'000, 11'515'000}));
+    tab.polarityBox->setCurrentIndex(1);
+    EXPECT_EQ(tab.plot->marks(), (std::vector<std::uint32_t>{10'758'000, 12'525'000}));
+    tab.setSatellite(QStringLiteral("Nowhere 1.0W"), {});
+    EXPECT_TRUE(tab.plot->marks().empty());
+    EXPECT_TRUE(tab.lnbLabel->text().endsWith(QStringLiteral("Nowhere 1.0W has no known transponders to mark.")));
+}
+
+TEST_F(FindTabTest, ASweepIsDrawnAsItArrivesAndAClickOnAPeakAsksToTuneIt)
+{
+    ASSERT_TRUE(session.bind());
+    tab.show();
+    tab.polarityBox->setCurrentIndex(1);
+    QSignalSpy finished(&sweep, &Sweep::finished);
+    QSignalSpy added(&sweep, &Sweep::pointsAdded);
+    start("10700", "12750", "2");
+    ASSERT_TRUE(sweep.isRunning()) << tab.messageLabel->text().toStdString();
+    EXPECT_EQ(tab.startButton->text(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(tab.fromEdit->isEnabled());
+    ASSERT_TRUE(added.wait(5000));
+    // The plot has what has come, no more and no less.
+    EXPECT_EQ(tab.plot->points().size(), sweep.points().size());
+    EXPECT_LT(tab.plot->points().size(), 1026u);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(tab.plot->points().size(), 1026u);
+    EXPECT_EQ(tab.progressBar->value(), 1026);
+    EXPECT_EQ(tab.startButton->text(), QStringLiteral("Start"));
+    EXPECT_EQ(tab.plot->marks(), (std::vector<std::uint32_t>{10'758'000, 12'525'000}));
+
+    // 23.5E's vertical transponders, one in each band.
+    ASSERT_EQ(tab.plot->peaks().size(), 2u);
+    EXPECT_NEAR(tab.plot->peaks()[0].centreKHz, 10'758'000.0, 2000);
+    EXPECT_NEAR(tab.plot->peaks()[1].centreKHz, 12'525'000.0, 2000);
+    EXPECT_TRUE(tab.messageLabel->text().startsWith(QStringLiteral("Swept: 2 peaks at ")))
+        << tab.messageLabel->text().toStdString();
+
+    QSignalSpy tune(&tab, &FindTab::tuneRequested);
+    QTest::mouseClick(tab.plot, Qt::LeftButton, {},
+                      QPoint(tab.plot->xFor(12'530'000), tab.plot->plotRect().center().y()));
+    ASSERT_EQ(tune.size(), 1);
+    EXPECT_EQ(tune.at(0).at(0).value<std::uint32_t>(), 12'525'000u);
+    EXPECT_TRUE(tune.at(0).at(1).toBool());
+    EXPECT_EQ(tune.at(0).at(2).value<std::uint32_t>(), 27500u);
+    EXPECT_EQ(tab.messageLabel->text(),
+              QStringLiteral("Tuning 12525 MHz V, 27500 kS/s: the known transponder of Astra 23.5E under the peak at "
+                             "%1 MHz.")
+                  .arg(SweepPlot::peakLabel(tab.plot->peaks()[1])));
+}
+
+TEST_F(FindTabTest, APeakMatchingNoKnownTransponderIsTunedAtItsCentreWithATypicalRate)
+{
+    SweepPeak peak;
+    peak.fromKHz = 11'497'000;
+    peak.toKHz = 11'533'600;
+    peak.centreKHz = 11'515'300;
+    // The horizontal 11515 under it, not the vertical one nearby.
+    const FindTab::TuneChoice known =
+        FindTab::tuneChoice(peak, false, {{11'520'000, true, 30000}, {11'515'000, false, 27500}});
+    EXPECT_TRUE(known.known);
+    EXPECT_EQ(known.frequencyKHz, 11'515'000u);
+    EXPECT_EQ(known.symbolRate, 27500u);
+    // 36.6 MHz wide: 27.1 MS/s, the nearest typical rate 27500.
+    const FindTab::TuneChoice guessed = FindTab::tuneChoice(peak, true, {{11'515'000, false, 27500}});
+    EXPECT_FALSE(guessed.known);
+    EXPECT_EQ(guessed.frequencyKHz, 11'515'000u);
+    EXPECT_TRUE(guessed.vertical);
+    EXPECT_EQ(guessed.symbolRate, 27500u);
+    peak.toKHz = peak.fromKHz + 29'700; // 22 MS/s wide
+    EXPECT_EQ(FindTab::tuneChoice(peak, true, {}).symbolRate, 22000u);
+}
