@@ -57,6 +57,7 @@ public:
     void readSignal(std::uint8_t &strength, std::uint8_t &quality);
     bool readReception(OrbReception &reception) const { return tuner_.readReception(reception); }
     bool readNetwork(OrbNetwork &network) const { return tuner_.readNetwork(network); }
+    bool readStatus(std::uint32_t &status) const { return tuner_.readStatus(status); }
 
     TunerLibrary &tuner() { return tuner_; }
     const TunerLibrary &tuner() const { return tuner_; }

@@ -186,6 +186,17 @@ void TunerLibrary::readSignal(std::uint8_t &strength, std::uint8_t &quality)
     quality = qualityFromBer(performInfo_.BER);
 }
 
+bool TunerLibrary::readStatus(std::uint32_t &status) const
+{
+    if (entry_.getStatus == nullptr)
+        return false;
+    std::uint32_t bits = 0;
+    if (entry_.getStatus(handle_, &bits) != 0)
+        return false;
+    status = bits;
+    return true;
+}
+
 bool TunerLibrary::readReception(OrbReception &reception) const
 {
     if (entry_.getReception == nullptr)

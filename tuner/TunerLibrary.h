@@ -73,6 +73,9 @@ public:
     bool hasExtension() const { return entry_.getReception != nullptr; }
     bool readReception(OrbReception &reception) const;
     bool readNetwork(OrbNetwork &network) const;
+    // The lock bits (SKY_STATUS_*) by the ten entry points' own status call, for
+    // a library without the extension. False when it fails.
+    bool readStatus(std::uint32_t &status) const;
 
     // The band sweep and the DiSEqC command of our own libraries (each optional).
     // Both return at once; the library does the work on its own thread.

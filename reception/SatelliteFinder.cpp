@@ -1,0 +1,468 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reception/SatelliteFinder.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Transponder.h"
+#include "classic/Convert.h"
+#include "geo/SatellitePositions.h"
+#include "reception/TuneSession.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+double apart(double a, double b)
+{
+    return std::abs(std::remainder(a - b, 360.0));
+}
+
+std::uint32_t symbolsPerSecond(const Transponder &t)
+{
+    // Entries write thousands (27500) or units (27500000).
+    return t.symbolRate < 1'000'000 ? t.symbolRate * 1000u : t.symbolRate;
+}
+
+QString dB(double value, const char *unit)
+{
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(unit));
+}
+
+} // namespace
+
+namespace {
+
+struct Slot
+{
+    SatelliteFinder::Candidate candidate;
+    QStringList names; // every source's name for it
+    bool fromScanTable = false;
+};
+
+QList<Slot> slotsNear(double centre, double reach, const QList<ScanTableSatellite> &scanTables, const StringTable &table)
+{
+    QList<Slot> slotList;
+    const auto slotAt = [&slotList](double position) -> Slot * {
+        for (Slot &s : slotList)
+            if (apart(s.candidate.position, position) < SatelliteFinder::kSameSlotDegrees)
+                return &s;
+        return nullptr;
+    };
+    const auto near = [centre, reach](double position) { return apart(position, centre) <= reach + 1e-9; };
+
+    // The scan tables first: their names and transponders win over the catalogue's.
+    for (const ScanTableSatellite &s : scanTables) {
+        if (!near(s.position))
+            continue;
+        const QStringList entries = s.entries();
+        if (Slot *slot = slotAt(s.position)) {
+            for (const QString &e : entries)
+                if (!slot->candidate.entries.contains(e))
+                    slot->candidate.entries << e;
+            slot->names << s.name << s.fileName;
+            continue;
+        }
+        slotList.append({{s.name, s.position, entries}, {s.name, s.fileName}, true});
+    }
+    for (std::int32_t base = 1000;; base += 1000) {
+        const QString name = Catalogue::entry(base, 0, table);
+        if (name.isEmpty())
+            break;
+        const std::optional<double> position = SatellitePositions::builtInPosition(name);
+        if (!position || !near(*position))
+            continue;
+        QStringList entries;
+        std::int32_t count = 0;
+        try {
+            count = strToInt(Catalogue::entry(base, 1, table));
+        } catch (const ConvertError &) {
+            count = 0;
+        }
+        for (std::int32_t i = 0; i < count; ++i)
+            entries << Catalogue::entry(base, 2 + i, table);
+        entries.removeAll(QString());
+        if (Slot *slot = slotAt(*position)) {
+            if (slot->candidate.entries.isEmpty())
+                slot->candidate.entries = entries;
+            slot->names << name;
+            continue;
+        }
+        slotList.append({{name, *position, entries}, {name}, false});
+    }
+    std::stable_sort(slotList.begin(), slotList.end(), [centre](const Slot &a, const Slot &b) {
+        return apart(a.candidate.position, centre) < apart(b.candidate.position, centre);
+    });
+    return slotList;
+}
+
+} // namespace
+
+QList<SatelliteFinder::Candidate> SatelliteFinder::satellitesNear(double centre, double reach,
+                                                                  const QList<ScanTableSatellite> &scanTables,
+                                                                  const StringTable &table)
+{
+    QList<Candidate> list;
+    for (const Slot &s : slotsNear(centre, reach, scanTables, table))
+        if (!s.candidate.entries.isEmpty())
+            list << s.candidate;
+    return list;
+}
+
+QList<SatelliteFinder::Candidate> SatelliteFinder::candidates(const QString &chosenName, double chosenPosition,
+                                                              const QList<ScanTableSatellite> &scanTables,
+                                                              const StringTable &table)
+{
+    QList<Candidate> list;
+    std::optional<Candidate> chosen;
+    for (const Slot &s : slotsNear(chosenPosition, kNeighbourDegrees, scanTables, table)) {
+        if (!chosen && apart(s.candidate.position, chosenPosition) < kSameSlotDegrees) {
+            chosen = s.candidate;
+            // Named as chosen where that is one of its names; for a scan table's
+            // file name ("Astra-19.2E", no blank) its display name stands.
+            for (const QString &n : s.names)
+                if (n.compare(chosenName.trimmed(), Qt::CaseInsensitive) == 0 && n.contains(QLatin1Char(' ')))
+                    chosen->name = n;
+            continue;
+        }
+        if (!s.candidate.entries.isEmpty())
+            list << s.candidate;
+    }
+    if (!chosen) {
+        const QString name = chosenName.trimmed();
+        chosen = Candidate{name.isEmpty() ? SatellitePositions::format(chosenPosition) : name, chosenPosition, {}};
+    }
+    list.prepend(*chosen);
+    return list;
+}
+
+QStringList SatelliteFinder::strongest(const QStringList &entries, int count)
+{
+    struct Entry
+    {
+        QString text;
+        Transponder transponder;
+        std::uint32_t rate = 0;
+    };
+    QList<Entry> all;
+    for (const QString &e : entries) {
+        const Transponder t = parseTransponder(e.toLatin1().toStdString());
+        if (t.frequency == 0 || t.symbolRate == 0)
+            continue;
+        all.append({e, t, symbolsPerSecond(t)});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Entry &a, const Entry &b) { return a.rate > b.rate; });
+
+    QList<Entry> picked;
+    const auto take = [&picked, count](const Entry &e) {
+        if (picked.size() >= count)
+            return;
+        for (const Entry &p : picked)
+            if (p.transponder.frequency == e.transponder.frequency && p.transponder.polarity == e.transponder.polarity)
+                return;
+        picked.append(e);
+    };
+    // The widest of each polarisation, widest first, then the rest by width.
+    QList<std::int32_t> polarities;
+    for (const Entry &e : all) {
+        if (!polarities.contains(e.transponder.polarity)) {
+            polarities << e.transponder.polarity;
+            take(e);
+        }
+    }
+    for (const Entry &e : all)
+        take(e);
+    std::stable_sort(picked.begin(), picked.end(), [](const Entry &a, const Entry &b) { return a.rate > b.rate; });
+    QStringList texts;
+    for (const Entry &e : picked)
+        texts << e.text;
+    return texts;
+}
+
+SatelliteFinder::Answer SatelliteFinder::decide(const QList<Result> &results, bool networkReported)
+{
+    Answer answer;
+    // The networks' word first: the position most transponders' NIT gave.
+    QMap<int, int> votes; // tenths of a degree -> transponders
+    for (const Result &r : results)
+        if (r.nitPosition)
+            ++votes[int(std::lround(*r.nitPosition * 10))];
+    if (!votes.isEmpty()) {
+        int best = votes.firstKey();
+        for (auto it = votes.cbegin(); it != votes.cend(); ++it)
+            if (it.value() > votes[best])
+                best = it.key();
+        const double position = best / 10.0;
+        answer.found = true;
+        answer.position = position;
+        answer.name = SatellitePositions::format(position);
+        for (const Result &r : results) {
+            if (apart(r.position, position) < kSameSlotDegrees) {
+                answer.name = r.name;
+                answer.position = r.position;
+                break;
+            }
+        }
+        answer.reason =
+            QStringLiteral("The network gives its orbital position as %1.").arg(SatellitePositions::format(position));
+        return answer;
+    }
+
+    const Result *best = nullptr;
+    for (const Result &r : results) {
+        if (r.locked == 0)
+            continue;
+        if (best == nullptr || r.locked > best->locked
+            || (r.locked == best->locked && r.bestCnrDb.value_or(-1e9) > best->bestCnrDb.value_or(-1e9)))
+            best = &r;
+    }
+    const QString how = networkReported
+                            ? QStringLiteral("no network gave an orbital position, so ")
+                            : QStringLiteral("this card's library reports no network, so decided by lock alone: ");
+    if (best == nullptr) {
+        int tried = 0;
+        for (const Result &r : results)
+            tried += r.tried;
+        answer.reason = tried == 0 ? QStringLiteral("No transponder could be tried.")
+                                   : QStringLiteral("None of the %1 transponders tried locked.").arg(tried);
+        if (!networkReported)
+            answer.reason += QStringLiteral(" (This card's library reports no network: only locks were looked for.)");
+        return answer;
+    }
+    answer.found = true;
+    answer.name = best->name;
+    answer.position = best->position;
+    QString reason = how + QStringLiteral("by lock: %1 of %2 transponders locked").arg(best->locked).arg(best->tried);
+    if (best->bestCnrDb)
+        reason += QStringLiteral(", best C/N %1").arg(dB(*best->bestCnrDb, "dB"));
+    reason += QLatin1Char('.');
+    reason[0] = reason[0].toUpper();
+    answer.reason = reason;
+    return answer;
+}
+
+SatelliteFinder::SatelliteFinder(TuneSession &session, QObject *parent)
+    : QObject(parent)
+    , session_(session)
+{
+    lnb_.lof1 = QLatin1String(lnbPresets[0].lof1);
+    lnb_.lofSwitch = QLatin1String(lnbPresets[0].lofSwitch);
+    lnb_.lof2 = QLatin1String(lnbPresets[0].lof2);
+    lnb_.diseqcIndex = 0;
+    connect(&timer_, &QTimer::timeout, this, &SatelliteFinder::poll);
+    // A user's tune or the release takes the card away.
+    connect(&session_, &TuneSession::cardJobChanged, this, [this](bool running) {
+        if (running_ && !running) {
+            Answer answer;
+            answer.cancelled = true;
+            answer.reason = QStringLiteral("Stopped: the card was tuned by hand or released.");
+            stop(answer);
+        }
+    });
+}
+
+SatelliteFinder::~SatelliteFinder()
+{
+    if (running_)
+        cancel();
+}
+
+bool SatelliteFinder::start(const QList<Candidate> &candidates, QString *whyNot)
+{
+    const auto refuse = [whyNot](const QString &why) {
+        if (whyNot)
+            *whyNot = why;
+        return false;
+    };
+    if (running_)
+        return refuse(QStringLiteral("an identification is already running"));
+    if (candidates.isEmpty())
+        return refuse(QStringLiteral("no satellite to try"));
+
+    QList<Probe> probes;
+    QList<Result> results;
+    for (qsizetype c = 0; c < candidates.size(); ++c) {
+        const Candidate &candidate = candidates[c];
+        Result result;
+        result.name = candidate.name;
+        result.position = candidate.position;
+        QStringList receivable;
+        QList<TTunerParams> requests;
+        QString problem;
+        for (const QString &entry : candidate.entries) {
+            const Transponder t = parseTransponder(entry.toLatin1().toStdString());
+            TuneForm form = lnb_;
+            form.frequency = QString::number(t.frequency);
+            form.polarity = t.polarity == 1 ? QStringLiteral("V") : QStringLiteral("H");
+            form.symbolRate = QString::number(t.symbolRate);
+            form.fecIndex = 5; // Auto: the code rate in the lists is not always right
+            form.transponder = entry;
+            TTunerParams request;
+            try {
+                request = tuneRequest(form, session_.lastRequest());
+            } catch (const ConvertError &e) {
+                return refuse(QStringLiteral("the LNB's fields are not numbers: %1").arg(e.message()));
+            }
+            if (const QString p = intermediateFrequencyProblem(request); !p.isEmpty()) {
+                if (problem.isEmpty())
+                    problem = p;
+                continue;
+            }
+            receivable << entry;
+            requests << request;
+        }
+        const QStringList chosen = strongest(receivable);
+        for (const QString &entry : chosen)
+            probes.append({int(c), entry, requests[receivable.indexOf(entry)]});
+        if (candidate.entries.isEmpty())
+            result.note = QStringLiteral("no known transponders");
+        else if (receivable.isEmpty())
+            result.note = QStringLiteral("none of its transponders reaches the tuner through this LNB: ") + problem;
+        else if (receivable.size() < candidate.entries.size() && chosen.size() < kTranspondersPerSatellite)
+            result.note = QStringLiteral("%1 of its transponders skipped: %2")
+                              .arg(candidate.entries.size() - receivable.size())
+                              .arg(problem);
+        results << result;
+    }
+
+    QString why;
+    if (!session_.beginCardJob(QStringLiteral("Identification"), &why))
+        return refuse(why);
+    probes_ = probes;
+    results_ = results;
+    next_ = 0;
+    reported_ = 0;
+    running_ = true;
+    extension_ = session_.tuner().hasExtension();
+    phase_ = Phase::Begin;
+    timer_.start(0);
+    return true;
+}
+
+void SatelliteFinder::cancel()
+{
+    if (!running_)
+        return;
+    Answer answer;
+    answer.cancelled = true;
+    answer.reason = QStringLiteral("Cancelled.");
+    stop(answer);
+}
+
+void SatelliteFinder::tuneNext()
+{
+    while (next_ < probes_.size()) {
+        const Probe &probe = probes_[next_];
+        finishCandidatesUpTo(probe.candidate);
+        const Result &result = results_[probe.candidate];
+        emit progress(int(next_), int(probes_.size()), QStringLiteral("%1: %2").arg(result.name, probe.entry));
+        if (!running_)
+            return; // a receiver cancelled
+        if (session_.tuneForJob(probe.request)) {
+            phase_ = Phase::Lock;
+            cnr_.reset();
+            level_.reset();
+            elapsed_.start();
+            timer_.start(kPollMs);
+            return;
+        }
+        Result &r = results_[probe.candidate];
+        ++r.tried;
+        if (!r.note.isEmpty())
+            r.note += QStringLiteral("; ");
+        r.note += QStringLiteral("the card refused %1").arg(probe.entry);
+        ++next_;
+    }
+    finishCandidatesUpTo(int(results_.size()));
+    if (!running_)
+        return;
+    const Answer answer = decide(results_, extension_);
+    stop(answer);
+}
+
+void SatelliteFinder::poll()
+{
+    if (!running_)
+        return;
+    if (phase_ == Phase::Begin) {
+        timer_.stop();
+        tuneNext();
+        return;
+    }
+    if (phase_ == Phase::Network) {
+        OrbNetwork network{};
+        const bool read = session_.readNetwork(network);
+        if (read && network.state == ORB_NETWORK_COMPLETE) {
+            if (network.orbital_position != ORB_NOT_REPORTED_I32)
+                results_[probes_[next_].candidate].nitPosition = network.orbital_position / 10.0;
+            probeDone(true, cnr_, level_);
+        } else if (!read || network.state == ORB_NETWORK_NOTHING || elapsed_.elapsed() >= kNetworkMs) {
+            probeDone(true, cnr_, level_);
+        }
+        return;
+    }
+
+    std::uint32_t status = 0;
+    if (extension_) {
+        OrbReception reception{};
+        if (session_.readReception(reception)) {
+            status = reception.status;
+            if (reception.level_mdbm != ORB_NOT_REPORTED_I32)
+                level_ = reception.level_mdbm / 1000.0;
+            if (reception.cnr_mdb != ORB_NOT_REPORTED_I32)
+                cnr_ = reception.cnr_mdb / 1000.0;
+        }
+    } else {
+        session_.readStatus(status);
+    }
+    if (status & SKY_STATUS_LOCK) {
+        // One network's word decides; after it, a lock is all that is asked.
+        bool networkKnown = false;
+        for (const Result &r : results_)
+            networkKnown = networkKnown || r.nitPosition.has_value();
+        if (extension_ && !networkKnown) {
+            phase_ = Phase::Network;
+            elapsed_.start();
+            return;
+        }
+        probeDone(true, cnr_, level_);
+        return;
+    }
+    const bool signal = status & (SKY_STATUS_SIGNAL | SKY_STATUS_CARRIER);
+    if (elapsed_.elapsed() >= kLockMs || (!signal && elapsed_.elapsed() >= kNoSignalMs))
+        probeDone(false, std::nullopt, level_);
+}
+
+void SatelliteFinder::probeDone(bool locked, std::optional<double> cnrDb, std::optional<double> levelDbm)
+{
+    timer_.stop();
+    Result &r = results_[probes_[next_].candidate];
+    ++r.tried;
+    if (locked) {
+        ++r.locked;
+        if (cnrDb && (!r.bestCnrDb || *cnrDb > *r.bestCnrDb))
+            r.bestCnrDb = cnrDb;
+    }
+    if (levelDbm && (!r.bestLevelDbm || *levelDbm > *r.bestLevelDbm))
+        r.bestLevelDbm = levelDbm;
+    ++next_;
+    tuneNext();
+}
+
+void SatelliteFinder::finishCandidatesUpTo(int candidate)
+{
+    while (running_ && reported_ < candidate && reported_ < results_.size())
+        emit candidateTried(results_[reported_++]);
+}
+
+void SatelliteFinder::stop(Answer answer)
+{
+    timer_.stop();
+    running_ = false;
+    probes_.clear();
+    if (session_.hasCardJob() && session_.cardJob() == QLatin1String("Identification"))
+        session_.endCardJob();
+    emit finished(answer);
+}

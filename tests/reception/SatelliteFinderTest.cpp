@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "catalogue/ScanTables.h"
+#include "catalogue/Transponder.h"
+#include "classic/StringTable.h"
+#include "reception/SatelliteFinder.h"
+#include "reception/TuneSession.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Which satellite the dish sees: the candidates, the choice of transponders and
+// the decision on their own; the whole identification on the simulated card's
+// sky (the fixture tables tests/skydll/sky: Astra 19.2E, 23.5E, 28.2E), and on
+// a library without the extension.
+
+namespace {
+
+using Result = SatelliteFinder::Result;
+
+const StringTable kNoCatalogue{std::span<const StringTable::Entry>{}};
+
+QList<ScanTableSatellite> fixtureSky()
+{
+    return ScanTables::load(QStringLiteral(ORBELON_SKY_FIXTURE)).satellites;
+}
+
+const SatelliteFinder::Candidate *named(const QList<SatelliteFinder::Candidate> &list, const QString &name)
+{
+    for (const auto &c : list)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+TEST(SatelliteFinderCandidates, TheChosenFirstThenNeighboursWithin12DegreesNearestFirst)
+{
+    const QList<ScanTableSatellite> sky = fixtureSky();
+    ASSERT_EQ(sky.size(), 3);
+    const auto list = SatelliteFinder::candidates(QStringLiteral("Astra 19.2E"), 19.2, sky);
+    ASSERT_FALSE(list.isEmpty());
+    EXPECT_EQ(list.first().name, QStringLiteral("Astra 19.2E"));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        EXPECT_LE(std::abs(list[i].position - 19.2), SatelliteFinder::kNeighbourDegrees) << list[i].name.toStdString();
+        EXPECT_FALSE(list[i].entries.isEmpty()) << list[i].name.toStdString();
+        if (i > 1) {
+            EXPECT_LE(std::abs(list[i - 1].position - 19.2), std::abs(list[i].position - 19.2));
+        }
+    }
+    // Built-in neighbours (Hotbird at 13E, Arabsat at 26E) and the tables' 23.5E and 28.2E.
+    EXPECT_NE(named(list, QStringLiteral("Hotbird 1-5")), nullptr);
+    EXPECT_NE(named(list, QStringLiteral("Astra 23.5E")), nullptr);
+    EXPECT_NE(named(list, QStringLiteral("Astra 28.2E")), nullptr);
+    // 12.2 degrees away, and far away.
+    EXPECT_EQ(named(list, QStringLiteral("Eutelsat W3A")), nullptr);
+    EXPECT_EQ(named(list, QStringLiteral("Turksat 1C")), nullptr);
+}
+
+TEST(SatelliteFinderCandidates, OneSlotFromBothSourcesOnceWithTheScanTablesTransponders)
+{
+    const QList<ScanTableSatellite> sky = fixtureSky();
+    const auto list = SatelliteFinder::candidates(QStringLiteral("Astra 19.2E"), 19.2, sky);
+    int at192 = 0;
+    for (const auto &c : list)
+        at192 += std::abs(c.position - 19.2) < 0.01;
+    EXPECT_EQ(at192, 1);
+    EXPECT_EQ(named(list, QStringLiteral("Astra 1A-H, 2C")), nullptr);
+    for (const ScanTableSatellite &s : sky) {
+        if (s.name == QStringLiteral("Astra 19.2E")) {
+            EXPECT_EQ(list.first().entries, s.entries());
+        }
+    }
+
+    // Chosen by its built-in name, the slot keeps that name.
+    const auto byBuiltIn = SatelliteFinder::candidates(QStringLiteral("Astra 1A-H, 2C"), 19.2, sky);
+    EXPECT_EQ(byBuiltIn.first().name, QStringLiteral("Astra 1A-H, 2C"));
+    EXPECT_EQ(byBuiltIn.first().entries, list.first().entries);
+}
+
+TEST(SatelliteFinderCandidates, AChosenSatelliteWithoutTranspondersIsStillTried)
+{
+    const auto list = SatelliteFinder::candidates(QStringLiteral("50.0E"), 50.0, fixtureSky(), kNoCatalogue);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().name, QStringLiteral("50.0E"));
+    EXPECT_TRUE(list.first().entries.isEmpty());
+}
+
+TEST(SatelliteFinderStrongest, TheWidestOfEachPolarisationFirstThenTheWidest)
+{
+    const QStringList entries{
+        QStringLiteral("10744,H,22000,56"), QStringLiteral("10758,V,5000,34"),  QStringLiteral("11362,H,27500,23"),
+        QStringLiteral("11538,V,22000,56"), QStringLiteral("12188,H,30000,34"), QStringLiteral("12600,H,27500,34"),
+        QStringLiteral("12700,V,1000,34"),
+    };
+    const QStringList picked = SatelliteFinder::strongest(entries, 3);
+    EXPECT_EQ(picked, (QStringList{QStringLiteral("12188,H,30000,34"), QStringLiteral("11362,H,27500,23"),
+                                   QStringLiteral("11538,V,22000,56")}));
+    // Two: one of each polarisation even though two horizontals are wider.
+    EXPECT_EQ(SatelliteFinder::strongest(entries, 2),
+              (QStringList{QStringLiteral("12188,H,30000,34"), QStringLiteral("11538,V,22000,56")}));
+    // Symbol rates in units and in thousands compare as the same figure.
+    EXPECT_EQ(SatelliteFinder::strongest({QStringLiteral("11000000,H,22000000"), QStringLiteral("11100,V,27500")}, 1),
+              QStringList{QStringLiteral("11100,V,27500")});
+    EXPECT_TRUE(SatelliteFinder::strongest({}, 3).isEmpty());
+}
+
+Result result(const char *name, double position, int tried, int locked, std::optional<double> cnr = {},
+              std::optional<double> nit = {})
+{
+    Result r;
+    r.name = QString::fromLatin1(name);
+    r.position = position;
+    r.tried = tried;
+    r.locked = locked;
+    r.bestCnrDb = cnr;
+    r.nitPosition = nit;
+    return r;
+}
+
+TEST(SatelliteFinderDecide, TheNetworksPositionWinsOverTheMostLocks)
+{
+    // A transponder of 19.2E's list locked to a neighbour at nearly the same
+    // frequency: the NIT says where the dish really looks.
+    const auto answer = SatelliteFinder::decide(
+        {result("Astra 19.2E", 19.2, 3, 3, 12.0), result("Astra 23.5E", 23.5, 3, 1, 5.0, 23.5)}, true);
+    EXPECT_TRUE(answer.found);
+    EXPECT_EQ(answer.name, QStringLiteral("Astra 23.5E"));
+    EXPECT_DOUBLE_EQ(answer.position, 23.5);
+    EXPECT_TRUE(answer.reason.contains(u"network")) << answer.reason.toStdString();
+
+    // A position no candidate holds is named by the position.
+    const auto elsewhere = SatelliteFinder::decide({result("Astra 19.2E", 19.2, 3, 1, 9.0, 31.5)}, true);
+    EXPECT_TRUE(elsewhere.found);
+    EXPECT_EQ(elsewhere.name, QStringLiteral("31.5°E"));
+}
+
+TEST(SatelliteFinderDecide, WithoutANetworkTheMostLocksThenTheBestCarrierToNoise)
+{
+    const auto byLocks = SatelliteFinder::decide(
+        {result("A", 19.2, 3, 1, 13.0), result("B", 23.5, 3, 2, 6.0), result("C", 28.2, 3, 0)}, true);
+    EXPECT_EQ(byLocks.name, QStringLiteral("B"));
+    EXPECT_TRUE(byLocks.reason.contains(u"2 of 3 transponders locked")) << byLocks.reason.toStdString();
+
+    const auto byCnr = SatelliteFinder::decide({result("A", 19.2, 3, 2, 7.0), result("B", 23.5, 3, 2, 9.5)}, false);
+    EXPECT_EQ(byCnr.name, QStringLiteral("B"));
+    EXPECT_TRUE(byCnr.reason.contains(u"decided by lock alone")) << byCnr.reason.toStdString();
+
+    const auto none = SatelliteFinder::decide({result("A", 19.2, 3, 0), result("B", 23.5, 2, 0)}, true);
+    EXPECT_FALSE(none.found);
+    EXPECT_EQ(none.reason, QStringLiteral("None of the 5 transponders tried locked."));
+}
+
+// The whole identification against a real tuner library the search path leads to.
+class FinderOnCard : public ::testing::Test
+{
+protected:
+    void TearDown() override { session.release(); }
+
+    // Runs to the end; the results as they came.
+    SatelliteFinder::Answer run(SatelliteFinder &finder, const QList<SatelliteFinder::Candidate> &candidates)
+    {
+        QSignalSpy done(&finder, &SatelliteFinder::finished);
+        QObject::connect(&finder, &SatelliteFinder::candidateTried, &finder,
+                         [this](const Result &r) { results.append(r); });
+        QString why;
+        EXPECT_TRUE(finder.start(candidates, &why)) << why.toStdString();
+        EXPECT_TRUE(session.hasCardJob());
+        // A bound for a hung test, not a measure of speed (bench/ has that).
+        EXPECT_TRUE(done.wait(120000));
+        EXPECT_FALSE(finder.isRunning());
+        return done.isEmpty() ? SatelliteFinder::Answer{} : done.first().first().value<SatelliteFinder::Answer>();
+    }
+
+    const Result *resultAt(double position) const
+    {
+        for (const Result &r : results)
+            if (std::abs(r.position - position) < 0.01)
+                return &r;
+        return nullptr;
+    }
+
+    TuneSession session;
+    QList<Result> results;
+};
+
+class FinderOnSimulatedSky : public FinderOnCard
+{
+protected:
+    void bindWithDishAt(const char *dish)
+    {
+        setenv("ORBELON_SIM_DISH", dish, 1);
+        setenv("ORBELON_SIM_SKY", ORBELON_SKY_FIXTURE, 1);
+        ASSERT_TRUE(session.bind());
+        ASSERT_TRUE(session.tuner().hasExtension());
+    }
+};
+
+TEST_F(FinderOnSimulatedSky, TheDishAt235WithAstra192ChosenAnswers235ByItsNetwork)
+{
+    bindWithDishAt("23.5E");
+    // The user had a transponder tuned: it is tuned again after.
+    TTunerParams before{};
+    before.Frequency = 11'538'000;
+    before.LOF = 9'750'000;
+    before.LOFSwitch = 11'700;
+    before.SymbolRate = 22'000;
+    before.FEC = 6;
+    before.Polarity = 1;
+    ASSERT_TRUE(session.tune(before));
+    QSignalSpy tuned(&session, &TuneSession::tunedChanged);
+
+    SatelliteFinder finder(session);
+    const auto candidates =
+        SatelliteFinder::candidates(QStringLiteral("Astra 19.2E"), 19.2, fixtureSky(), kNoCatalogue);
+    ASSERT_EQ(candidates.size(), 3);
+    const auto answer = run(finder, candidates);
+
+    EXPECT_TRUE(answer.found);
+    EXPECT_EQ(answer.name, QStringLiteral("Astra 23.5E"));
+    EXPECT_DOUBLE_EQ(answer.position, 23.5);
+    EXPECT_TRUE(answer.reason.contains(u"network")) << answer.reason.toStdString();
+
+    ASSERT_EQ(results.size(), 3);
+    EXPECT_EQ(results.first().name, QStringLiteral("Astra 19.2E"));
+    const Result *seen = resultAt(23.5);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->tried, SatelliteFinder::kTranspondersPerSatellite);
+    EXPECT_EQ(seen->locked, seen->tried);
+    ASSERT_TRUE(seen->nitPosition.has_value());
+    EXPECT_DOUBLE_EQ(*seen->nitPosition, 23.5);
+    ASSERT_TRUE(seen->bestCnrDb.has_value());
+    EXPECT_NEAR(*seen->bestCnrDb, 14.0, 0.01); // on boresight
+    for (double other : {19.2, 28.2}) {
+        const Result *r = resultAt(other);
+        ASSERT_NE(r, nullptr);
+        EXPECT_GT(r->tried, 0);
+        EXPECT_EQ(r->locked, 0);
+        EXPECT_FALSE(r->nitPosition.has_value());
+    }
+
+    // The card is given back and the user's transponder tuned again.
+    EXPECT_FALSE(session.hasCardJob());
+    EXPECT_TRUE(session.isTuned());
+    EXPECT_EQ(session.lastRequest().Frequency, before.Frequency);
+    ASSERT_FALSE(tuned.isEmpty());
+    EXPECT_TRUE(tuned.last().first().toBool());
+}
+
+TEST_F(FinderOnSimulatedSky, TheDishBetweenSatellitesAnswersNone)
+{
+    bindWithDishAt("21.0E");
+    SatelliteFinder finder(session);
+    const auto answer =
+        run(finder, SatelliteFinder::candidates(QStringLiteral("Astra 19.2E"), 19.2, fixtureSky(), kNoCatalogue));
+    EXPECT_FALSE(answer.found);
+    EXPECT_FALSE(answer.cancelled);
+    EXPECT_TRUE(answer.reason.startsWith(u"None of the")) << answer.reason.toStdString();
+    ASSERT_EQ(results.size(), 3);
+    for (const Result &r : results) {
+        EXPECT_EQ(r.locked, 0) << r.name.toStdString();
+        EXPECT_GT(r.tried, 0) << r.name.toStdString();
+    }
+    // Half-way off 19.2E the carrier is still there, too weak to lock.
+    ASSERT_NE(resultAt(19.2), nullptr);
+    ASSERT_TRUE(resultAt(19.2)->bestLevelDbm.has_value());
+    EXPECT_GT(*resultAt(19.2)->bestLevelDbm, -70.0);
+    EXPECT_FALSE(session.hasCardJob());
+    EXPECT_FALSE(session.isTuned()); // nothing was tuned before
+}
+
+TEST_F(FinderOnSimulatedSky, CancelStopsAndGivesTheCardBack)
+{
+    bindWithDishAt("23.5E");
+    SatelliteFinder finder(session);
+    QSignalSpy done(&finder, &SatelliteFinder::finished);
+    int steps = 0;
+    QObject::connect(&finder, &SatelliteFinder::progress, &finder, [&](int, int, const QString &) {
+        if (++steps == 2)
+            finder.cancel();
+    });
+    ASSERT_TRUE(
+        finder.start(SatelliteFinder::candidates(QStringLiteral("Astra 19.2E"), 19.2, fixtureSky(), kNoCatalogue)));
+    EXPECT_TRUE(done.isEmpty()); // the first step comes from the event loop
+    ASSERT_TRUE(done.wait(60000));
+    ASSERT_EQ(done.size(), 1);
+    const auto answer = done.first().first().value<SatelliteFinder::Answer>();
+    EXPECT_TRUE(answer.cancelled);
+    EXPECT_FALSE(answer.found);
+    EXPECT_FALSE(finder.isRunning());
+    EXPECT_FALSE(session.hasCardJob());
+    EXPECT_EQ(steps, 2);
+}
+
+TEST_F(FinderOnSimulatedSky, AUsersTuneEndsTheIdentification)
+{
+    bindWithDishAt("23.5E");
+    SatelliteFinder finder(session);
+    QSignalSpy done(&finder, &SatelliteFinder::finished);
+    ASSERT_TRUE(
+        finder.start(SatelliteFinder::candidates(QStringLiteral("Astra 19.2E"), 19.2, fixtureSky(), kNoCatalogue)));
+    TTunerParams request{};
+    request.Frequency = 11'052'000;
+    request.LOF = 9'750'000;
+    request.LOFSwitch = 11'700;
+    request.SymbolRate = 22'000;
+    ASSERT_TRUE(session.tune(request));
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_TRUE(done.first().first().value<SatelliteFinder::Answer>().cancelled);
+    EXPECT_FALSE(finder.isRunning());
+    EXPECT_TRUE(session.isTuned());
+}
+
+TEST_F(FinderOnSimulatedSky, TranspondersTheLnbCannotBringIntoRangeAreSkippedWithTheReason)
+{
+    bindWithDishAt("23.5E");
+    SatelliteFinder finder(session);
+    TuneForm cBand;
+    cBand.lof1 = QStringLiteral("5150");
+    cBand.lofSwitch = QStringLiteral("0");
+    cBand.lof2 = QStringLiteral("5150");
+    cBand.diseqcIndex = 0;
+    finder.setLnb(cBand);
+    const auto answer =
+        run(finder, SatelliteFinder::candidates(QStringLiteral("Astra 23.5E"), 23.5, fixtureSky(), kNoCatalogue));
+    EXPECT_FALSE(answer.found);
+    EXPECT_EQ(answer.reason, QStringLiteral("No transponder could be tried."));
+    ASSERT_FALSE(results.isEmpty());
+    for (const Result &r : results) {
+        EXPECT_EQ(r.tried, 0);
+        EXPECT_TRUE(r.note.startsWith(u"none of its transponders reaches the tuner through this LNB: Choose the "
+                                      u"Ku-Band LNB"))
+            << r.note.toStdString();
+    }
+}
+
+TEST_F(FinderOnSimulatedSky, ASatelliteWithoutKnownTranspondersIsSaidSo)
+{
+    bindWithDishAt("23.5E");
+    SatelliteFinder finder(session);
+    const auto answer =
+        run(finder, SatelliteFinder::candidates(QStringLiteral("50.0E"), 50.0, fixtureSky(), kNoCatalogue));
+    EXPECT_FALSE(answer.found);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first().note, QStringLiteral("no known transponders"));
+    EXPECT_EQ(results.first().tried, 0);
+}
+
+TEST(SatelliteFinderRefuses, WithoutACardOrWithLnbFieldsThatAreNoNumbers)
+{
+    TuneSession unbound;
+    SatelliteFinder finder(unbound);
+    QString why;
+    EXPECT_FALSE(finder.start(SatelliteFinder::candidates(QStringLiteral("Astra 19.2E"), 19.2, fixtureSky()), &why));
+    EXPECT_EQ(why, QStringLiteral("no card is ready (see the log at start-up)"));
+    EXPECT_FALSE(finder.isRunning());
+
+    TuneForm bad;
+    bad.lof1 = QStringLiteral("97x0");
+    bad.lofSwitch = QStringLiteral("11700");
+    bad.lof2 = QStringLiteral("10600");
+    finder.setLnb(bad);
+    EXPECT_FALSE(finder.start(SatelliteFinder::candidates(QStringLiteral("Astra 19.2E"), 19.2, fixtureSky()), &why));
+    EXPECT_TRUE(why.startsWith(u"the LNB's fields are not numbers")) << why.toStdString();
+    EXPECT_FALSE(unbound.hasCardJob());
+}
+
+// A library without the extension (the recording one): tuned and asked for its
+// status only, and the answer says so.
+using FinderWithoutExtension = FinderOnCard;
+
+TEST_F(FinderWithoutExtension, DecidesByLockAloneAndSaysSo)
+{
+    ASSERT_TRUE(session.bind());
+    ASSERT_FALSE(session.tuner().hasExtension());
+    SatelliteFinder finder(session);
+    const auto answer =
+        run(finder, SatelliteFinder::candidates(QStringLiteral("Astra 23.5E"), 23.5, fixtureSky(), kNoCatalogue));
+    EXPECT_FALSE(answer.found);
+    EXPECT_TRUE(answer.reason.contains(u"reports no network: only locks were looked for"))
+        << answer.reason.toStdString();
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_GT(results.first().tried, 0);
+    EXPECT_FALSE(results.first().bestLevelDbm.has_value());
+}
+
+} // namespace
