@@ -253,8 +253,9 @@ void MotorPanel::showState()
     } else if (angle && satellitePosition_) {
         if (const auto target = positioner_.angleFor(*satellitePosition_)) {
             if (const auto seconds = positioner_.travelSeconds(*target))
-                travel =
-                    QStringLiteral("Standing. To %1: about %2 of travel").arg(satelliteName_, secondsText(*seconds));
+                travel = *seconds < 0.05 ? QStringLiteral("Standing on %1's angle").arg(satelliteName_)
+                                         : QStringLiteral("Standing. To %1: about %2 of travel")
+                                               .arg(satelliteName_, secondsText(*seconds));
         }
     } else {
         travel = QStringLiteral("Standing");

@@ -258,9 +258,14 @@ bool Positioner::sendGoTo(double angle)
     if (!send(QByteArray(reinterpret_cast<const char *>(bytes->data()), qsizetype(bytes->size()))))
         return false;
     const double target = tenths(angle);
-    const double from = this->angle().value_or(target);
+    // From an unknown place the turn is timed as from the reference, where a
+    // positioner stands after its installation; the angle stays an estimate.
+    const bool unknownStart = !this->angle().has_value();
+    if (unknownStart)
+        angle_ = 0.0;
+    const double from = *this->angle();
     const double reached = clampToLimits(target, from);
-    estimate_ = reached != target; // stopped at a limit, somewhere near it
+    estimate_ = unknownStart || reached != target; // or stopped at a limit, somewhere near it
     beginMove(reached, reached >= from ? 1.0 : -1.0);
     return true;
 }

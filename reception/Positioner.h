@@ -86,7 +86,7 @@ public:
 
     // The user says where the motor stands (the dish is on a satellite they
     // know): taken as an estimate, and nothing is sent. A go-to from an unknown
-    // place is taken to last as long as the longest turn there is.
+    // place is timed as from the reference, and its end is an estimate.
     void assumeAngle(double angle);
 
     // The commands: each sends one master command, or nothing with a message

@@ -121,8 +121,8 @@ TEST_F(MotorTab, ButtonsSendTheirCommandsAndBadNumbersNothing)
         << panel.commandLabel->text().toStdString();
 
     panel.goToButton->click();
-    EXPECT_EQ(panel.positionLabel->text(), QStringLiteral("Motor turning; where it stands is not known"))
-        << "from an unknown place, the program cannot know";
+    EXPECT_TRUE(panel.positionLabel->text().startsWith(QStringLiteral("Motor at about")))
+        << "from an unknown place, only an estimate: " << panel.positionLabel->text().toStdString();
     EXPECT_TRUE(panel.travelLabel->text().startsWith(QStringLiteral("Turning")))
         << panel.travelLabel->text().toStdString();
     panel.haltButton->click();
