@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kTickPixels = 8;
+constexpr int kTickPixels = 10;
 
 QColor gridColor()
 {
@@ -255,12 +255,14 @@ void SweepPlot::paintBackground(QPainter &p, const QRect &plot) const
     p.setPen(scaleColor());
     p.drawText(QRect(plot.left(), 0, plot.width(), fm.height() + 6), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("MHz (downlink)"));
-    // The known transponders: ticks below the plot.
-    p.setPen(markColor());
+    // The known transponders: ticks below the plot, and a faint line up through it.
     for (const std::uint32_t f : marks_) {
         if (f < fromKHz_ || f > toKHz_)
             continue;
         const int x = xIn(plot, f);
+        p.setPen(QPen(markColor().darker(220), 0, Qt::DotLine));
+        p.drawLine(x, plot.top(), x, plot.bottom());
+        p.setPen(markColor());
         p.drawLine(x, plot.bottom() + 1, x, plot.bottom() + kTickPixels);
     }
 }
