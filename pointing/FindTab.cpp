@@ -63,12 +63,13 @@ FindTab::FindTab(Sweep &sweep, QWidget *parent)
     rangeRow->addWidget(bandBox);
     rangeRow->addSpacing(12);
     rangeRow->addWidget(new QLabel(QStringLiteral("From:"), this));
+    const int frequencyWidth = fontMetrics().horizontalAdvance(QStringLiteral("12750.000")) + 16;
     fromEdit = new QLineEdit(this);
-    fromEdit->setMaximumWidth(90);
+    fromEdit->setFixedWidth(frequencyWidth);
     rangeRow->addWidget(fromEdit);
     rangeRow->addWidget(new QLabel(QStringLiteral("to:"), this));
     toEdit = new QLineEdit(this);
-    toEdit->setMaximumWidth(90);
+    toEdit->setFixedWidth(frequencyWidth);
     rangeRow->addWidget(toEdit);
     rangeRow->addWidget(new QLabel(QStringLiteral("MHz"), this));
     rangeRow->addSpacing(12);
@@ -96,7 +97,7 @@ FindTab::FindTab(Sweep &sweep, QWidget *parent)
     progressBar = new QProgressBar(this);
     progressBar->setRange(0, 1);
     progressBar->setValue(0);
-    progressBar->setFormat(QStringLiteral("%v of %m steps"));
+    progressBar->setFormat(QString()); // until a sweep starts
     runRow->addWidget(progressBar, 1);
     layout->addLayout(runRow);
 
@@ -126,6 +127,7 @@ FindTab::FindTab(Sweep &sweep, QWidget *parent)
     connect(&sweep_, &Sweep::pointsAdded, this,
             [this](std::size_t from, std::size_t count) { plot->appendPoints(sweep_.points().data() + from, count); });
     connect(&sweep_, &Sweep::progress, this, [this](std::size_t measured, std::size_t total) {
+        progressBar->setFormat(QStringLiteral("%v of %m steps"));
         progressBar->setRange(0, int(total));
         progressBar->setValue(int(measured));
     });

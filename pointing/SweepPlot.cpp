@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kTickPixels = 8;
+constexpr int kTickPixels = 10;
 
 QColor gridColor()
 {
@@ -142,14 +142,22 @@ QRect SweepPlot::plotRect() const
 
 int SweepPlot::xFor(std::uint32_t frequencyKHz) const
 {
-    const QRect plot = plotRect();
-    const double span = double(toKHz_) - double(fromKHz_);
-    return plot.left() + int(std::lround((double(frequencyKHz) - fromKHz_) / span * (plot.width() - 1)));
+    return xIn(plotRect(), frequencyKHz);
 }
 
 int SweepPlot::yFor(double levelDbm) const
 {
-    const QRect plot = plotRect();
+    return yIn(plotRect(), levelDbm);
+}
+
+int SweepPlot::xIn(const QRect &plot, std::uint32_t frequencyKHz) const
+{
+    const double span = double(toKHz_) - double(fromKHz_);
+    return plot.left() + int(std::lround((double(frequencyKHz) - fromKHz_) / span * (plot.width() - 1)));
+}
+
+int SweepPlot::yIn(const QRect &plot, double levelDbm) const
+{
     const double level = std::clamp(levelDbm, bottomDbm_, topDbm_);
     return plot.bottom() - int(std::lround((level - bottomDbm_) / (topDbm_ - bottomDbm_) * (plot.height() - 1)));
 }
@@ -163,26 +171,29 @@ QString SweepPlot::peakLabel(const SweepPeak &peak)
 
 QRect SweepPlot::peakLabelRect(std::size_t index) const
 {
-    const SweepPeak &peak = peaks_.at(index);
-    const QFontMetrics fm(font());
-    const QString text = peakLabel(peak);
-    const int w = fm.horizontalAdvance(text) + 4;
-    const int y = std::max(0, yFor(peak.levelDbm) - fm.height() - 4);
-    return QRect(xFor(peak.centreKHz) - w / 2, y, w, fm.height());
+    return peakLabelRectIn(plotRect(), QFontMetrics(font()), peaks_.at(index));
+}
+
+QRect SweepPlot::peakLabelRectIn(const QRect &plot, const QFontMetrics &fm, const SweepPeak &peak) const
+{
+    const int w = fm.horizontalAdvance(peakLabel(peak)) + 4;
+    const int y = std::max(0, yIn(plot, peak.levelDbm) - fm.height() - 4);
+    return QRect(xIn(plot, peak.centreKHz) - w / 2, y, w, fm.height());
 }
 
 std::optional<SweepPeak> SweepPlot::peakNear(int x) const
 {
+    const QRect plot = plotRect();
     std::optional<SweepPeak> best;
     int bestDistance = PickPixels + 1;
     for (const SweepPeak &peak : peaks_) {
-        const int from = xFor(peak.fromKHz);
-        const int to = xFor(peak.toKHz);
+        const int from = xIn(plot, peak.fromKHz);
+        const int to = xIn(plot, peak.toKHz);
         const int distance = x < from ? from - x : x > to ? x - to : 0;
         // Inside two runs (a narrow plot): the nearer centre.
-        const int centre = std::abs(x - xFor(peak.centreKHz));
+        const int centre = std::abs(x - xIn(plot, peak.centreKHz));
         if (distance < bestDistance
-            || (distance == bestDistance && best && centre < std::abs(x - xFor(best->centreKHz)))) {
+            || (distance == bestDistance && best && centre < std::abs(x - xIn(plot, best->centreKHz)))) {
             best = peak;
             bestDistance = distance;
         }
@@ -220,7 +231,7 @@ void SweepPlot::paintBackground(QPainter &p, const QRect &plot) const
     const QFontMetrics fm(font());
     // Level every 10 dB.
     for (double level = bottomDbm_; level <= topDbm_ + 0.01; level += 10) {
-        const int y = yFor(level);
+        const int y = yIn(plot, level);
         p.setPen(gridColor());
         p.drawLine(plot.left(), y, plot.right(), y);
         p.setPen(scaleColor());
@@ -233,7 +244,7 @@ void SweepPlot::paintBackground(QPainter &p, const QRect &plot) const
     const std::uint32_t step = labelStepKHz(span, most);
     const int scaleTop = plot.bottom() + kTickPixels + 2;
     for (std::uint64_t f = (fromKHz_ + step - 1) / std::uint64_t(step) * step; f <= toKHz_; f += step) {
-        const int x = xFor(std::uint32_t(f));
+        const int x = xIn(plot, std::uint32_t(f));
         p.setPen(gridColor());
         p.drawLine(x, plot.top(), x, plot.bottom());
         p.setPen(scaleColor());
@@ -244,12 +255,14 @@ void SweepPlot::paintBackground(QPainter &p, const QRect &plot) const
     p.setPen(scaleColor());
     p.drawText(QRect(plot.left(), 0, plot.width(), fm.height() + 6), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("MHz (downlink)"));
-    // The known transponders: ticks below the plot.
-    p.setPen(markColor());
+    // The known transponders: ticks below the plot, and a faint line up through it.
     for (const std::uint32_t f : marks_) {
         if (f < fromKHz_ || f > toKHz_)
             continue;
-        const int x = xFor(f);
+        const int x = xIn(plot, f);
+        p.setPen(QPen(markColor().darker(220), 0, Qt::DotLine));
+        p.drawLine(x, plot.top(), x, plot.bottom());
+        p.setPen(markColor());
         p.drawLine(x, plot.bottom() + 1, x, plot.bottom() + kTickPixels);
     }
 }
@@ -291,7 +304,7 @@ void SweepPlot::paintEvent(QPaintEvent *)
             flush();
             continue;
         }
-        const QPoint at(xFor(point.frequencyKHz), yFor(*point.levelDbm));
+        const QPoint at(xIn(plot, point.frequencyKHz), yIn(plot, *point.levelDbm));
         if (!run.isEmpty() && run.last().x() == at.x()) {
             if (at.y() < run.last().y())
                 run.last().setY(at.y());
@@ -305,12 +318,13 @@ void SweepPlot::paintEvent(QPaintEvent *)
     // The peaks: a dot on the top and the frequency above.
     // A label that would run into the one before is left out (the dot stays).
     p.setPen(peakColor());
+    const QFontMetrics fm(font());
     int labelsEnd = std::numeric_limits<int>::min();
     for (std::size_t i = 0; i < peaks_.size(); ++i) {
         const SweepPeak &peak = peaks_[i];
-        const QPoint top(xFor(peak.centreKHz), yFor(peak.levelDbm));
+        const QPoint top(xIn(plot, peak.centreKHz), yIn(plot, peak.levelDbm));
         p.fillRect(QRect(top.x() - 1, top.y() - 1, 3, 3), peakColor());
-        const QRect label = peakLabelRect(i);
+        const QRect label = peakLabelRectIn(plot, fm, peak);
         if (label.left() > labelsEnd + 2) {
             p.drawText(label, Qt::AlignCenter, peakLabel(peak));
             labelsEnd = label.right();

@@ -73,6 +73,10 @@ protected:
 private:
     void pointsChanged();
     void paintBackground(QPainter &p, const QRect &plot) const;
+    // The same within a plot rectangle already worked out (it measures text).
+    int xIn(const QRect &plot, std::uint32_t frequencyKHz) const;
+    int yIn(const QRect &plot, double levelDbm) const;
+    QRect peakLabelRectIn(const QRect &plot, const QFontMetrics &fm, const SweepPeak &peak) const;
 
     std::uint32_t fromKHz_ = 10'700'000;
     std::uint32_t toKHz_ = 12'750'000;
