@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include "app/IdentifyCommand.h"
 #include "app/LookAnglesCommand.h"
 #include "catalogue/ScanTables.h"
 #include "platform/Module.h"
@@ -90,7 +91,14 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
                                 QStringLiteral("With --look-angles: the place, in degrees, north and east "
                                                "positive (41.02,28.97). Default: the stored location."),
                                 QStringLiteral("LAT,LON"));
-    parser.addOptions({help, versionOption, adapterOption, lookAngles, at});
+    const QCommandLineOption identify(
+        QStringLiteral("identify"),
+        QStringLiteral("Tell which satellite the dish sees, without a window: tries the satellite given after "
+                       "the option (as for --look-angles) and its neighbours within 12 degrees, or without one "
+                       "every known satellite that rises at the stored place; prints each satellite tried, then "
+                       "the answer and, when another satellite than the one given is seen, how to turn the dish. "
+                       "Status 1 when none is found. Usage: --identify [SATELLITE]"));
+    parser.addOptions({help, versionOption, adapterOption, lookAngles, at, identify});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("orbelon") : arguments.first();
     const auto usageError = [&](const QString &message) {
@@ -102,8 +110,11 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
 
     if (!parser.parse(withoutQtOptions(arguments)))
         return usageError(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    // --identify takes its satellite as the one argument that follows, or none.
+    const qsizetype allowedArguments = parser.isSet(identify) ? 1 : 0;
+    if (parser.positionalArguments().size() > allowedArguments)
+        return usageError(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().at(allowedArguments)));
 
     if (parser.isSet(help)) {
         // helpText names the program through QCoreApplication, which does not exist yet.
@@ -128,6 +139,9 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
             return kBadUsage;
         if (parser.isSet(at) && !parser.value(at).trimmed().isEmpty() && !isLookAnglesPlace(parser.value(at), err))
             return kBadUsage;
+        if (parser.isSet(identify) && !parser.positionalArguments().isEmpty()
+            && !lookAnglesSatellite(parser.positionalArguments().first(), ScanTables::defaultFolder(), err))
+            return kBadUsage;
         out << "Orbelon " << version() << '\n';
         Module tuner;
         if (tuner.load("libSkyDll.so"))
@@ -136,6 +150,14 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
             out << "Tuner library: not found (" << QString::fromStdString(tuner.error()) << ")\n";
         out.flush();
         return 0;
+    }
+    const QString identified = parser.positionalArguments().value(0);
+    if (parser.isSet(identify) && parser.isSet(lookAngles))
+        return usageError(QStringLiteral("--identify and --look-angles go one at a time"));
+    if (parser.isSet(identify)) {
+        if (parser.isSet(at))
+            return usageError(QStringLiteral("--at goes with --look-angles"));
+        return runIdentify(identified, adapter_, out, err);
     }
     if (parser.isSet(lookAngles))
         return runLookAngles(parser.value(lookAngles), parser.value(at), out, err);

@@ -6,15 +6,18 @@
 #include "geo/SatellitePositions.h"
 #include "platform/ErrorReport.h"
 #include "platform/Sound.h"
+#include "pointing/IdentifyPanel.h"
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
 #include "readout/VoiceReadout.h"
 #include "reception/ReceptionMonitor.h"
+#include "reception/SatelliteFinder.h"
 #include "reception/TuneSession.h"
 #include "reception/TunerReading.h"
 #include "remote/RemoteReadout.h"
 #include "settings/Settings.h"
 
+#include <QTabWidget>
 #include <QUrl>
 
 Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
@@ -32,7 +35,13 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
     readoutSound_ = std::make_unique<ReadoutSound>(*monitor_, *sound_, *voice_);
     remote_ = std::make_unique<RemoteReadout>();
     scanTables_ = std::make_unique<ScanTableLoader>();
+    finder_ = std::make_unique<SatelliteFinder>(session);
     mainWindow_ = std::make_unique<MainWindow>(session, *voice_, *scanTables_);
+    connect(finder_.get(), &SatelliteFinder::finished, this, [this](const SatelliteFinder::Answer &answer) {
+        mainWindow_->addMessage(answer.found ? QStringLiteral("The dish sees %1 (%2)")
+                                                       .arg(answer.name, SatellitePositions::format(answer.position))
+                                             : QStringLiteral("Identification: ") + answer.reason);
+    });
 
     // Every reader stops before the tuner goes, the spoken readout first.
     connect(&session, &TuneSession::aboutToRelease, this, [this] { shutDown(); });
@@ -73,6 +82,7 @@ Program::~Program()
     delete pointingWindow_;
     mainWindow_.reset();
     shutDown();
+    finder_.reset();
     remote_->disconnect(this);
     remote_.reset();
     readoutSound_.reset();
@@ -97,6 +107,9 @@ void Program::showPointingWindow()
         connect(session_.get(), &TuneSession::tunedChanged, pointingWindow_, &PointingWindow::showTuned);
         connect(pointingWindow_, &PointingWindow::tuneClicked, this,
                 [this] { ErrorReport::guard([this] { mainWindow_->onTuneClicked(); }); });
+        identifyPanel_ = new IdentifyPanel(*finder_, pointingWindow_);
+        pointingWindow_->tabs->addTab(identifyPanel_, QStringLiteral("Which satellite?"));
+        connect(identifyPanel_, &IdentifyPanel::identifyRequested, this, [this] { identify(identifyPanel_); });
         onSatelliteChanged();
     }
     pointingWindow_->show();
@@ -141,4 +154,23 @@ void Program::onSatelliteChanged()
         return;
     const QString name = mainWindow_->satelliteName();
     pointingWindow_->setSatellite(name, SatellitePositions::find(name));
+    if (identifyPanel_ != nullptr)
+        identifyPanel_->setSatellite(name, SatellitePositions::find(name));
+}
+
+void Program::identify(IdentifyPanel *panel)
+{
+    const QString name = mainWindow_->satelliteName();
+    const std::optional<double> position = SatellitePositions::find(name);
+    if (!position) {
+        panel->showRefusal(QStringLiteral("the satellite chosen has no known orbital position"));
+        return;
+    }
+    finder_->setLnb(mainWindow_->tuneForm());
+    QString why;
+    if (!finder_->start(SatelliteFinder::candidates(name, *position, mainWindow_->scanTableSatellites()), &why)) {
+        panel->showRefusal(why);
+        return;
+    }
+    mainWindow_->addMessage(QStringLiteral("Identifying the satellite the dish sees (around %1)").arg(name));
 }

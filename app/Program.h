@@ -6,12 +6,14 @@
 
 #include <memory>
 
+class IdentifyPanel;
 class ISound;
 class MainWindow;
 class PointingWindow;
 class ReadoutSound;
 class ReceptionMonitor;
 class RemoteReadout;
+class SatelliteFinder;
 class ScanTableLoader;
 class TuneSession;
 class VoiceReadout;
@@ -36,6 +38,7 @@ public:
     RemoteReadout &remote() { return *remote_; }
     ScanTableLoader &scanTables() { return *scanTables_; }
     MainWindow &mainWindow() { return *mainWindow_; }
+    SatelliteFinder &satelliteFinder() { return *finder_; }
     // Null until first opened.
     PointingWindow *pointingWindow() const;
 
@@ -45,6 +48,7 @@ public:
 
 private:
     void onSatelliteChanged();
+    void identify(IdentifyPanel *panel);
     void onRemoteRunning(bool running);
     // No reading and no sound after this: the tuner is about to be released.
     void shutDown();
@@ -56,6 +60,8 @@ private:
     std::unique_ptr<ReadoutSound> readoutSound_;
     std::unique_ptr<RemoteReadout> remote_;
     std::unique_ptr<ScanTableLoader> scanTables_;
+    std::unique_ptr<SatelliteFinder> finder_;
     std::unique_ptr<MainWindow> mainWindow_;
     QPointer<PointingWindow> pointingWindow_;
+    QPointer<IdentifyPanel> identifyPanel_;
 };
