@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include "app/IdentifyCommand.h"
 #include "app/LookAnglesCommand.h"
 #include "app/SweepCommand.h"
 #include "app/SweepOptions.h"
@@ -110,8 +111,15 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
         QStringLiteral("With --sweep: the LNB's oscillators and switch frequency in MHz; 9750,10600,11700 (Ku-Band) "
                        "by default, 5150,5150,0 for a C-band LNB."),
         QStringLiteral("LOF1,LOF2,SWITCH"));
-    parser.addOptions(
-        {help, versionOption, adapterOption, lookAngles, at, sweepOption, polarityOption, stepOption, lnbOption});
+    const QCommandLineOption identify(
+        QStringLiteral("identify"),
+        QStringLiteral("Tell which satellite the dish sees, without a window: tries the satellite given after "
+                       "the option (as for --look-angles) and its neighbours within 12 degrees, or without one "
+                       "every known satellite that rises at the stored place; prints each satellite tried, then "
+                       "the answer and, when another satellite than the one given is seen, how to turn the dish. "
+                       "Status 1 when none is found. Usage: --identify [SATELLITE]"));
+    parser.addOptions({help, versionOption, adapterOption, lookAngles, at, identify, sweepOption, polarityOption,
+                       stepOption, lnbOption});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("orbelon") : arguments.first();
     const auto usageError = [&](const QString &message) {
@@ -123,8 +131,11 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
 
     if (!parser.parse(withoutQtOptions(arguments)))
         return usageError(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    // --identify takes its satellite as the one argument that follows, or none.
+    const qsizetype allowedArguments = parser.isSet(identify) ? 1 : 0;
+    if (parser.positionalArguments().size() > allowedArguments)
+        return usageError(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().at(allowedArguments)));
 
     if (parser.isSet(help)) {
         // helpText names the program through QCoreApplication, which does not exist yet.
@@ -149,6 +160,8 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
             return usageError(QStringLiteral("--sweep needs --polarity H or V"));
         if (parser.isSet(lookAngles))
             return usageError(QStringLiteral("--sweep and --look-angles: one at a time"));
+        if (parser.isSet(identify))
+            return usageError(QStringLiteral("--sweep and --identify: one at a time"));
         QString why;
         sweep = parseSweepOptions({parser.value(sweepOption), parser.value(polarityOption), parser.value(stepOption),
                                    parser.value(lnbOption)},
@@ -167,6 +180,9 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
             return kBadUsage;
         if (parser.isSet(at) && !parser.value(at).trimmed().isEmpty() && !isLookAnglesPlace(parser.value(at), err))
             return kBadUsage;
+        if (parser.isSet(identify) && !parser.positionalArguments().isEmpty()
+            && !lookAnglesSatellite(parser.positionalArguments().first(), ScanTables::defaultFolder(), err))
+            return kBadUsage;
         out << "Orbelon " << version() << '\n';
         Module tuner;
         if (tuner.load("libSkyDll.so"))
@@ -175,6 +191,14 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
             out << "Tuner library: not found (" << QString::fromStdString(tuner.error()) << ")\n";
         out.flush();
         return 0;
+    }
+    const QString identified = parser.positionalArguments().value(0);
+    if (parser.isSet(identify) && parser.isSet(lookAngles))
+        return usageError(QStringLiteral("--identify and --look-angles go one at a time"));
+    if (parser.isSet(identify)) {
+        if (parser.isSet(at))
+            return usageError(QStringLiteral("--at goes with --look-angles"));
+        return runIdentify(identified, adapter_, out, err);
     }
     if (parser.isSet(lookAngles))
         return runLookAngles(parser.value(lookAngles), parser.value(at), out, err);

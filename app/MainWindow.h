@@ -65,6 +65,8 @@ public:
 
     // The satellite chosen in the form (its text as shown).
     QString satelliteName() const;
+    // The tuning form's fields as they stand (the LNB and DiSEqC for an identification).
+    TuneForm tuneForm() const;
     // The scan-table satellites listed after the built-in ones, once loaded.
     const QList<ScanTableSatellite> &scanTableSatellites() const { return scanSatellites_; }
     // The form's fields as they stand (what Tune sends).

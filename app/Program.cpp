@@ -8,6 +8,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Sound.h"
 #include "pointing/FindTab.h"
+#include "pointing/IdentifyPanel.h"
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
 #include "readout/VoiceReadout.h"
@@ -15,11 +16,13 @@
 #include "reception/Positioner.h"
 #include "reception/ReceptionMonitor.h"
 #include "reception/Sweep.h"
+#include "reception/SatelliteFinder.h"
 #include "reception/TuneSession.h"
 #include "reception/TunerReading.h"
 #include "remote/RemoteReadout.h"
 #include "settings/Settings.h"
 
+#include <QTabWidget>
 #include <QUrl>
 
 Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
@@ -44,7 +47,13 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
     remote_ = std::make_unique<RemoteReadout>();
     scanTables_ = std::make_unique<ScanTableLoader>();
     sweep_ = std::make_unique<Sweep>(session);
+    finder_ = std::make_unique<SatelliteFinder>(session);
     mainWindow_ = std::make_unique<MainWindow>(session, *voice_, *scanTables_);
+    connect(finder_.get(), &SatelliteFinder::finished, this, [this](const SatelliteFinder::Answer &answer) {
+        mainWindow_->addMessage(answer.found ? QStringLiteral("The dish sees %1 (%2)")
+                                                       .arg(answer.name, SatellitePositions::format(answer.position))
+                                             : QStringLiteral("Identification: ") + answer.reason);
+    });
 
     // Every reader stops before the tuner goes, the spoken readout first.
     connect(&session, &TuneSession::aboutToRelease, this, [this] { shutDown(); });
@@ -86,6 +95,7 @@ Program::~Program()
     delete pointingWindow_;
     mainWindow_.reset();
     shutDown();
+    finder_.reset();
     remote_->disconnect(this);
     remote_.reset();
     readoutSound_.reset();
@@ -120,6 +130,9 @@ void Program::showPointingWindow()
                 [this](std::uint32_t frequencyKHz, bool vertical, std::uint32_t symbolRate) {
                     ErrorReport::guard([&] { mainWindow_->tuneTransponder(frequencyKHz, vertical, symbolRate); });
                 });
+        identifyPanel_ = new IdentifyPanel(*finder_, pointingWindow_);
+        pointingWindow_->tabs->addTab(identifyPanel_, QStringLiteral("Which satellite?"));
+        connect(identifyPanel_, &IdentifyPanel::identifyRequested, this, [this] { identify(identifyPanel_); });
         onSatelliteChanged();
     }
     pointingWindow_->show();
@@ -182,4 +195,23 @@ void Program::showKnownTransponders()
         known.push_back({t.frequency, t.polarity == 1, rate});
     }
     pointingWindow_->findTab->setSatellite(mainWindow_->satelliteName(), known);
+    if (identifyPanel_ != nullptr)
+        identifyPanel_->setSatellite(name, SatellitePositions::find(name));
+}
+
+void Program::identify(IdentifyPanel *panel)
+{
+    const QString name = mainWindow_->satelliteName();
+    const std::optional<double> position = SatellitePositions::find(name);
+    if (!position) {
+        panel->showRefusal(QStringLiteral("the satellite chosen has no known orbital position"));
+        return;
+    }
+    finder_->setLnb(mainWindow_->tuneForm());
+    QString why;
+    if (!finder_->start(SatelliteFinder::candidates(name, *position, mainWindow_->scanTableSatellites()), &why)) {
+        panel->showRefusal(why);
+        return;
+    }
+    mainWindow_->addMessage(QStringLiteral("Identifying the satellite the dish sees (around %1)").arg(name));
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class IdentifyPanel;
 class ISound;
 class MainWindow;
 class PointingWindow;
@@ -13,6 +14,7 @@ class Positioner;
 class ReadoutSound;
 class ReceptionMonitor;
 class RemoteReadout;
+class SatelliteFinder;
 class ScanTableLoader;
 class Sweep;
 class TuneSession;
@@ -40,6 +42,7 @@ public:
     Positioner &positioner() { return *positioner_; }
     Sweep &sweep() { return *sweep_; }
     MainWindow &mainWindow() { return *mainWindow_; }
+    SatelliteFinder &satelliteFinder() { return *finder_; }
     // Null until first opened.
     PointingWindow *pointingWindow() const;
 
@@ -49,6 +52,7 @@ public:
 
 private:
     void onSatelliteChanged();
+    void identify(IdentifyPanel *panel);
     void onRemoteRunning(bool running);
     // The Find tab's marks: the transponders of the satellite chosen.
     void showKnownTransponders();
@@ -64,6 +68,8 @@ private:
     std::unique_ptr<RemoteReadout> remote_;
     std::unique_ptr<ScanTableLoader> scanTables_;
     std::unique_ptr<Sweep> sweep_;
+    std::unique_ptr<SatelliteFinder> finder_;
     std::unique_ptr<MainWindow> mainWindow_;
     QPointer<PointingWindow> pointingWindow_;
+    QPointer<IdentifyPanel> identifyPanel_;
 };

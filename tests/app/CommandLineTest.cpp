@@ -111,6 +111,8 @@ TEST(CommandLine, ValuesAreCheckedBeforeTheVersionIsPrinted)
         {{QStringLiteral("--version"), QStringLiteral("--look-angles"), QStringLiteral("42E"), QStringLiteral("--at"),
           QStringLiteral("north")},
          "not a place"},
+        {{QStringLiteral("--version"), QStringLiteral("--identify"), QStringLiteral("Banana 13.0E")},
+         "unknown satellite 'Banana 13.0E'"},
     };
     for (const auto &c : cases) {
         const Outcome r = read(c.args);
@@ -123,6 +125,30 @@ TEST(CommandLine, ValuesAreCheckedBeforeTheVersionIsPrinted)
     const Outcome r = read({QStringLiteral("--adapter"), QStringLiteral("2"), QStringLiteral("--version")});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Orbelon ")));
+}
+
+TEST(CommandLine, IdentifyTakesOneSatelliteOrNoneAndNothingElse)
+{
+    const struct
+    {
+        QStringList args;
+        const char *says;
+    } cases[] = {
+        {{QStringLiteral("--identify"), QStringLiteral("19.2E"), QStringLiteral("23.5E")},
+         "unexpected argument '23.5E'"},
+        {{QStringLiteral("--identify"), QStringLiteral("Nowhere")}, "unknown satellite 'Nowhere'"},
+        {{QStringLiteral("--identify"), QStringLiteral("19.2E"), QStringLiteral("--at"), QStringLiteral("41,29")},
+         "--at goes with --look-angles"},
+        {{QStringLiteral("--identify"), QStringLiteral("--look-angles"), QStringLiteral("19.2E")},
+         "--identify and --look-angles go one at a time"},
+        {{QStringLiteral("19.2E")}, "unexpected argument '19.2E'"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = read(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+    }
 }
 
 TEST(CommandLine, LookAnglesPrintsWithoutAWindow)

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# "orbelon --identify" as a user runs it, on the simulated card's small sky
+# (SKY: Astra 19.2E, 23.5E and 28.2E, also the scan tables), with the place
+# stored in a settings file of its own and no display:
+#   identify.sh ORBELON SIMDIR SKY
+set -uo pipefail
+program=$1
+simdir=$2
+sky=$3
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb # a window attempt would fail loudly with no display
+fail() { echo "FAIL: $*"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/Orbelon"
+printf '[location]\nlatitude=41.0\nlongitude=29.0\n' >"$work/Orbelon/orbelon.conf"
+export XDG_CONFIG_HOME=$work LD_LIBRARY_PATH=$simdir ORBELON_SIM_SKY=$sky ORBELON_SCAN_TABLES=$sky
+
+run() { # dish, arguments...: sets out, err, rc
+  local dish=$1; shift
+  ORBELON_SIM_DISH=$dish "$program" "$@" >"$work/out" 2>"$work/err"; rc=$?
+  out=$(cat "$work/out"); err=$(cat "$work/err")
+}
+
+# The dish at 23.5E, 19.2E chosen: its network says 23.5E, and the dish turns west.
+run 23.5E --identify "Astra 19.2E"
+[ "$rc" -eq 0 ] || fail "dish at 23.5E: status $rc: $out $err"
+grep -q "^Astra 19.2E (19.2°E): 0 of 3 transponders locked" <<<"$out" \
+  || fail "dish at 23.5E: no line for Astra 19.2E: $out"
+grep -qx "Astra 23.5E (23.5°E): 3 of 3 transponders locked, best C/N 14.0 dB, network at 23.5°E" <<<"$out" \
+  || fail "dish at 23.5E: no line for Astra 23.5E: $out"
+grep -q "^Astra 28.2E (28.2°E): 0 of 2 transponders locked" <<<"$out" || fail "dish at 23.5E: no line for 28.2E: $out"
+grep -qx "The dish sees Astra 23.5E (23.5°E)" <<<"$out" || fail "dish at 23.5E: no answer: $out"
+last=$(tail -n1 <<<"$out")
+[[ $last =~ ^"To reach Astra 19.2E: turn the dish towards the west by "([0-9.]+)"° of azimuth and lower it by "([0-9.]+)"° of elevation."$ ]] \
+  || fail "dish at 23.5E: the last line is no turn to the west: $last"
+azimuth=${BASH_REMATCH[1]} elevation=${BASH_REMATCH[2]}
+# The amounts agree with the look angles of both at the stored place (each to a tenth).
+angle() { "$program" --look-angles "$1" | sed -n "s/^$2: \([-0-9.]*\)°.*/\1/p"; }
+near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.11) }'; }
+near "$azimuth" "$(awk -v a="$(angle 19.2E Azimuth)" -v b="$(angle 23.5E Azimuth)" 'BEGIN { print a - b }')" \
+  || fail "azimuth turn $azimuth against the look angles"
+near "$elevation" "$(awk -v a="$(angle 23.5E Elevation)" -v b="$(angle 19.2E Elevation)" 'BEGIN { print a - b }')" \
+  || fail "elevation turn $elevation against the look angles"
+grep -q "network gives its orbital position as 23.5°E" <<<"$err" || fail "dish at 23.5E: no reason: $err"
+
+# The satellite chosen is the one seen: no turn.
+run 23.5E --identify 23.5E
+[ "$rc" -eq 0 ] || fail "23.5E chosen: status $rc: $out $err"
+[ "$(tail -n1 <<<"$out")" = "The dish sees Astra 23.5E (23.5°E)" ] || fail "23.5E chosen: $out"
+
+# Between satellites nothing locks.
+run 21.0E --identify "Astra 19.2E"
+[ "$rc" -eq 1 ] || fail "dish at 21.0E: status $rc: $out $err"
+[ "$(tail -n1 <<<"$out")" = "No satellite found" ] || fail "dish at 21.0E: $out"
+grep -q "None of the .* transponders tried locked" <<<"$err" || fail "dish at 21.0E: no reason: $err"
+
+# Without a place stored, the turn says so.
+rm "$work/Orbelon/orbelon.conf"
+TZ=Europe/Istanbul run 23.5E --identify "Astra 19.2E"
+[ "$rc" -eq 0 ] || fail "no place: status $rc: $out $err"
+grep -q "^To reach Astra 19.2E: turn the dish towards the west by .*(Place guessed from the time zone Europe/Istanbul" <<<"$out" \
+  || fail "no place: the turn does not say the place is guessed: $out"
+
+# Bad input.
+run 23.5E --identify Nowhere
+[ "$rc" -eq 2 ] && grep -q "unknown satellite 'Nowhere'" <<<"$err" || fail "--identify Nowhere: status $rc: $err"
+run 23.5E --identify 'Banana 13.0E'
+[ "$rc" -eq 2 ] && grep -q "give 13.0E" <<<"$err" || fail "--identify 'Banana 13.0E': status $rc: $err"
+run 23.5E --identify 19.2E 23.5E
+[ "$rc" -eq 2 ] && grep -q "unexpected argument '23.5E'" <<<"$err" || fail "two satellites: status $rc: $err"
+run 23.5E --identify 19.2E --adapter 7
+[ "$rc" -eq 3 ] && grep -q "No DVB adapter 7" <<<"$err" || fail "--adapter 7: status $rc: $err"
+echo "identify: ok"
