@@ -251,21 +251,6 @@ QString MainWindow::satelliteName() const
     return ui.satelliteBox->currentText();
 }
 
-TuneForm MainWindow::tuneForm() const
-{
-    TuneForm form;
-    form.frequency = ui.frequencyEdit->text();
-    form.polarity = ui.polarityBox->currentText();
-    form.symbolRate = ui.symbolRateEdit->text();
-    form.fecIndex = ui.fecBox->currentIndex();
-    form.lof1 = ui.lof1Edit->text();
-    form.lofSwitch = ui.switchEdit->text();
-    form.lof2 = ui.lof2Edit->text();
-    form.diseqcIndex = ui.diseqcBox->currentIndex();
-    form.transponder = ui.transponderBox->currentText();
-    return form;
-}
-
 void MainWindow::onTuneClicked()
 {
     ui.statusBar->setSimpleText(ui.satelliteBox->currentText() + QLatin1Char('(') + ui.frequencyEdit->text()

@@ -65,11 +65,9 @@ public:
 
     // The satellite chosen in the form (its text as shown).
     QString satelliteName() const;
-    // The tuning form's fields as they stand (the LNB and DiSEqC for an identification).
-    TuneForm tuneForm() const;
     // The scan-table satellites listed after the built-in ones, once loaded.
     const QList<ScanTableSatellite> &scanTableSatellites() const { return scanSatellites_; }
-    // The form's fields as they stand (what Tune sends).
+    // The form's fields as they stand: what Tune sends, and the LNB and DiSEqC for a sweep or an identification.
     TuneForm tuneForm() const;
     // The transponder list of the satellite chosen, as shown.
     QStringList transponderEntries() const;

@@ -90,6 +90,9 @@ Program::~Program()
 {
     // A turning motor stops before anything else goes.
     positioner_->haltIfMoving();
+    // Nothing they report reaches a window that is gone.
+    finder_->disconnect(this);
+    sweep_->disconnect(this);
     // The windows show the engine, and the tone plays on the sound held here:
     // they go first, then the readers, then the tuner.
     delete pointingWindow_;
@@ -178,6 +181,8 @@ void Program::onSatelliteChanged()
         return;
     const QString name = mainWindow_->satelliteName();
     pointingWindow_->setSatellite(name, SatellitePositions::find(name));
+    if (identifyPanel_ != nullptr)
+        identifyPanel_->setSatellite(name, SatellitePositions::find(name));
     showKnownTransponders();
 }
 
@@ -195,8 +200,6 @@ void Program::showKnownTransponders()
         known.push_back({t.frequency, t.polarity == 1, rate});
     }
     pointingWindow_->findTab->setSatellite(mainWindow_->satelliteName(), known);
-    if (identifyPanel_ != nullptr)
-        identifyPanel_->setSatellite(name, SatellitePositions::find(name));
 }
 
 void Program::identify(IdentifyPanel *panel)

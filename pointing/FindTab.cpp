@@ -72,7 +72,10 @@ FindTab::FindTab(Sweep &sweep, QWidget *parent)
     toEdit->setFixedWidth(frequencyWidth);
     rangeRow->addWidget(toEdit);
     rangeRow->addWidget(new QLabel(QStringLiteral("MHz"), this));
-    rangeRow->addSpacing(12);
+    rangeRow->addStretch(1);
+    layout->addLayout(rangeRow);
+    // A second row: in one the tab would not fit a 1024-pixel screen.
+    rangeRow = new QHBoxLayout;
     rangeRow->addWidget(new QLabel(QStringLiteral("Polarisation:"), this));
     polarityBox = new QComboBox(this);
     polarityBox->addItems({QStringLiteral("Horizontal"), QStringLiteral("Vertical")});

@@ -83,7 +83,7 @@ TEST(CommandLine, HelpListsEveryOption)
 {
     const Outcome r = read({QStringLiteral("--help")});
     EXPECT_EQ(r.status, 0);
-    for (const char *option : {"--help", "--version", "--adapter <N>", "--look-angles <SATELLITE>", "--at <LAT,LON>"})
+    for (const char *option : {"--help", "--version", "--adapter <N>", "--look-angles <SATELLITE>", "--at <LAT,LON|gps>"})
         EXPECT_TRUE(r.out.contains(QLatin1String(option))) << option;
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: orbelon"))) << r.out.toStdString();
 }
