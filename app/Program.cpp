@@ -50,9 +50,10 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
     finder_ = std::make_unique<SatelliteFinder>(session);
     mainWindow_ = std::make_unique<MainWindow>(session, *voice_, *scanTables_);
     connect(finder_.get(), &SatelliteFinder::finished, this, [this](const SatelliteFinder::Answer &answer) {
-        mainWindow_->addMessage(answer.found ? QStringLiteral("The dish sees %1 (%2)")
-                                                       .arg(answer.name, SatellitePositions::format(answer.position))
-                                             : QStringLiteral("Identification: ") + answer.reason);
+        mainWindow_->addMessage(
+            answer.found
+                ? QStringLiteral("The dish sees %1 (%2)").arg(answer.name, SatellitePositions::format(answer.position))
+                : QStringLiteral("Identification: ") + answer.reason);
     });
 
     // Every reader stops before the tuner goes, the spoken readout first.
