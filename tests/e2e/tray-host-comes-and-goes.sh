@@ -98,8 +98,13 @@ kill -0 "$app" || fail "program ended when the tray host went away"
 import -window root "$out/tray-gone-window-back.png"
 
 # The window manager's close (openbox: Alt+F4) ends the program.
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null || true
-for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+# The key reaches the window that has the focus: a window just come back from
+# the tray may not have it yet, so activate it and press again until it goes.
+for _ in 1 2 3; do
+  xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null || break
+done
 kill -0 "$app" 2>/dev/null && fail "closing the window did not end the program"
 wait "$app" || fail "program exited with an error: $(tail -5 "$work/program.log")"
 echo "tray host late and gone: ok (screenshots in $out)"
