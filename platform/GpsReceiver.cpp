@@ -94,8 +94,7 @@ GpsReceiver::Result GpsReceiver::read(int timeoutMs, const std::atomic<bool> *ca
     const double seconds = timeoutMs / 1000.0;
     const QDeadlineTimer deadline(timeoutMs);
     const auto finish = [&where](Result result) {
-        qCDebug(lcGps).noquote() << "gpsd at" << where << "->"
-                                 << (result.fix ? describe(*result.fix) : result.error);
+        qCDebug(lcGps).noquote() << "gpsd at" << where << "->" << (result.fix ? describe(*result.fix) : result.error);
         return result;
     };
     const QString cancelled = QStringLiteral("asking gpsd was cancelled");
@@ -105,9 +104,8 @@ GpsReceiver::Result GpsReceiver::read(int timeoutMs, const std::atomic<bool> *ca
     if (status == Status::Cancelled)
         return finish({std::nullopt, cancelled});
     if (status == Status::TimedOut)
-        return finish({std::nullopt, QStringLiteral("gpsd does not answer at %1 (nothing within %2 s)")
-                                         .arg(where)
-                                         .arg(seconds)});
+        return finish(
+            {std::nullopt, QStringLiteral("gpsd does not answer at %1 (nothing within %2 s)").arg(where).arg(seconds)});
     if (status != Status::Done)
         return finish({std::nullopt, QStringLiteral("gpsd does not answer at %1 (%2)").arg(where, gpsd.error())});
     // Asked at once, as gpsd's own client does: gpsd reads it after its greeting.

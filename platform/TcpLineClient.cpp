@@ -27,8 +27,7 @@ constexpr qsizetype ReadChunk = 64 * 1024;
 TcpLineClient::TcpLineClient(qsizetype maxLineBytes, const std::atomic<bool> *cancel)
     : maxLineBytes_(std::max<qsizetype>(maxLineBytes, 1))
     , cancel_(cancel)
-{
-}
+{ }
 
 TcpLineClient::~TcpLineClient()
 {

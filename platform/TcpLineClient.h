@@ -32,8 +32,8 @@ public:
 
     Status connectTo(const QString &host, const QString &port, QDeadlineTimer deadline);
     Status write(const QByteArray &bytes, QDeadlineTimer deadline);
-    // The next line without its "\n" (and "\r\n"); a last line that the peer
-    // does not end is dropped.
+    // The next line without its "\n" (and "\r\n"); at most maxLineBytes before
+    // the "\n", a "\r" included. A last line that the peer does not end is dropped.
     Status readLine(QByteArray *line, QDeadlineTimer deadline);
     void close();
 
