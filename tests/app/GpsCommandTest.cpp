@@ -82,7 +82,7 @@ TEST(GpsCommand, AFixIsNotedOnceWithoutDebugLines)
     ASSERT_EQ(run.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Place: 41.02\u00B0N 28.98\u00B0E"))) << run.out.toStdString();
-    EXPECT_EQ(run.err, QStringLiteral("orbelon: place from GPS: 3D fix, 8 satellites, about \u00B117 m\n"));
+    EXPECT_EQ(run.err.toStdString(), "orbelon: place from GPS: 3D fix, 8 satellites, about \u00B117 m\n");
 }
 
 TEST(GpsCommand, AGpsdThatClosesAfterItsGreetingIsSaidSoOnce)
@@ -92,8 +92,9 @@ TEST(GpsCommand, AGpsdThatClosesAfterItsGreetingIsSaidSoOnce)
     ASSERT_EQ(run.exitStatus, QProcess::NormalExit) << "ended by a signal";
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.isEmpty());
-    EXPECT_EQ(run.err,
-              QStringLiteral("orbelon: no place from GPS: gpsd at %1 closed the connection\n").arg(gpsd.address()));
+    EXPECT_EQ(run.err.toStdString(), QStringLiteral("orbelon: no place from GPS: gpsd at %1 closed the connection\n")
+                                         .arg(gpsd.address())
+                                         .toStdString());
 }
 
 TEST(GpsCommand, AGpsdThatNeverStopsSendingDevicesIsLeftAfterTenSeconds)
@@ -109,9 +110,10 @@ TEST(GpsCommand, AGpsdThatNeverStopsSendingDevicesIsLeftAfterTenSeconds)
     ASSERT_EQ(run.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(
-        run.err,
+        run.err.toStdString(),
         QStringLiteral("orbelon: no place from GPS: gpsd at %1 has no fix yet (waited 10 s; 0 satellites in view)\n")
-            .arg(gpsd.address()));
+            .arg(gpsd.address())
+            .toStdString());
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 
 // A gpsd that misbehaves, on a free loopback port, and ORBELON_GPSD naming it
 // for as long as the object lives. Each client gets the script's bytes as they
-// are, then the connection is closed, left open in silence, or the script is
-// sent again and again. It runs on a thread of its own, so the blocking GPS
+// are, then the connection is closed (what the client sent unread), left open
+// in silence, or the script is sent again and again. It runs on a thread of its own, so the blocking GPS
 // reader (or a program waiting on it) can be driven from the test's thread.
 
 #include <QByteArray>
@@ -44,6 +44,14 @@ public:
                 QObject::connect(server_, &QTcpServer::newConnection, server_, [this, script, then, onCommand] {
                     while (QTcpSocket *client = server_->nextPendingConnection()) {
                         ++connections_;
+                        if (then == Then::Close) {
+                            // What the client sent is left unread, so the close resets the
+                            // connection, as a gpsd that dies does.
+                            client->setReadBufferSize(1);
+                            client->write(script);
+                            client->disconnectFromHost();
+                            continue;
+                        }
                         QObject::connect(client, &QTcpSocket::readyRead, client, [this, client, onCommand] {
                             QByteArray all;
                             {
@@ -60,8 +68,6 @@ public:
                                     client->write(script);
                             });
                         client->write(script);
-                        if (then == Then::Close)
-                            client->disconnectFromHost();
                     }
                 });
                 server_->listen(QHostAddress::LocalHost, 0);

@@ -141,7 +141,7 @@ TEST(GpsReceiver, APeerThatMisbehavesGetsAPlainAnswerInTime)
         const QString prefix = QString::fromLatin1(c.error).startsWith(QLatin1String("is not"))
                                    ? gpsd.address() + u' '
                                    : QStringLiteral("gpsd at ") + gpsd.address() + u' ';
-        EXPECT_EQ(result.error, prefix + QLatin1String(c.error)) << c.what;
+        EXPECT_EQ(result.error.toStdString(), (prefix + QLatin1String(c.error)).toStdString()) << c.what;
         EXPECT_EQ(gpsd.connections(), 1) << c.what;
     }
 }
@@ -173,6 +173,10 @@ TEST(GpsReceiver, OnlyModesTwoAndThreeAreFixesAndAnAbsurdErrorIsLeftOut)
         HostileGpsd gpsd(HostileGpsd::greeting() + sky(4) + tpv(c.fields), HostileGpsd::Then::Stay);
         const GpsReceiver::Result result = readWithin(1500);
         ASSERT_EQ(bool(result.fix), c.fix) << c.fields.constData() << ": " << result.error.toStdString();
+        // The fake reads on its own thread, maybe after the reader has gone.
+        const QDeadlineTimer heard(30'000);
+        while (gpsd.received().size() < 35 && !heard.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(gpsd.received().startsWith(R"(?WATCH={"enable":true,"json":true};)"))
             << gpsd.received().constData();
         if (!c.fix) {
@@ -184,7 +188,7 @@ TEST(GpsReceiver, OnlyModesTwoAndThreeAreFixesAndAnAbsurdErrorIsLeftOut)
         EXPECT_DOUBLE_EQ(result.fix->longitude, -29.25);
         EXPECT_EQ(result.fix->threeD, c.threeD) << c.fields.constData();
         EXPECT_EQ(result.fix->errorMetres, c.errorMetres) << c.fields.constData();
-        EXPECT_EQ(GpsReceiver::describe(*result.fix), QString::fromUtf8(c.described)) << c.fields.constData();
+        EXPECT_EQ(GpsReceiver::describe(*result.fix).toStdString(), c.described) << c.fields.constData();
     }
 }
 
@@ -208,7 +212,7 @@ TEST(GpsReceiver, TheDescriptionGivesOnlyAnErrorThatCanBeTrue)
         GpsReceiver::Fix fix;
         fix.threeD = true;
         fix.errorMetres = c.errorMetres;
-        EXPECT_EQ(GpsReceiver::describe(fix), QString::fromUtf8(c.described)) << c.errorMetres;
+        EXPECT_EQ(GpsReceiver::describe(fix).toStdString(), c.described) << c.errorMetres;
     }
 }
 
@@ -222,7 +226,7 @@ TEST(GpsReceiver, ACancelEndsTheWaitOnAPeerThatNeverStopsTalking)
                      });
     const GpsReceiver::Result result = readWithin(600'000, &cancel);
     EXPECT_FALSE(result.fix);
-    EXPECT_EQ(result.error, QStringLiteral("asking gpsd was cancelled"));
+    EXPECT_EQ(result.error.toStdString(), "asking gpsd was cancelled");
 }
 
 TEST(GpsReceiver, TheServerComesFromTheEnvironmentOrTheDefault)

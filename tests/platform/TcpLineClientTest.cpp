@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 
 // The line client against a peer on loopback that sends what each case says.
 
@@ -71,8 +72,16 @@ TEST(TcpLineClient, WritingToAClosedConnectionIsAnErrorNotASignal)
     QByteArray line;
     ASSERT_EQ(client.readLine(&line, generous()), Status::Closed);
     // The first write after the peer's close may still be accepted; its reset
-    // makes a later one fail. Without MSG_NOSIGNAL that one would raise SIGPIPE
-    // and end this binary.
+    // makes a later one fail. Qt's sockets in this process may have set SIGPIPE
+    // aside: here it has its default action again, which would end this binary.
+    struct DefaultSigpipe
+    {
+        DefaultSigpipe()
+            : previous(std::signal(SIGPIPE, SIG_DFL))
+        { }
+        ~DefaultSigpipe() { std::signal(SIGPIPE, previous); }
+        void (*previous)(int);
+    } defaultSigpipe;
     Status status = Status::Done;
     for (int i = 0; i < 1000 && status == Status::Done; ++i)
         status = client.write("?WATCH={\"enable\":true};\n", generous());
@@ -97,7 +106,7 @@ TEST(TcpLineClient, NoServerIsSaidInTheSystemsWords)
     TcpLineClient client(64);
     EXPECT_EQ(client.connectTo(QStringLiteral("127.0.0.1"), QString::number(GpsFake::freePort()), generous()),
               Status::Failed);
-    EXPECT_EQ(client.error(), QStringLiteral("Connection refused"));
+    EXPECT_EQ(client.error().toStdString(), "Connection refused");
     EXPECT_EQ(client.connectTo(QStringLiteral("no-such-host.invalid"), QStringLiteral("2947"), generous()),
               Status::Failed);
     EXPECT_FALSE(client.error().isEmpty());

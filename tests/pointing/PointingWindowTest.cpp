@@ -649,8 +649,10 @@ TEST(WithExtension, FromGpsAgainstAGpsdThatMisbehavesSaysWhyAndKeepsThePlace)
         while (!w->gpsButton->isEnabled() && !deadline.hasExpired())
             QTest::qWait(20);
         ASSERT_TRUE(w->gpsButton->isEnabled()) << "the GPS thread has not ended";
-        EXPECT_EQ(w->placeNote->text(), QStringLiteral("No place from GPS: gpsd at %1 %2. The place is unchanged.")
-                                            .arg(gpsd.address(), QLatin1String(c.note)));
+        EXPECT_EQ(w->placeNote->text().toStdString(),
+                  QStringLiteral("No place from GPS: gpsd at %1 %2. The place is unchanged.")
+                      .arg(gpsd.address(), QLatin1String(c.note))
+                      .toStdString());
         EXPECT_DOUBLE_EQ(
             QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
             -22.91);
