@@ -437,6 +437,9 @@ TEST(WithExtension, TheVoiceChooserOffersEspeakNgsLanguagesAndTheChoiceIsStored)
     ASSERT_TRUE(figuresDone(*h.program));
     ASSERT_EQ(h.program->voice().spokenFigures().state(), SpokenFigures::State::Ready);
     h.tune();
+    // The ticks come from this test alone: the readout's own second must not
+    // speak a figure of its own in between.
+    h.program->voice().tickTimer()->stop();
     PointingWindow *w = h.open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->voiceBox->currentData().toString(), QStringLiteral("de"));
@@ -462,8 +465,8 @@ TEST(WithExtension, TheVoiceChooserOffersEspeakNgsLanguagesAndTheChoiceIsStored)
     EXPECT_EQ(h.sound->spoken[0], h.program->voice().spokenFigures().figure(70));
     EXPECT_TRUE(h.sound->played.empty());
 
-    // Back to Turkish: the clips again.
-    QTest::qWait(h.program->voice().spokenFigures().durationMs(70) + VoiceReadout::SpokenGapMs + 50);
+    // Back to Turkish, once the French figure has been heard: the clips again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.program->voice().tickRunning(); }, 10000));
     w->voiceBox->setCurrentIndex(w->voiceBox->findData(QStringLiteral("tr")));
     EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("readout/voice").toString(),
               QStringLiteral("tr"));
