@@ -9,16 +9,24 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QTextStream>
 
 #include <fontconfig/fontconfig.h>
 
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
 int main(int argc, char **argv)
 {
+    // A peer that closes its end (gpsd, a phone, the sound server) makes a
+    // write fail; it must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The program's debug lines only when asked for (QT_LOGGING_RULES overrides this).
+    QLoggingCategory::setFilterRules(QStringLiteral("orbelon.*.debug=false"));
+
     // Read before QApplication, so the printing commands need no display; a bare
     // start has nothing to read.
     CommandLine commandLine;

@@ -17,6 +17,7 @@
 #include "remote/RemoteTestSupport.h"
 
 #include "common/GpsFake.h"
+#include "common/HostileGpsd.h"
 
 #include <gtest/gtest.h>
 
@@ -612,6 +613,52 @@ TEST(WithExtension, FromGpsStoresTheReceiversPlaceOrSaysWhyNotAndKeepsTheOldOne)
         EXPECT_EQ(w->latitudeEdit->text(), QStringLiteral("41.02"));
         EXPECT_EQ(w->longitudeEdit->text(), QStringLiteral("28.98"));
         EXPECT_EQ(w->azimuthValue->text(), QStringLiteral("160.6°")) << "the angles follow the place";
+    }
+}
+
+// The GPS thread ends by its limit, whatever gpsd sends, and the window says why.
+TEST(WithExtension, FromGpsAgainstAGpsdThatMisbehavesSaysWhyAndKeepsThePlace)
+{
+    PointingHarness h;
+    {
+        QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+        settings.setValue("location/latitude", -22.91);
+        settings.setValue("location/longitude", -43.17);
+    }
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    QByteArray devices;
+    for (int i = 0; i < 6; ++i)
+        devices += (i ? "," : "") + QByteArray(R"({"class":"DEVICE","path":"/dev/)") + QByteArray(i ? 5 : 5000, 'x')
+                   + QByteArray::number(i) + R"(","driver":"NMEA0183","native":0,"bps":4800})";
+    const struct
+    {
+        QByteArray script;
+        HostileGpsd::Then then;
+        const char *note; // after "No place from GPS: gpsd at ADDRESS "
+    } cases[] = {
+        {HostileGpsd::greeting(), HostileGpsd::Then::Close, "closed the connection"},
+        {HostileGpsd::greeting() + R"({"class":"DEVICES","devices":[)" + devices + "]}\r\n"
+             + R"({"class":"TPV","device":"/dev/x","mode":99,"lat":41.0,"lon":29.0})" + "\r\n",
+         HostileGpsd::Then::Stay, "has no fix yet (waited 1.5 s; 0 satellites in view)"},
+    };
+    w->gpsTimeoutMs = 1500;
+    for (const auto &c : cases) {
+        HostileGpsd gpsd(c.script, c.then);
+        w->gpsButton->click();
+        ASSERT_FALSE(w->gpsButton->isEnabled());
+        // Far past the limit: a thread caught in a loop never gives the button back.
+        const QDeadlineTimer deadline(30'000);
+        while (!w->gpsButton->isEnabled() && !deadline.hasExpired())
+            QTest::qWait(20);
+        ASSERT_TRUE(w->gpsButton->isEnabled()) << "the GPS thread has not ended";
+        EXPECT_EQ(w->placeNote->text().toStdString(),
+                  QStringLiteral("No place from GPS: gpsd at %1 %2. The place is unchanged.")
+                      .arg(gpsd.address(), QLatin1String(c.note))
+                      .toStdString());
+        EXPECT_DOUBLE_EQ(
+            QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
+            -22.91);
     }
 }
 
