@@ -3,15 +3,19 @@
 
 #include "geo/SatellitePositions.h"
 #include "reception/Positioner.h"
+#include "settings/Settings.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,6 +23,12 @@ namespace {
 QString angleText(double angle)
 {
     return QStringLiteral("%1° %2").arg(std::abs(angle), 0, 'f', 1).arg(angle < 0 ? QLatin1Char('W') : QLatin1Char('E'));
+}
+
+QString figureText(double figure, bool isCnr)
+{
+    return isCnr ? QStringLiteral("C/N %1 dB").arg(figure, 0, 'f', 1)
+                 : QStringLiteral("strength %1 %").arg(figure, 0, 'f', 0);
 }
 
 QString secondsText(double seconds)
@@ -40,13 +50,42 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     big.setPixelSize(24);
     big.setBold(true);
     positionLabel->setFont(big);
+    positionLabel->setWordWrap(true);
     layout->addWidget(positionLabel);
     travelLabel = new QLabel(this);
+    travelLabel->setWordWrap(true);
     layout->addWidget(travelLabel);
+
+    // Halt right under where the motor stands, before anything else of the tab.
+    auto *driveRow = new QHBoxLayout;
+    westButton = new QPushButton(QStringLiteral("◀ West"), this);
+    haltButton = new QPushButton(QStringLiteral("Halt"), this);
+    eastButton = new QPushButton(QStringLiteral("East ▶"), this);
+    QFont haltFont = haltButton->font();
+    haltFont.setPixelSize(22);
+    haltFont.setBold(true);
+    haltButton->setFont(haltFont);
+    haltButton->setMinimumSize(160, 52);
+    haltButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #c62828; }"));
+    haltButton->setToolTip(QStringLiteral("Escape or Space halts too, from any tab of this window."));
+    for (QPushButton *button : {westButton, eastButton}) {
+        button->setMinimumSize(130, 52);
+        button->setToolTip(QStringLiteral("Click: one step. Hold: turn until released."));
+    }
+    driveRow->addWidget(westButton);
+    driveRow->addWidget(haltButton);
+    driveRow->addWidget(eastButton);
+    layout->addLayout(driveRow);
+    auto *driveHint = new QLabel(QStringLiteral("Click East or West for one step; hold it to turn until you let go. "
+                                                "Escape or Space halts, from any tab of this window."),
+                                 this);
+    driveHint->setWordWrap(true);
+    layout->addWidget(driveHint);
 
     auto *goToBox = new QGroupBox(QStringLiteral("The chosen satellite"), this);
     auto *goToLayout = new QGridLayout(goToBox);
     satelliteLabel = new QLabel(goToBox);
+    satelliteLabel->setWordWrap(true);
     commandLabel = new QLabel(goToBox);
     commandLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     goToButton = new QPushButton(QStringLiteral("Go to the satellite"), goToBox);
@@ -64,42 +103,47 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     goToLayout->setColumnStretch(0, 1);
     layout->addWidget(goToBox);
 
-    auto *driveRow = new QHBoxLayout;
-    westButton = new QPushButton(QStringLiteral("◀ West"), this);
-    haltButton = new QPushButton(QStringLiteral("Halt"), this);
-    eastButton = new QPushButton(QStringLiteral("East ▶"), this);
-    QFont haltFont = haltButton->font();
-    haltFont.setPixelSize(22);
-    haltFont.setBold(true);
-    haltButton->setFont(haltFont);
-    haltButton->setMinimumSize(160, 52);
-    haltButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #c62828; }"));
-    for (QPushButton *button : {westButton, eastButton}) {
-        button->setMinimumSize(130, 52);
-        button->setToolTip(QStringLiteral("Click: one step. Hold: turn until released."));
-    }
-    driveRow->addWidget(westButton);
-    driveRow->addWidget(haltButton);
-    driveRow->addWidget(eastButton);
-    layout->addLayout(driveRow);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Click East or West for one step; hold it to turn until you let go."), this));
-
     auto *storedBox = new QGroupBox(QStringLiteral("Stored positions"), this);
-    auto *storedRow = new QHBoxLayout(storedBox);
+    auto *storedLayout = new QVBoxLayout(storedBox);
+    positionList = new QTreeWidget(storedBox);
+    positionList->setColumnCount(3);
+    positionList->setHeaderLabels({QStringLiteral("No."), QStringLiteral("Name"), QStringLiteral("Motor angle")});
+    positionList->setRootIsDecorated(false);
+    positionList->setUniformRowHeights(true);
+    positionList->setSelectionMode(QAbstractItemView::SingleSelection);
+    positionList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    positionList->header()->setStretchLastSection(false);
+    positionList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    positionList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    positionList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    positionList->setMinimumHeight(96);
+    positionList->setToolTip(QStringLiteral("Double-click a name to change it."));
+    storedLayout->addWidget(positionList, 1);
+    auto *storedRow = new QHBoxLayout;
     storedRow->addWidget(new QLabel(QStringLiteral("Number (1 to 255):"), storedBox));
     positionEdit = new QLineEdit(storedBox);
-    positionEdit->setMaximumWidth(80);
+    positionEdit->setMaximumWidth(60);
     positionEdit->setText(QStringLiteral("1"));
     storedRow->addWidget(positionEdit);
+    storedRow->addWidget(new QLabel(QStringLiteral("Name:"), storedBox));
+    nameEdit = new QLineEdit(storedBox);
+    nameEdit->setMaxLength(Settings::MaxPositionNameLength);
+    nameEdit->setPlaceholderText(QStringLiteral("Hotbird 13E"));
+    storedRow->addWidget(nameEdit, 1);
+    storedLayout->addLayout(storedRow);
+    auto *storedButtons = new QHBoxLayout;
     storeButton = new QPushButton(QStringLiteral("Store here"), storedBox);
     goStoredButton = new QPushButton(QStringLiteral("Go to it"), storedBox);
+    forgetButton = new QPushButton(QStringLiteral("Take off the list"), storedBox);
+    forgetButton->setToolTip(QStringLiteral("The motor keeps the position; only this list forgets it."));
     referenceButton = new QPushButton(QStringLiteral("Go to the reference (0)"), storedBox);
-    storedRow->addWidget(storeButton);
-    storedRow->addWidget(goStoredButton);
-    storedRow->addStretch(1);
-    storedRow->addWidget(referenceButton);
-    layout->addWidget(storedBox);
+    storedButtons->addWidget(storeButton);
+    storedButtons->addWidget(goStoredButton);
+    storedButtons->addWidget(forgetButton);
+    storedButtons->addStretch(1);
+    storedButtons->addWidget(referenceButton);
+    storedLayout->addLayout(storedButtons);
+    layout->addWidget(storedBox, 1);
 
     auto *limitsBox = new QGroupBox(QStringLiteral("Limits"), this);
     auto *limitsLayout = new QVBoxLayout(limitsBox);
@@ -113,6 +157,7 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     limitsRow->addWidget(limitsOffButton);
     limitsLayout->addLayout(limitsRow);
     limitsLabel = new QLabel(limitsBox);
+    limitsLabel->setWordWrap(true);
     limitsLayout->addWidget(limitsLabel);
     layout->addWidget(limitsBox);
 
@@ -127,17 +172,14 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
                             this);
     note->setWordWrap(true);
     layout->addWidget(note);
-    layout->addStretch(1);
 
     holdTimer_.setSingleShot(true);
     holdTimer_.setInterval(HoldToDriveMs);
     connect(&holdTimer_, &QTimer::timeout, this, [this] {
-        const bool east = holdEast_;
-        driving_ = positioner_.startDrive(east ? Positioner::Direction::East : Positioner::Direction::West);
-        // Answering a question lets go of the button: the drive then goes on until Halt.
-        if (driving_ && !(east ? eastButton : westButton)->isDown())
-            messageLabel->setText(QStringLiteral("Turning %1 until you press Halt.")
-                                      .arg(east ? QStringLiteral("east") : QStringLiteral("west")));
+        // A question comes before the motor turns; answering it lets go of the
+        // button, and the drive then goes on until Halt.
+        driving_ = positioner_.startDrive(holdEast_ ? Positioner::Direction::East : Positioner::Direction::West);
+        showState();
     });
     refreshTimer_.setInterval(200);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { showState(); });
@@ -161,13 +203,29 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     connect(eastButton, &QPushButton::released, this, [this] { onDirectionReleased(true); });
     connect(storeButton, &QPushButton::clicked, this, [this] {
         if (const auto n = typedPosition())
-            positioner_.storePosition(*n);
+            positioner_.storePosition(*n, nameEdit->text());
     });
     connect(goStoredButton, &QPushButton::clicked, this, [this] {
         if (const auto n = typedPosition())
             positioner_.goToStored(*n);
     });
+    connect(forgetButton, &QPushButton::clicked, this, [this] {
+        if (const auto n = typedPosition(); n && !positioner_.forgetPosition(*n))
+            showMessage(QStringLiteral("Position %1 is not on the list.").arg(*n));
+    });
     connect(referenceButton, &QPushButton::clicked, this, [this] { positioner_.goToReference(); });
+    connect(positionList, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { onPositionSelected(item); });
+    connect(positionList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { positionList->editItem(item, 1); });
+    connect(positionList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
+        if (showingPositions_ || column != 1)
+            return;
+        const int number = item->data(0, Qt::UserRole).toInt();
+        positioner_.renamePosition(number, item->text(1));
+        if (positionEdit->text().trimmed() == QString::number(number))
+            nameEdit->setText(item->text(1).trimmed());
+    });
     connect(eastLimitButton, &QPushButton::clicked, this, [this] { positioner_.setLimit(Positioner::Direction::East); });
     connect(westLimitButton, &QPushButton::clicked, this, [this] { positioner_.setLimit(Positioner::Direction::West); });
     connect(limitsOffButton, &QPushButton::clicked, this, [this] { positioner_.switchLimitsOff(); });
@@ -178,26 +236,32 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
             positioner_.startPeakSearch(*satellitePosition_);
     });
 
-    connect(&positioner_, &Positioner::changed, this, [this] { showState(); });
-    connect(&positioner_, &Positioner::message, this, [this](const QString &text) { messageLabel->setText(text); });
-    connect(&positioner_, &Positioner::searchStep, this, [this](double angle, double figure, bool isCnr) {
-        searchLabel->setText(QStringLiteral("Searching: at %1, %2")
-                                 .arg(angleText(angle), isCnr ? QStringLiteral("C/N %1 dB").arg(figure, 0, 'f', 1)
-                                                              : QStringLiteral("strength %1 %").arg(figure, 0, 'f', 0)));
+    connect(&positioner_, &Positioner::changed, this, [this] {
+        showState();
+        showPositions();
     });
-    connect(&positioner_, &Positioner::searchFinished, this,
-            [this](bool found, double angle, double figure, bool isCnr) {
-                if (!found) {
-                    searchLabel->setText(QStringLiteral("No peak found."));
-                    return;
-                }
-                searchLabel->setText(
-                    QStringLiteral("Peak at %1 (%2). To keep it, enter a number above and press \"Store here\".")
-                        .arg(angleText(angle), isCnr ? QStringLiteral("C/N %1 dB").arg(figure, 0, 'f', 1)
-                                                     : QStringLiteral("strength %1 %").arg(figure, 0, 'f', 0)));
-                positionEdit->setFocus();
-                positionEdit->selectAll();
-            });
+    connect(&positioner_, &Positioner::message, this, [this](const QString &text) { showMessage(text); });
+    connect(&positioner_, &Positioner::searchStep, this, [this](double angle, double figure, bool isCnr) {
+        searchLabel->setText(QStringLiteral("Searching: at %1, %2").arg(angleText(angle), figureText(figure, isCnr)));
+    });
+    // The result is the positioner's message; here the name field is made ready for it.
+    connect(&positioner_, &Positioner::searchFinished, this, [this](bool found) {
+        searchLabel->clear();
+        if (!found)
+            return;
+        if (nameEdit->text().trimmed().isEmpty())
+            nameEdit->setText(satelliteName_.left(Settings::MaxPositionNameLength));
+        nameEdit->setFocus();
+        nameEdit->selectAll();
+    });
+    showPositions();
+    // The lowest number not on the list yet.
+    int free = 1;
+    for (const Positioner::StoredPosition &position : positioner_.storedPositions()) {
+        if (position.number == free)
+            ++free;
+    }
+    positionEdit->setText(QString::number(std::min(free, 255)));
     showState();
 }
 
@@ -235,24 +299,39 @@ void MotorPanel::showState()
 {
     const std::optional<double> angle = positioner_.angle();
     const bool moving = positioner_.isMoving();
-    if (!angle)
-        positionLabel->setText(moving ? QStringLiteral("Motor turning; where it stands is not known")
-                                      : QStringLiteral("Where the motor stands is not known"));
-    else
+    const std::optional<double> target = positioner_.targetAngle();
+    if (angle)
         positionLabel->setText(
             QStringLiteral("Motor at %1%2")
                 .arg(positioner_.angleIsEstimate() ? QStringLiteral("about ") : QString(), angleText(*angle)));
+    else if (moving && target)
+        positionLabel->setText(
+            QStringLiteral("Motor turning to %1; where it stands is not known").arg(angleText(*target)));
+    else if (moving)
+        positionLabel->setText(QStringLiteral("Motor turning; where it stands is not known"));
+    else
+        positionLabel->setText(QStringLiteral("Where the motor stands is not known"));
 
     QString travel;
-    if (moving) {
+    const QString speed = QStringLiteral("at %1° a second").arg(positioner_.degreesPerSecond(), 0, 'f', 1);
+    if (const auto drive = positioner_.drivingDirection()) {
+        const bool east = *drive == Positioner::Direction::East;
+        const bool held = driving_ && (east ? eastButton : westButton)->isDown();
+        travel = QStringLiteral("Turning %1 %2")
+                     .arg(east ? QStringLiteral("east") : QStringLiteral("west"),
+                          held ? QStringLiteral("while you hold the button")
+                               : QStringLiteral("until you press Halt (or Escape)"));
+    } else if (moving) {
+        const QString to = target ? QStringLiteral(" to %1").arg(angleText(*target)) : QString();
         const double left = positioner_.secondsLeft();
-        travel = left > 0 ? QStringLiteral("Turning: about %1 left (at %2° a second)")
-                                .arg(secondsText(left))
-                                .arg(positioner_.degreesPerSecond(), 0, 'f', 1)
-                          : QStringLiteral("Turning until halted");
+        if (positioner_.secondsLeftIsLongest())
+            travel = QStringLiteral("Turning%1: at most %2 left, from wherever it stood (%3)")
+                         .arg(to, secondsText(left), speed);
+        else
+            travel = QStringLiteral("Turning%1: about %2 left (%3)").arg(to, secondsText(left), speed);
     } else if (angle && satellitePosition_) {
-        if (const auto target = positioner_.angleFor(*satellitePosition_)) {
-            if (const auto seconds = positioner_.travelSeconds(*target))
+        if (const auto satellite = positioner_.angleFor(*satellitePosition_)) {
+            if (const auto seconds = positioner_.travelSeconds(*satellite))
                 travel = *seconds < 0.05 ? QStringLiteral("Standing on %1's angle").arg(satelliteName_)
                                          : QStringLiteral("Standing. To %1: about %2 of travel")
                                                .arg(satelliteName_, secondsText(*seconds));
@@ -266,13 +345,72 @@ void MotorPanel::showState()
     else if (!moving)
         refreshTimer_.stop();
 
+    const bool searching = positioner_.isSearching();
+    if (!moving && !searching && messageOfTurn_) {
+        messageLabel->clear();
+        messageOfTurn_ = false;
+    }
+    if (!searching)
+        searchLabel->clear();
+
     const auto limit = [](std::optional<double> value) { return value ? angleText(*value) : QStringLiteral("none"); };
+    const std::optional<bool> on = positioner_.limitsOn();
     limitsLabel->setText(QStringLiteral("West limit: %1, east limit: %2 — %3")
                              .arg(limit(positioner_.westLimit()), limit(positioner_.eastLimit()),
-                                  positioner_.limitsOn() ? QStringLiteral("on") : QStringLiteral("off")));
-    searchButton->setText(positioner_.isSearching() ? QStringLiteral("Stop the search")
-                                                    : QStringLiteral("Search for the peak"));
-    searchButton->setEnabled(positioner_.isSearching() || satellitePosition_.has_value());
+                                  !on   ? QStringLiteral("whether the motor's limits are on is not known here (a "
+                                                           "limit set here, or Limits off, tells it)")
+                                  : *on ? QStringLiteral("on")
+                                        : QStringLiteral("off")));
+    searchButton->setText(searching ? QStringLiteral("Stop the search") : QStringLiteral("Search for the peak"));
+    searchButton->setEnabled(searching || satellitePosition_.has_value());
+}
+
+void MotorPanel::showMessage(const QString &text)
+{
+    messageLabel->setText(text);
+    messageOfTurn_ = positioner_.isMoving() || positioner_.isSearching();
+}
+
+void MotorPanel::showPositions()
+{
+    const std::vector<Positioner::StoredPosition> positions = positioner_.storedPositions();
+    const auto rowOf = [](const Positioner::StoredPosition &position) {
+        return QStringList{QString::number(position.number), position.name,
+                           !position.angle      ? QStringLiteral("not known")
+                           : position.estimated ? QStringLiteral("about ") + angleText(*position.angle)
+                                                : angleText(*position.angle)};
+    };
+    bool same = int(positions.size()) == positionList->topLevelItemCount();
+    for (int i = 0; same && i < int(positions.size()); ++i) {
+        const QTreeWidgetItem *item = positionList->topLevelItem(i);
+        const QStringList row = rowOf(positions[std::size_t(i)]);
+        same = item->text(0) == row[0] && item->text(1) == row[1] && item->text(2) == row[2];
+    }
+    if (same)
+        return;
+    const int current =
+        positionList->currentItem() != nullptr ? positionList->currentItem()->data(0, Qt::UserRole).toInt() : 0;
+    showingPositions_ = true;
+    {
+        const QSignalBlocker block(positionList);
+        positionList->clear();
+        for (const Positioner::StoredPosition &position : positions) {
+            auto *item = new QTreeWidgetItem(positionList, rowOf(position));
+            item->setData(0, Qt::UserRole, position.number);
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            if (position.number == current)
+                positionList->setCurrentItem(item);
+        }
+    }
+    showingPositions_ = false;
+}
+
+void MotorPanel::onPositionSelected(QTreeWidgetItem *item)
+{
+    if (item == nullptr || showingPositions_)
+        return;
+    positionEdit->setText(item->text(0));
+    nameEdit->setText(item->text(1));
 }
 
 void MotorPanel::onDirectionPressed(bool east)
@@ -300,9 +438,9 @@ std::optional<int> MotorPanel::typedPosition()
     bool ok = false;
     const int n = positionEdit->text().trimmed().toInt(&ok);
     if (!ok) {
-        messageLabel->setText(QStringLiteral("\"%1\" is no position number: enter 1 to 255 (0 is the reference). "
-                                             "Nothing sent.")
-                                  .arg(positionEdit->text().left(20)));
+        showMessage(QStringLiteral("\"%1\" is no position number: enter 1 to 255 (0 is the reference). "
+                                   "Nothing sent.")
+                        .arg(positionEdit->text().left(20)));
         return std::nullopt;
     }
     return n;
