@@ -5,6 +5,7 @@
 #include "reception/Positioner.h"
 #include "settings/Settings.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -76,13 +78,35 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     driveRow->addWidget(haltButton);
     driveRow->addWidget(eastButton);
     layout->addLayout(driveRow);
-    auto *driveHint = new QLabel(QStringLiteral("Click East or West for one step; hold it to turn until you let go. "
-                                                "Escape or Space halts, from any tab of this window."),
-                                 this);
+    auto *driveHint = new QLabel(
+        QStringLiteral("Click East or West for one step; hold it to turn until you let go. Escape or Space: Halt."),
+        this);
     driveHint->setWordWrap(true);
     layout->addWidget(driveHint);
 
-    auto *goToBox = new QGroupBox(QStringLiteral("The chosen satellite"), this);
+    messageLabel = new QLabel(this);
+    messageLabel->setWordWrap(true);
+    QFont messageFont = messageLabel->font();
+    messageFont.setBold(true);
+    messageLabel->setFont(messageFont);
+    layout->addWidget(messageLabel);
+
+    // The rest scrolls when the window is too small for it: Halt and what the
+    // motor does stay in view above it.
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *rest = new QWidget(scroll);
+    auto *restLayout = new QVBoxLayout(rest);
+    restLayout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(rest);
+    // The page shows through, as on the other tabs.
+    scroll->viewport()->setAutoFillBackground(false);
+    rest->setAutoFillBackground(false);
+    layout->addWidget(scroll, 1);
+
+    auto *goToBox = new QGroupBox(QStringLiteral("The chosen satellite"), rest);
     auto *goToLayout = new QGridLayout(goToBox);
     satelliteLabel = new QLabel(goToBox);
     satelliteLabel->setWordWrap(true);
@@ -94,6 +118,7 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     atSatelliteButton->setToolTip(QStringLiteral("Where the motor stands is then known without turning it."));
     searchLabel = new QLabel(goToBox);
     searchLabel->setWordWrap(true);
+    searchLabel->hide(); // while no search runs
     goToLayout->addWidget(satelliteLabel, 0, 0);
     goToLayout->addWidget(goToButton, 0, 1);
     goToLayout->addWidget(commandLabel, 1, 0);
@@ -101,9 +126,9 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     goToLayout->addWidget(atSatelliteButton, 0, 2);
     goToLayout->addWidget(searchLabel, 2, 0, 1, 3);
     goToLayout->setColumnStretch(0, 1);
-    layout->addWidget(goToBox);
+    restLayout->addWidget(goToBox);
 
-    auto *storedBox = new QGroupBox(QStringLiteral("Stored positions"), this);
+    auto *storedBox = new QGroupBox(QStringLiteral("Stored positions"), rest);
     auto *storedLayout = new QVBoxLayout(storedBox);
     positionList = new QTreeWidget(storedBox);
     positionList->setColumnCount(3);
@@ -116,7 +141,9 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     positionList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     positionList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     positionList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    positionList->setMinimumHeight(96);
+    // Three rows in view; more scroll.
+    positionList->setFixedHeight(positionList->header()->sizeHint().height() + 3 * positionList->fontMetrics().height()
+                                 + 3 * 6 + 2 * positionList->frameWidth());
     positionList->setToolTip(QStringLiteral("Double-click a name to change it."));
     storedLayout->addWidget(positionList, 1);
     auto *storedRow = new QHBoxLayout;
@@ -143,35 +170,27 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     storedButtons->addStretch(1);
     storedButtons->addWidget(referenceButton);
     storedLayout->addLayout(storedButtons);
-    layout->addWidget(storedBox, 1);
+    restLayout->addWidget(storedBox);
 
-    auto *limitsBox = new QGroupBox(QStringLiteral("Limits"), this);
-    auto *limitsLayout = new QVBoxLayout(limitsBox);
-    auto *limitsRow = new QHBoxLayout;
+    auto *limitsBox = new QGroupBox(QStringLiteral("Limits"), rest);
+    auto *limitsRow = new QHBoxLayout(limitsBox);
     westLimitButton = new QPushButton(QStringLiteral("West limit here"), limitsBox);
     eastLimitButton = new QPushButton(QStringLiteral("East limit here"), limitsBox);
     limitsOffButton = new QPushButton(QStringLiteral("Limits off"), limitsBox);
-    limitsRow->addWidget(westLimitButton);
-    limitsRow->addWidget(eastLimitButton);
-    limitsRow->addStretch(1);
-    limitsRow->addWidget(limitsOffButton);
-    limitsLayout->addLayout(limitsRow);
     limitsLabel = new QLabel(limitsBox);
     limitsLabel->setWordWrap(true);
-    limitsLayout->addWidget(limitsLabel);
-    layout->addWidget(limitsBox);
+    limitsRow->addWidget(westLimitButton);
+    limitsRow->addWidget(eastLimitButton);
+    limitsRow->addWidget(limitsLabel, 1);
+    limitsRow->addWidget(limitsOffButton);
+    restLayout->addWidget(limitsBox);
 
-    messageLabel = new QLabel(this);
-    messageLabel->setWordWrap(true);
-    QFont messageFont = messageLabel->font();
-    messageFont.setBold(true);
-    messageLabel->setFont(messageFont);
-    layout->addWidget(messageLabel);
     auto *note = new QLabel(QStringLiteral("The readout (voice or tone, on the Signal tab) goes on while the motor "
                                            "turns: listen to it rise and fall."),
-                            this);
+                            rest);
     note->setWordWrap(true);
-    layout->addWidget(note);
+    restLayout->addWidget(note);
+    restLayout->addStretch(1);
 
     holdTimer_.setSingleShot(true);
     holdTimer_.setInterval(HoldToDriveMs);
@@ -243,10 +262,12 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     connect(&positioner_, &Positioner::message, this, [this](const QString &text) { showMessage(text); });
     connect(&positioner_, &Positioner::searchStep, this, [this](double angle, double figure, bool isCnr) {
         searchLabel->setText(QStringLiteral("Searching: at %1, %2").arg(angleText(angle), figureText(figure, isCnr)));
+        searchLabel->show();
     });
     // The result is the positioner's message; here the name field is made ready for it.
     connect(&positioner_, &Positioner::searchFinished, this, [this](bool found) {
         searchLabel->clear();
+        searchLabel->hide();
         if (!found)
             return;
         if (nameEdit->text().trimmed().isEmpty())
@@ -350,17 +371,21 @@ void MotorPanel::showState()
         messageLabel->clear();
         messageOfTurn_ = false;
     }
-    if (!searching)
+    if (!searching) {
         searchLabel->clear();
+        searchLabel->hide();
+    }
 
     const auto limit = [](std::optional<double> value) { return value ? angleText(*value) : QStringLiteral("none"); };
     const std::optional<bool> on = positioner_.limitsOn();
     limitsLabel->setText(QStringLiteral("West limit: %1, east limit: %2 — %3")
                              .arg(limit(positioner_.westLimit()), limit(positioner_.eastLimit()),
-                                  !on   ? QStringLiteral("whether the motor's limits are on is not known here (a "
-                                                           "limit set here, or Limits off, tells it)")
+                                  !on   ? QStringLiteral("on or off: not known")
                                   : *on ? QStringLiteral("on")
                                         : QStringLiteral("off")));
+    limitsLabel->setToolTip(on ? QString()
+                               : QStringLiteral("Whether the motor's limits are on is not known here: a limit set "
+                                                "here, or Limits off, tells the motor and this program."));
     searchButton->setText(searching ? QStringLiteral("Stop the search") : QStringLiteral("Search for the peak"));
     searchButton->setEnabled(searching || satellitePosition_.has_value());
 }

@@ -422,7 +422,7 @@ TEST_F(MotorPanelOnTestTime, AfterARestartTheTabSaysTheLimitsAsTheMotorWasLeftOr
         file.remove(QStringLiteral("motor/limits"));
     }
     start();
-    EXPECT_TRUE(panel->limitsLabel->text().contains(QStringLiteral("whether the motor's limits are on is not known")))
+    EXPECT_TRUE(panel->limitsLabel->text().endsWith(QStringLiteral("— on or off: not known")))
         << panel->limitsLabel->text().toStdString();
     EXPECT_EQ(commandsOf(recorder), (std::vector<std::string>{"E0 31 67", "E0 31 63"}));
 }
