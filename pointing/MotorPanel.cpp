@@ -155,7 +155,7 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     storedRow->addWidget(new QLabel(QStringLiteral("Name:"), storedBox));
     nameEdit = new QLineEdit(storedBox);
     nameEdit->setMaxLength(Settings::MaxPositionNameLength);
-    nameEdit->setPlaceholderText(QStringLiteral("Hotbird 13E"));
+    nameEdit->setPlaceholderText(QStringLiteral("a name of your own, such as Hotbird 13E"));
     storedRow->addWidget(nameEdit, 1);
     storedLayout->addLayout(storedRow);
     auto *storedButtons = new QHBoxLayout;
@@ -321,13 +321,15 @@ void MotorPanel::showState()
     const std::optional<double> angle = positioner_.angle();
     const bool moving = positioner_.isMoving();
     const std::optional<double> target = positioner_.targetAngle();
+    const QString targetText = !target                          ? QString()
+                               : positioner_.targetIsEstimate() ? QStringLiteral("about ") + angleText(*target)
+                                                                : angleText(*target);
     if (angle)
         positionLabel->setText(
             QStringLiteral("Motor at %1%2")
                 .arg(positioner_.angleIsEstimate() ? QStringLiteral("about ") : QString(), angleText(*angle)));
     else if (moving && target)
-        positionLabel->setText(
-            QStringLiteral("Motor turning to %1; where it stands is not known").arg(angleText(*target)));
+        positionLabel->setText(QStringLiteral("Motor turning to %1; where it stands is not known").arg(targetText));
     else if (moving)
         positionLabel->setText(QStringLiteral("Motor turning; where it stands is not known"));
     else
@@ -343,7 +345,7 @@ void MotorPanel::showState()
                           held ? QStringLiteral("while you hold the button")
                                : QStringLiteral("until you press Halt (or Escape)"));
     } else if (moving) {
-        const QString to = target ? QStringLiteral(" to %1").arg(angleText(*target)) : QString();
+        const QString to = target ? QStringLiteral(" to %1").arg(targetText) : QString();
         const double left = positioner_.secondsLeft();
         if (positioner_.secondsLeftIsLongest())
             travel = QStringLiteral("Turning%1: at most %2 left, from wherever it stood (%3)")

@@ -482,7 +482,7 @@ bool Positioner::storePosition(int position, const QString &name)
     StoredPosition &kept = stored_[std::size_t(position)];
     kept.number = position;
     kept.name = name.trimmed().left(Settings::MaxPositionNameLength);
-    kept.angle = angle_;
+    kept.angle = angle_ ? std::optional<double>(tenths(*angle_)) : std::nullopt;
     kept.estimated = angle_ && estimate_;
     keepPosition(position);
     emit message(

@@ -89,6 +89,8 @@ public:
     bool isMoving() const { return moving_; }
     // Where a go-to turns to; empty while standing, driving, or going to a stored position of unknown angle.
     std::optional<double> targetAngle() const { return moving_ ? target_ : std::nullopt; }
+    // Where the turn ends is an estimate too (a stored position's estimated angle, a limit maybe in the way).
+    bool targetIsEstimate() const { return moving_ && target_ && estimate_; }
     // The direction of a drive until halted (or a step from an unknown place); empty otherwise.
     std::optional<Direction> drivingDirection() const;
     // Seconds of travel left by the estimate; 0 when standing or driving without end.

@@ -456,8 +456,8 @@ TEST_F(MotorPanelOnTestTime, PositionsAreStoredUnderANameListedAndKeptAcrossARes
     EXPECT_EQ(panel->positionEdit->text(), QStringLiteral("7"));
     EXPECT_EQ(panel->nameEdit->text(), QStringLiteral("Hot Bird 13E"));
     panel->goStoredButton->click();
-    EXPECT_TRUE(panel->positionLabel->text().contains(QStringLiteral("turning to %1").arg(westText(astraAngle()))))
-        << "the stored angle is known: " << panel->positionLabel->text().toStdString();
+    EXPECT_TRUE(panel->positionLabel->text().contains(QStringLiteral("turning to about %1").arg(westText(astraAngle()))))
+        << "the stored angle is known, as an estimate: " << panel->positionLabel->text().toStdString();
     runUntilStanding();
     panel->forgetButton->click();
     EXPECT_EQ(panel->positionList->topLevelItemCount(), 1);
