@@ -225,6 +225,9 @@ TEST_F(MotorTab, EscapeOrSpaceHaltsTheTurningDishFromAnyTabAndOtherwiseDoesItsUs
     EXPECT_EQ(commands(), std::vector<std::string>{});
 }
 
+// Patience only, for the hold that becomes a drive.
+constexpr int kPatienceMs = 10'000;
+
 // The Motor tab alone on the recording library, the motor turning on the test's time.
 class MotorPanelOnTestTime : public ::testing::Test
 {
@@ -339,7 +342,8 @@ TEST_F(MotorPanelOnTestTime, NoTextOutlivesTheDriveItDescribes)
     panel->show();
     onQuestion = [this] { QTest::mouseRelease(panel->eastButton, Qt::LeftButton); };
     QTest::mousePress(panel->eastButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 10'000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !questions.isEmpty(); }, kPatienceMs));
+    EXPECT_EQ(questions.size(), 1);
     ASSERT_TRUE(positioner->isMoving());
     EXPECT_EQ(panel->travelLabel->text(), QStringLiteral("Turning east until you press Halt (or Escape)"));
     panel->haltButton->click();
@@ -356,7 +360,10 @@ TEST_F(MotorPanelOnTestTime, HoldingADirectionWhileTheDishTurnsAsksNothingAndThe
     panel->referenceButton->click();
     ASSERT_TRUE(positioner->isMoving());
     QTest::mousePress(panel->eastButton, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->messageLabel->text().startsWith(QStringLiteral("The motor is turning:")), 10'000);
+    // The hold becomes a drive after HoldToDriveMs; that drive is refused.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return panel->messageLabel->text().startsWith(QStringLiteral("The motor is turning:")); }, kPatienceMs))
+        << panel->messageLabel->text().toStdString() << questions.join(QLatin1Char('\n')).toStdString();
     QTest::mouseRelease(panel->eastButton, Qt::LeftButton);
     EXPECT_TRUE(questions.isEmpty()) << "no question stands over Halt while the dish turns";
     EXPECT_EQ(commandsOf(recorder), std::vector<std::string>{"E0 31 6B 00"});
@@ -365,7 +372,8 @@ TEST_F(MotorPanelOnTestTime, HoldingADirectionWhileTheDishTurnsAsksNothingAndThe
     runUntilStanding();
     EXPECT_EQ(panel->messageLabel->text(), QString()) << "the turn it spoke of is over";
     QTest::mousePress(panel->eastButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 10'000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !questions.isEmpty(); }, kPatienceMs));
+    EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions.first().contains(QStringLiteral("Drive east until Halt?")));
 }
 
