@@ -91,7 +91,7 @@ public:
     std::optional<double> targetAngle() const { return moving_ ? target_ : std::nullopt; }
     // Where the turn ends is an estimate too (a stored position's estimated angle, a limit maybe in the way).
     bool targetIsEstimate() const { return moving_ && target_ && estimate_; }
-    // The direction of a drive until halted (or a step from an unknown place); empty otherwise.
+    // The direction of a drive until halted; empty otherwise.
     std::optional<Direction> drivingDirection() const;
     // Seconds of travel left by the estimate; 0 when standing or driving without end.
     double secondsLeft() const;
@@ -117,7 +117,7 @@ public:
     bool goToSatellite(double satellitePosition);
     bool goToAngle(double angle);
     bool step(Direction direction);
-    // Turns until halt() (or a limit); confirmed first while no limits are on.
+    // Turns until halt() (or a limit); confirmed first unless that way's limit is known to be on.
     bool startDrive(Direction direction);
     bool halt();
     // position: 1..255 (0 is the reference); name: the user's (cut to
