@@ -15,8 +15,10 @@
 #include "pointing/RemotePanel.h"
 #include "reception/Positioner.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QFrame>
@@ -123,6 +125,7 @@ PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, R
                    == QMessageBox::Yes;
         });
         showLocation();
+        qApp->installEventFilter(this);
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -625,6 +628,31 @@ void PointingWindow::showNetwork(const Reading &reading)
         servicesLabel->clear();
         break;
     }
+}
+
+bool PointingWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (positioner_ == nullptr || (type != QEvent::KeyPress && type != QEvent::KeyRelease))
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape && key->key() != Qt::Key_Space)
+        return false;
+    if (haltKey_ == key->key()) {
+        // Held on, the key would press the focused button (a step) once the motor stands.
+        if (type == QEvent::KeyRelease && !key->isAutoRepeat())
+            haltKey_ = 0;
+        return true;
+    }
+    // Standing, the keys keep their usual work: a space in a name, a button pressed.
+    if (type != QEvent::KeyPress || !(positioner_->isMoving() || positioner_->isSearching()))
+        return false;
+    haltKey_ = key->key();
+    positioner_->halt();
+    return true;
 }
 
 void PointingWindow::showEvent(QShowEvent *event)

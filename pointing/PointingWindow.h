@@ -88,6 +88,8 @@ signals:
     void tuneClicked();
 
 protected:
+    // Escape or Space halts a turning motor from any widget of this window.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -113,5 +115,6 @@ private:
     std::optional<double> chosenPosition_;
     qint64 graphShownAtMs_ = 0;
     QThread *gpsThread_ = nullptr; // while gpsd is asked
+    int haltKey_ = 0;              // the key that halted: its repeats and release go nowhere
     std::shared_ptr<std::atomic<bool>> gpsCancel_;
 };

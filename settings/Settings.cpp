@@ -24,6 +24,10 @@ constexpr auto remoteTokenKey = "remote/token";
 constexpr auto motorEnabledKey = "motor/enabled";
 constexpr auto motorEastLimitKey = "motor/east_limit";
 constexpr auto motorWestLimitKey = "motor/west_limit";
+constexpr auto motorLimitsKey = "motor/limits";
+// motor/positions/N/name, .../angle, .../estimated
+constexpr auto motorPositionsGroup = "motor/positions";
+constexpr int maxPositionNumber = 255;
 
 constexpr std::array soundModes = {"voice", "tone", "both", "off"};
 constexpr std::array pitches = {"strength", "cnr"};
@@ -48,9 +52,9 @@ bool isOneOf(const QString &text, const std::array<const char *, N> &choices)
     return false;
 }
 
-std::optional<bool> storedSwitch(const QSettings &settings, const char *key)
+std::optional<bool> storedSwitch(const QSettings &settings, const QString &key)
 {
-    const QString text = settings.value(QLatin1String(key)).toString().trimmed().toLower();
+    const QString text = settings.value(key).toString().trimmed().toLower();
     for (const char *on : {"true", "yes", "on", "1"}) {
         if (text == QLatin1String(on))
             return true;
@@ -120,21 +124,59 @@ QString shown(const QVariant &value)
     return text;
 }
 
-std::optional<double> storedNumber(const QSettings &settings, const char *key)
+std::optional<double> storedNumber(const QSettings &settings, const QString &key)
 {
     bool ok = false;
-    const double value = settings.value(QLatin1String(key)).toDouble(&ok);
+    const double value = settings.value(key).toDouble(&ok);
     if (!ok)
         return std::nullopt;
     return value;
 }
 
-std::optional<double> storedMotorAngle(const QSettings &settings, const char *key)
+std::optional<double> storedMotorAngle(const QSettings &settings, const QString &key)
 {
     const auto value = storedNumber(settings, key);
     if (!value || !std::isfinite(*value) || std::abs(*value) > Settings::MaxMotorAngle)
         return std::nullopt;
     return value;
+}
+
+std::optional<bool> storedLimits(const QSettings &settings)
+{
+    const QString text = settings.value(QLatin1String(motorLimitsKey)).toString().trimmed().toLower();
+    if (text == QLatin1String("on"))
+        return true;
+    if (text == QLatin1String("off"))
+        return false;
+    return std::nullopt;
+}
+
+// A key under motor/positions: its number (0 when not 1..255) and field.
+struct PositionKey
+{
+    int number = 0;
+    QString field;
+};
+
+std::optional<PositionKey> positionKey(const QString &key)
+{
+    static const QRegularExpression pattern(QStringLiteral("^motor/positions/([0-9]{1,3})/([a-z]+)$"));
+    const auto match = pattern.match(key);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int number = match.captured(1).toInt();
+    return PositionKey{number >= 1 && number <= maxPositionNumber ? number : 0, match.captured(2)};
+}
+
+QString positionKeyText(int number, const char *field)
+{
+    return QStringLiteral("%1/%2/%3").arg(QLatin1String(motorPositionsGroup)).arg(number).arg(QLatin1String(field));
+}
+
+// What the settings file can hold as a name: text, trimmed, at most the length.
+QString storedName(const QSettings &settings, const QString &key)
+{
+    return settings.value(key).toString().trimmed().left(Settings::MaxPositionNameLength);
 }
 
 constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
@@ -213,7 +255,7 @@ QStringList Settings::ignoredEntries() const
         } else if (key == QLatin1String(latitudeKey) || key == QLatin1String(longitudeKey)) {
             const bool isLatitude = key == QLatin1String(latitudeKey);
             const double limit = isLatitude ? 90 : 180;
-            const auto value = storedNumber(*settings_, isLatitude ? latitudeKey : longitudeKey);
+            const auto value = storedNumber(*settings_, key);
             const char *other = isLatitude ? longitudeKey : latitudeKey;
             if (!value || std::abs(*value) > limit)
                 ignored(key, QStringLiteral("not a number from -%1 to %1").arg(limit), fromTimeZone);
@@ -231,7 +273,7 @@ QStringList Settings::ignoredEntries() const
             if (!isLanguageCode(settings_->value(key).toString()))
                 ignored(key, QStringLiteral("not a language code such as en or pt-br"), QStringLiteral("using tr"));
         } else if (key == QLatin1String(remoteEnabledKey)) {
-            if (!storedSwitch(*settings_, remoteEnabledKey))
+            if (!storedSwitch(*settings_, QLatin1String(remoteEnabledKey)))
                 ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
         } else if (key == QLatin1String(remotePortKey)) {
             if (!storedPort(*settings_, remotePortKey))
@@ -244,13 +286,33 @@ QStringList Settings::ignoredEntries() const
                                         "is made, so links made before stop working")
                              .arg(key);
         } else if (key == QLatin1String(motorEnabledKey)) {
-            if (!storedSwitch(*settings_, motorEnabledKey))
+            if (!storedSwitch(*settings_, QLatin1String(motorEnabledKey)))
                 ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
         } else if (key == QLatin1String(motorEastLimitKey) || key == QLatin1String(motorWestLimitKey)) {
-            if (!storedMotorAngle(*settings_,
-                                  key == QLatin1String(motorEastLimitKey) ? motorEastLimitKey : motorWestLimitKey))
+            if (!storedMotorAngle(*settings_, key))
                 ignored(key, QStringLiteral("not a motor angle from -%1 to %1").arg(MaxMotorAngle),
                         QStringLiteral("no such limit known"));
+        } else if (key == QLatin1String(motorLimitsKey)) {
+            if (!storedLimits(*settings_))
+                ignored(key, QStringLiteral("not on or off"), QStringLiteral("whether the limits are on is not known"));
+        } else if (const auto position = positionKey(key)) {
+            if (position->number == 0) {
+                ignored(key, QStringLiteral("not a position from 1 to %1").arg(maxPositionNumber),
+                        QStringLiteral("left as it is"));
+            } else if (position->field == QLatin1String("name")) {
+                if (settings_->value(key).toString().trimmed().size() > MaxPositionNameLength)
+                    ignored(key, QStringLiteral("longer than %1 characters").arg(MaxPositionNameLength),
+                            QStringLiteral("cut to that"));
+            } else if (position->field == QLatin1String("angle")) {
+                if (!storedMotorAngle(*settings_, key))
+                    ignored(key, QStringLiteral("not a motor angle from -%1 to %1").arg(MaxMotorAngle),
+                            QStringLiteral("its angle is not known"));
+            } else if (position->field == QLatin1String("estimated")) {
+                if (!storedSwitch(*settings_, key))
+                    ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
+            } else {
+                ignored(key, QStringLiteral("not a setting of Orbelon"), QStringLiteral("left as it is"));
+            }
         } else {
             ignored(key, QStringLiteral("not a setting of Orbelon"), QStringLiteral("left as it is"));
         }
@@ -264,12 +326,12 @@ QStringList Settings::ignoredEntries() const
 
 std::optional<double> Settings::latitude() const
 {
-    return storedNumber(*settings_, latitudeKey);
+    return storedNumber(*settings_, QLatin1String(latitudeKey));
 }
 
 std::optional<double> Settings::longitude() const
 {
-    return storedNumber(*settings_, longitudeKey);
+    return storedNumber(*settings_, QLatin1String(longitudeKey));
 }
 
 bool Settings::hasLocation() const
@@ -318,7 +380,7 @@ void Settings::setReadoutVoice(const QString &language)
 
 bool Settings::remoteEnabled() const
 {
-    return storedSwitch(*settings_, remoteEnabledKey).value_or(false);
+    return storedSwitch(*settings_, QLatin1String(remoteEnabledKey)).value_or(false);
 }
 
 void Settings::setRemoteEnabled(bool enabled)
@@ -349,7 +411,7 @@ void Settings::setRemoteToken(const QByteArray &token)
 
 bool Settings::motorEnabled() const
 {
-    return storedSwitch(*settings_, motorEnabledKey).value_or(false);
+    return storedSwitch(*settings_, QLatin1String(motorEnabledKey)).value_or(false);
 }
 
 void Settings::setMotorEnabled(bool enabled)
@@ -359,12 +421,12 @@ void Settings::setMotorEnabled(bool enabled)
 
 std::optional<double> Settings::motorEastLimit() const
 {
-    return storedMotorAngle(*settings_, motorEastLimitKey);
+    return storedMotorAngle(*settings_, QLatin1String(motorEastLimitKey));
 }
 
 std::optional<double> Settings::motorWestLimit() const
 {
-    return storedMotorAngle(*settings_, motorWestLimitKey);
+    return storedMotorAngle(*settings_, QLatin1String(motorWestLimitKey));
 }
 
 void Settings::setMotorEastLimit(double angle)
@@ -377,10 +439,64 @@ void Settings::setMotorWestLimit(double angle)
     store(motorWestLimitKey, angle);
 }
 
-void Settings::store(const char *key, const QVariant &value)
+std::optional<bool> Settings::motorLimitsOn() const
+{
+    return storedLimits(*settings_);
+}
+
+void Settings::setMotorLimitsOn(bool on)
+{
+    store(motorLimitsKey, on ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+std::vector<Settings::MotorPosition> Settings::motorPositions() const
+{
+    std::vector<MotorPosition> positions;
+    for (int number = 1; number <= maxPositionNumber; ++number) {
+        const QString prefix = QStringLiteral("%1/%2/").arg(QLatin1String(motorPositionsGroup)).arg(number);
+        if (!settings_->contains(prefix + QLatin1String("name"))
+            && !settings_->contains(prefix + QLatin1String("angle")))
+            continue;
+        MotorPosition position;
+        position.number = number;
+        position.name = storedName(*settings_, prefix + QLatin1String("name"));
+        position.angle = storedMotorAngle(*settings_, prefix + QLatin1String("angle"));
+        position.estimated =
+            position.angle && storedSwitch(*settings_, prefix + QLatin1String("estimated")).value_or(false);
+        if (!position.name.isEmpty() || position.angle)
+            positions.push_back(position);
+    }
+    return positions;
+}
+
+void Settings::setMotorPosition(const MotorPosition &position)
+{
+    if (position.number < 1 || position.number > maxPositionNumber)
+        return;
+    removeMotorPosition(position.number);
+    const QString name = position.name.trimmed().left(MaxPositionNameLength);
+    store(positionKeyText(position.number, "name"), name);
+    if (position.angle) {
+        store(positionKeyText(position.number, "angle"), *position.angle);
+        store(positionKeyText(position.number, "estimated"), position.estimated);
+    }
+}
+
+void Settings::removeMotorPosition(int number)
 {
     keepPrivate(settings_->fileName());
-    settings_->setValue(QLatin1String(key), value);
+    settings_->remove(QStringLiteral("%1/%2").arg(QLatin1String(motorPositionsGroup)).arg(number));
+}
+
+void Settings::store(const char *key, const QVariant &value)
+{
+    store(QLatin1String(key), value);
+}
+
+void Settings::store(const QString &key, const QVariant &value)
+{
+    keepPrivate(settings_->fileName());
+    settings_->setValue(key, value);
 }
 
 void Settings::sync()
