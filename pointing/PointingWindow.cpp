@@ -189,6 +189,7 @@ QWidget *PointingWindow::makeSignalTab()
         f.setPixelSize(kCaptionPixels);
         captionLabel->setFont(f);
         captionLabel->setAlignment(Qt::AlignCenter);
+        captionLabel->setWordWrap(true);
         auto *value = makeValueLabel(page);
         figures->addWidget(captionLabel, 0, column);
         figures->addWidget(value, 1, column);
@@ -243,6 +244,8 @@ QWidget *PointingWindow::makeSignalTab()
     graph->setFont(graphFont);
     layout->addWidget(graph, 1);
 
+    // The readout sound: what it is on one row, the voice's language on the next,
+    // as wide as its longest name.
     auto *soundRow = new QHBoxLayout;
     soundRow->addWidget(new QLabel(QStringLiteral("Readout sound:"), page));
     soundBox = new QComboBox(page);
@@ -256,18 +259,18 @@ QWidget *PointingWindow::makeSignalTab()
     pitchBox->addItems({QStringLiteral("Strength"), QStringLiteral("C/N")});
     pitchBox->setCurrentIndex(sound_.pitch() == ToneReadout::Pitch::CarrierToNoise ? 1 : 0);
     soundRow->addWidget(pitchBox);
-    soundRow->addSpacing(20);
-    soundRow->addWidget(new QLabel(QStringLiteral("Voice:"), page));
+    soundRow->addStretch(1);
+    layout->addLayout(soundRow);
+    auto *voiceRow = new QHBoxLayout;
+    voiceRow->addWidget(new QLabel(QStringLiteral("Voice:"), page));
     voiceBox = new QComboBox(page);
-    // Some voices have long names: the list shows them whole, the box need not.
-    voiceBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    voiceBox->setMinimumContentsLength(22);
+    voiceBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const SpokenLanguages::Language &language : SpokenLanguages::available())
         voiceBox->addItem(language.name, language.code);
     showVoiceLanguage(sound_.voiceLanguage());
-    soundRow->addWidget(voiceBox);
-    soundRow->addStretch(1);
-    layout->addLayout(soundRow);
+    voiceRow->addWidget(voiceBox);
+    voiceRow->addStretch(1);
+    layout->addLayout(voiceRow);
 
     connect(soundBox, &QComboBox::currentIndexChanged, this, [this] { onSoundModeChanged(); });
     connect(pitchBox, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -307,6 +310,8 @@ QWidget *PointingWindow::makePlaceTab()
     const auto addAngle = [&](int column, const QString &caption) {
         auto *captionLabel = new QLabel(caption, page);
         captionLabel->setAlignment(Qt::AlignCenter);
+        // A long caption takes two lines rather than the window's edge.
+        captionLabel->setWordWrap(true);
         auto *value = makeValueLabel(page);
         QFont f = value->font();
         f.setPixelSize(kValuePixels);

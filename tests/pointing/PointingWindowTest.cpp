@@ -6,13 +6,17 @@
 #include "reception/TuneSession.h"
 #include "platform/ErrorReport.h"
 #include "platform/ISound.h"
+#include "pointing/FindTab.h"
 #include "pointing/HistoryGraph.h"
+#include "pointing/IdentifyPanel.h"
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
 #include "readout/SpokenFigures.h"
 #include "reception/ReceptionMonitor.h"
+#include "reception/SatelliteFinder.h"
 #include "remote/RemoteReadout.h"
 
+#include "TextFit.h"
 #include "TunerTestSupport.h"
 #include "remote/RemoteTestSupport.h"
 
@@ -20,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -28,6 +34,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -772,6 +781,62 @@ TEST(WithExtension, AnIdentityWhoseLockIsGoneSaysHowOldItIs)
         QTest::qWaitFor([w] { return w->networkLabel->text() == QStringLiteral("Hot Bird network, 13.0°E"); }, 5000))
         << w->networkLabel->text().toStdString();
     EXPECT_EQ(w->satelliteCheck->text(), QStringLiteral("The satellite chosen: Hotbird 1-5"));
+}
+
+} // namespace
+
+namespace {
+
+// Every tab with what a session puts there: tuned and locked, a place, the
+// motor, a refused sweep, an identification through an LNB that reaches none
+// of the transponders, the phone readout on. Then the window at its smallest.
+TEST(WithExtension, EveryTextOfEveryTabFitsAtTheSmallestSize)
+{
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    w->motorCheck->setChecked(true);
+    w->latitudeEdit->setText(QStringLiteral("41.02"));
+    w->longitudeEdit->setText(QStringLiteral("28.97"));
+    w->placeButton->click();
+
+    auto *identify = w->findChild<IdentifyPanel *>();
+    ASSERT_NE(identify, nullptr);
+    h.ui->lof1Edit->setText(QStringLiteral("5150"));
+    h.ui->switchEdit->setText(QStringLiteral("0"));
+    h.ui->lof2Edit->setText(QStringLiteral("5150"));
+    QSignalSpy identified(&h.program->satelliteFinder(), &SatelliteFinder::finished);
+    identify->identifyButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !identified.isEmpty(); }, 60000));
+    ASSERT_GT(identify->resultsTable->rowCount(), 0);
+    h.ui->lof1Edit->setText(QStringLiteral("9750"));
+    h.ui->switchEdit->setText(QStringLiteral("11700"));
+    h.ui->lof2Edit->setText(QStringLiteral("10600"));
+
+    h.tune();
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text() == QStringLiteral("LOCKED"); }, 5000));
+    w->findTab->startButton->click();
+    ASSERT_FALSE(w->findTab->messageLabel->text().isEmpty());
+    RemoteReadout &remote = h.session().remote();
+    ASSERT_TRUE(remote.start(0, QStringLiteral("127.0.0.1"))) << remote.errorString().toStdString();
+
+    for (int i = 0; i < w->tabs->count(); ++i) {
+        ASSERT_TRUE(w->tabs->isTabVisible(i)) << w->tabs->tabText(i).toStdString();
+        w->tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        w->layout()->activate();
+        w->resize(0, 0);
+        QApplication::processEvents();
+        EXPECT_EQ(w->size(), w->minimumSize());
+        const QStringList clipped = clippedTexts(w->tabs->widget(i));
+        EXPECT_TRUE(clipped.isEmpty()) << w->tabs->tabText(i).toStdString() << ":\n"
+                                       << clipped.join(QLatin1Char('\n')).toStdString();
+    }
+    const QStringList tabTitles = clippedTexts(w->tabs->tabBar());
+    EXPECT_TRUE(tabTitles.isEmpty()) << tabTitles.join(QLatin1Char('\n')).toStdString();
+    // And the window still fits a 1024 x 768 screen with its frame.
+    EXPECT_LE(w->minimumSize().width(), 1000);
+    EXPECT_LE(w->minimumSize().height(), 700);
 }
 
 } // namespace
