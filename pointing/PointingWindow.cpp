@@ -13,6 +13,7 @@
 #include "geo/SatellitePositions.h"
 #include "pointing/MotorPanel.h"
 #include "pointing/RemotePanel.h"
+#include "pointing/TextColour.h"
 #include "reception/Positioner.h"
 
 #include <QCheckBox>
@@ -180,6 +181,12 @@ QWidget *PointingWindow::makeSignalTab()
     lockRow->addWidget(tuneButton);
     layout->addLayout(lockRow);
     connect(tuneButton, &QPushButton::clicked, this, &PointingWindow::tuneClicked);
+    tuneNote = new QLabel(page);
+    tuneNote->setWordWrap(true);
+    tuneNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColour(tuneNote, QColor(0xc6, 0x28, 0x28));
+    tuneNote->hide();
+    layout->addWidget(tuneNote);
 
     auto *figures = new QGridLayout;
     figures->setHorizontalSpacing(18);
@@ -470,6 +477,16 @@ void PointingWindow::addFindTab(Sweep &sweep)
 void PointingWindow::showTuned(bool tuned)
 {
     tuneButton->setText(tuned ? QStringLiteral("Stop") : QStringLiteral("Tune"));
+    if (tuned)
+        showTuneRefused({});
+}
+
+void PointingWindow::showTuneRefused(const QStringList &why)
+{
+    tuneRefusal_ = why;
+    tuneNote->setText(why.mid(1).join(QLatin1Char('\n')));
+    tuneNote->setVisible(why.size() > 1);
+    showReading(monitor_.latest());
 }
 
 void PointingWindow::showVoiceLanguage(const QString &language)
@@ -495,7 +512,8 @@ void PointingWindow::showReading(const Reading &reading)
     QString lockText;
     QString colour;
     if (!reading.tuned) {
-        lockText = QStringLiteral("Not tuned: press Tune");
+        lockText = tuneRefusal_.isEmpty() ? QStringLiteral("Not tuned: press Tune")
+                                          : QStringLiteral("Not tuned: ") + tuneRefusal_.first();
         colour = QStringLiteral("#6b6f76");
     } else if (!ext) {
         lockText = QStringLiteral("Lock: ") + notReportedText();

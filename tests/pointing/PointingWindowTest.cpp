@@ -303,6 +303,57 @@ TEST(WithExtension, TuneAndStopInThePointingWindowWorkWithTheMainWindowInTheTray
     EXPECT_TRUE(h.ui->closeButton->isEnabled());
 }
 
+// "Tune" in the Pointing window with a form the card or the main window
+// refuses: the window says why, in the words of the main window's log, until
+// a tune goes through.
+TEST(WithExtension, ATuneThatFailsSaysWhyInThePointingWindow)
+{
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    h.main->show();
+    h.main->hide(); // as in the tray
+
+    // A C-band downlink through the Ku-band LNB: the card refuses it.
+    h.recorder.state->tunerSetResult = 1;
+    h.ui->frequencyEdit->setText(QStringLiteral("3800000"));
+    w->tuneButton->click();
+    ASSERT_FALSE(h.program->session().isTuned());
+    const QStringList log = h.log();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.first().toStdString(), "SetChannel failed.");
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: " + log.first().toStdString());
+    ASSERT_TRUE(w->tuneNote->isVisibleTo(w));
+    const QStringList noted = w->tuneNote->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(noted, log.mid(1, noted.size()));
+    EXPECT_TRUE(noted.last().startsWith(QStringLiteral("Choose the C-Band LNB: "))) << noted.last().toStdString();
+    // Readings untuned do not wipe it.
+    h.session().monitor().take();
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: SetChannel failed.");
+
+    // A field that is no number: the main window's report, and the same words here.
+    h.recorder.state->tunerSetResult = 0;
+    h.ui->frequencyEdit->setText(QStringLiteral("12000000"));
+    h.ui->symbolRateEdit->setText(QStringLiteral("27500x"));
+    w->tuneButton->click();
+    EXPECT_EQ(h.errors, QStringList{QStringLiteral("'27500x' is not a valid integer value.")});
+    EXPECT_FALSE(h.program->session().isTuned());
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: '27500x' is not a valid integer value.");
+    EXPECT_FALSE(w->tuneNote->isVisibleTo(w));
+
+    // A form the card takes: the reason goes, and Stop says nothing of it.
+    h.ui->symbolRateEdit->setText(QStringLiteral("27500"));
+    w->tuneButton->click();
+    ASSERT_TRUE(h.program->session().isTuned());
+    EXPECT_FALSE(w->tuneNote->isVisibleTo(w));
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text() == QStringLiteral("LOCKED"); }, 5000));
+    w->tuneButton->click();
+    ASSERT_FALSE(h.program->session().isTuned());
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text().startsWith(QStringLiteral("Not tuned")); }, 5000));
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: press Tune");
+    EXPECT_FALSE(w->tuneNote->isVisibleTo(w));
+}
+
 struct SoundCase
 {
     const char *name;
