@@ -751,10 +751,26 @@ TEST(WithExtension, TheWebReadoutDescribesTheCardWhileTunedWithNobodyWatching)
     EXPECT_FALSE(json.value("locked").toBool());
     EXPECT_DOUBLE_EQ(json.value("cnr_db").toDouble(), 1.2);
 
-    // "Stop": the readout says the program is no longer tuned.
+    // Locked again, then "Stop": the card is left on the transponder and still
+    // says locked, but the readout shows nothing as current, the last figures
+    // only as the last.
+    s.reception.status = 0x1Fu;
+    s.reception.strength = 69;
+    s.reception.cnr_mdb = 14'000;
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return h.session().monitor().latest().strength == 69; }, 5000));
     h.main->onTuneClicked();
     ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.session().monitor().isPolling(); }, 5000));
-    EXPECT_FALSE(readingFromTheWeb(remote).value("tuned").toBool());
+    ASSERT_TRUE(h.session().monitor().latest().locked()) << "the card's own word";
+    json = readingFromTheWeb(remote);
+    EXPECT_FALSE(json.value("tuned").toBool());
+    EXPECT_EQ(json.value("locked"), QJsonValue(false));
+    for (const char *key : {"strength", "quality", "cnr_db", "level_dbm", "network"})
+        EXPECT_TRUE(json.value(QLatin1String(key)).isNull())
+            << key << ": " << QJsonDocument(json).toJson().toStdString();
+    const QJsonObject last = json.value("last").toObject();
+    EXPECT_EQ(last.value("strength").toInt(), 69);
+    EXPECT_DOUBLE_EQ(last.value("cnr_db").toDouble(), 14.0);
+    EXPECT_GE(last.value("age_s").toDouble(-1), 0.0);
 }
 
 TEST(WithExtension, PeakAndHistoryGoOnWhileTheWindowIsClosed)

@@ -43,14 +43,18 @@ protected:
         ASSERT_TRUE(server.start(0)) << server.errorString().toStdString();
     }
 
-    // Runs the browser on url while readings go out with a
-    // strength that steps 1, 2, 3 ... every 25 ms; returns the dumped document.
-    QString dumpPage(const QString &url, int budgetMs)
+    // Runs the browser on url while readings go out every 25 ms, by default
+    // with a strength that steps 1, 2, 3 ...; returns the dumped document.
+    QString dumpPage(const QString &url, int budgetMs, std::function<void()> feed = {})
     {
         int step = 0;
         QTimer feeder;
         feeder.setInterval(25);
         QObject::connect(&feeder, &QTimer::timeout, [&] {
+            if (feed) {
+                feed();
+                return;
+            }
             ++step;
             published.insert(step % 100);
             PeakHold peak;
@@ -133,6 +137,38 @@ TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
     EXPECT_TRUE(element(dom, QStringLiteral("peak")).startsWith(QStringLiteral("best 99 % 1")))
         << element(dom, "peak").toStdString();
     EXPECT_TRUE(element(dom, QStringLiteral("peak")).endsWith(QStringLiteral(" s ago")));
+}
+
+TEST_F(RemoteBrowserTest, AfterStopThePageShowsNothingAsCurrent)
+{
+    // Tuned until a while ago; since "Stop" the card still says locked at 69 %.
+    Reading tuned = sampleReading(69);
+    tuned.takenAtMs = QDateTime::currentMSecsSinceEpoch() - 8000;
+    server.publish(tuned, sampleNetwork(), PeakHold{});
+    const auto stopped = [this] {
+        Reading reading = sampleReading(69);
+        reading.tuned = false;
+        server.publish(reading, sampleNetwork(), PeakHold{});
+    };
+    stopped();
+    const QString url =
+        QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
+    QString dom;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        dom = dumpPage(url, 3000, stopped);
+        ASSERT_FALSE(dom.isEmpty()) << stderrText.toStdString();
+        if (attribute(dom, QStringLiteral("data-updates")).toInt() >= 1)
+            break;
+    }
+    ASSERT_GE(attribute(dom, QStringLiteral("data-updates")).toInt(), 1) << dom.toStdString();
+    EXPECT_EQ(element(dom, QStringLiteral("lock")), QStringLiteral("not tuned"));
+    EXPECT_EQ(element(dom, QStringLiteral("strength")), QStringLiteral("\u2013 %"));
+    EXPECT_EQ(attribute(dom, QStringLiteral("data-strength")), QStringLiteral("0"));
+    for (const char *id : {"quality", "cnr", "level", "network"})
+        EXPECT_EQ(element(dom, QLatin1String(id)), QStringLiteral("\u2013")) << id;
+    const QString last = element(dom, QStringLiteral("last"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^last tuned \\d+ s ago: 69 %, C/N 8\\.6 dB$")).match(last).hasMatch())
+        << last.toStdString();
 }
 
 TEST_F(RemoteBrowserTest, AReplacedTokenTellsThePageItsLinkIsOutOfDate)
