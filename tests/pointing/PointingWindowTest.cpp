@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLayout>
 #include <QLabel>
 #include <QMenu>
@@ -904,6 +905,40 @@ TEST(WithExtension, EveryTextOfEveryTabFitsAtTheSmallestSize)
     // And the window still fits a 1024 x 768 screen with its frame.
     EXPECT_LE(w->minimumSize().width(), 1000);
     EXPECT_LE(w->minimumSize().height(), 700);
+}
+
+} // namespace
+
+namespace {
+
+// The README's tour of the Pointing window names its tabs as the window does:
+// "on "Phone"", "the "Find" tab", "The Motor tab".
+TEST(WithExtension, TheReadmeNamesOnlyTabsTheWindowHas)
+{
+    QFile file(QStringLiteral(ORBELON_README));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString readme = QString::fromUtf8(file.readAll()).simplified();
+
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    w->motorCheck->setChecked(true);
+    QSet<QString> tabs;
+    for (int i = 0; i < w->tabs->count(); ++i)
+        tabs.insert(w->tabs->tabText(i));
+
+    QSet<QString> named;
+    for (const char *pattern : {"\\bon \"([^\"]+)\"", "\"([^\"]+)\" tab\\b", "\\bThe ([A-Z]\\w+) tab\\b"}) {
+        QRegularExpressionMatchIterator it = QRegularExpression(QLatin1String(pattern)).globalMatch(readme);
+        while (it.hasNext())
+            named.insert(it.next().captured(1));
+    }
+    // What the command line prints, not a tab.
+    named.remove(QStringLiteral("(below the horizon)"));
+    EXPECT_TRUE(named.contains(QStringLiteral("Signal")));
+    EXPECT_TRUE(named.contains(QStringLiteral("Motor")));
+    for (const QString &name : named)
+        EXPECT_TRUE(tabs.contains(name)) << "the README speaks of a tab \"" << name.toStdString() << "\"";
 }
 
 } // namespace
