@@ -6,13 +6,17 @@
 #include "reception/TuneSession.h"
 #include "platform/ErrorReport.h"
 #include "platform/ISound.h"
+#include "pointing/FindTab.h"
 #include "pointing/HistoryGraph.h"
+#include "pointing/IdentifyPanel.h"
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
 #include "readout/SpokenFigures.h"
 #include "reception/ReceptionMonitor.h"
+#include "reception/SatelliteFinder.h"
 #include "remote/RemoteReadout.h"
 
+#include "TextFit.h"
 #include "TunerTestSupport.h"
 #include "remote/RemoteTestSupport.h"
 
@@ -21,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -29,6 +36,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,6 +303,57 @@ TEST(WithExtension, TuneAndStopInThePointingWindowWorkWithTheMainWindowInTheTray
     EXPECT_FALSE(h.program->session().isTuned());
     EXPECT_EQ(w->tuneButton->text(), QStringLiteral("Tune"));
     EXPECT_TRUE(h.ui->closeButton->isEnabled());
+}
+
+// "Tune" in the Pointing window with a form the card or the main window
+// refuses: the window says why, in the words of the main window's log, until
+// a tune goes through.
+TEST(WithExtension, ATuneThatFailsSaysWhyInThePointingWindow)
+{
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    h.main->show();
+    h.main->hide(); // as in the tray
+
+    // A C-band downlink through the Ku-band LNB: the card refuses it.
+    h.recorder.state->tunerSetResult = 1;
+    h.ui->frequencyEdit->setText(QStringLiteral("3800000"));
+    w->tuneButton->click();
+    ASSERT_FALSE(h.program->session().isTuned());
+    const QStringList log = h.log();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.first().toStdString(), "SetChannel failed.");
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: " + log.first().toStdString());
+    ASSERT_TRUE(w->tuneNote->isVisibleTo(w));
+    const QStringList noted = w->tuneNote->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(noted, log.mid(1, noted.size()));
+    EXPECT_TRUE(noted.last().startsWith(QStringLiteral("Choose the C-Band LNB: "))) << noted.last().toStdString();
+    // Readings untuned do not wipe it.
+    h.session().monitor().take();
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: SetChannel failed.");
+
+    // A field that is no number: the main window's report, and the same words here.
+    h.recorder.state->tunerSetResult = 0;
+    h.ui->frequencyEdit->setText(QStringLiteral("12000000"));
+    h.ui->symbolRateEdit->setText(QStringLiteral("27500x"));
+    w->tuneButton->click();
+    EXPECT_EQ(h.errors, QStringList{QStringLiteral("'27500x' is not a valid integer value.")});
+    EXPECT_FALSE(h.program->session().isTuned());
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: '27500x' is not a valid integer value.");
+    EXPECT_FALSE(w->tuneNote->isVisibleTo(w));
+
+    // A form the card takes: the reason goes, and Stop says nothing of it.
+    h.ui->symbolRateEdit->setText(QStringLiteral("27500"));
+    w->tuneButton->click();
+    ASSERT_TRUE(h.program->session().isTuned());
+    EXPECT_FALSE(w->tuneNote->isVisibleTo(w));
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text() == QStringLiteral("LOCKED"); }, 5000));
+    w->tuneButton->click();
+    ASSERT_FALSE(h.program->session().isTuned());
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text().startsWith(QStringLiteral("Not tuned")); }, 5000));
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: press Tune");
+    EXPECT_FALSE(w->tuneNote->isVisibleTo(w));
 }
 
 struct SoundCase
@@ -741,10 +802,26 @@ TEST(WithExtension, TheWebReadoutDescribesTheCardWhileTunedWithNobodyWatching)
     EXPECT_FALSE(json.value("locked").toBool());
     EXPECT_DOUBLE_EQ(json.value("cnr_db").toDouble(), 1.2);
 
-    // "Stop": the readout says the program is no longer tuned.
+    // Locked again, then "Stop": the card is left on the transponder and still
+    // says locked, but the readout shows nothing as current, the last figures
+    // only as the last.
+    s.reception.status = 0x1Fu;
+    s.reception.strength = 69;
+    s.reception.cnr_mdb = 14'000;
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return h.session().monitor().latest().strength == 69; }, 5000));
     h.main->onTuneClicked();
     ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.session().monitor().isPolling(); }, 5000));
-    EXPECT_FALSE(readingFromTheWeb(remote).value("tuned").toBool());
+    ASSERT_TRUE(h.session().monitor().latest().locked()) << "the card's own word";
+    json = readingFromTheWeb(remote);
+    EXPECT_FALSE(json.value("tuned").toBool());
+    EXPECT_EQ(json.value("locked"), QJsonValue(false));
+    for (const char *key : {"strength", "quality", "cnr_db", "level_dbm", "network"})
+        EXPECT_TRUE(json.value(QLatin1String(key)).isNull())
+            << key << ": " << QJsonDocument(json).toJson().toStdString();
+    const QJsonObject last = json.value("last").toObject();
+    EXPECT_EQ(last.value("strength").toInt(), 69);
+    EXPECT_DOUBLE_EQ(last.value("cnr_db").toDouble(), 14.0);
+    EXPECT_GE(last.value("age_s").toDouble(-1), 0.0);
 }
 
 TEST(WithExtension, PeakAndHistoryGoOnWhileTheWindowIsClosed)
@@ -822,6 +899,96 @@ TEST(WithExtension, AnIdentityWhoseLockIsGoneSaysHowOldItIs)
         QTest::qWaitFor([w] { return w->networkLabel->text() == QStringLiteral("Hot Bird network, 13.0°E"); }, 5000))
         << w->networkLabel->text().toStdString();
     EXPECT_EQ(w->satelliteCheck->text(), QStringLiteral("The satellite chosen: Hotbird 1-5"));
+}
+
+} // namespace
+
+namespace {
+
+// Every tab with what a session puts there: tuned and locked, a place, the
+// motor, a refused sweep, an identification through an LNB that reaches none
+// of the transponders, the phone readout on. Then the window at its smallest.
+TEST(WithExtension, EveryTextOfEveryTabFitsAtTheSmallestSize)
+{
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    w->motorCheck->setChecked(true);
+    w->latitudeEdit->setText(QStringLiteral("41.02"));
+    w->longitudeEdit->setText(QStringLiteral("28.97"));
+    w->placeButton->click();
+
+    auto *identify = w->findChild<IdentifyPanel *>();
+    ASSERT_NE(identify, nullptr);
+    h.ui->lof1Edit->setText(QStringLiteral("5150"));
+    h.ui->switchEdit->setText(QStringLiteral("0"));
+    h.ui->lof2Edit->setText(QStringLiteral("5150"));
+    QSignalSpy identified(&h.program->satelliteFinder(), &SatelliteFinder::finished);
+    identify->identifyButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !identified.isEmpty(); }, 60000));
+    ASSERT_GT(identify->resultsTable->rowCount(), 0);
+    h.ui->lof1Edit->setText(QStringLiteral("9750"));
+    h.ui->switchEdit->setText(QStringLiteral("11700"));
+    h.ui->lof2Edit->setText(QStringLiteral("10600"));
+
+    h.tune();
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text() == QStringLiteral("LOCKED"); }, 5000));
+    w->findTab->startButton->click();
+    ASSERT_FALSE(w->findTab->messageLabel->text().isEmpty());
+    RemoteReadout &remote = h.session().remote();
+    ASSERT_TRUE(remote.start(0, QStringLiteral("127.0.0.1"))) << remote.errorString().toStdString();
+
+    for (int i = 0; i < w->tabs->count(); ++i) {
+        ASSERT_TRUE(w->tabs->isTabVisible(i)) << w->tabs->tabText(i).toStdString();
+        w->tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        w->layout()->activate();
+        w->resize(0, 0);
+        QApplication::processEvents();
+        EXPECT_EQ(w->size(), w->minimumSize());
+        const QStringList clipped = clippedTexts(w->tabs->widget(i));
+        EXPECT_TRUE(clipped.isEmpty()) << w->tabs->tabText(i).toStdString() << ":\n"
+                                       << clipped.join(QLatin1Char('\n')).toStdString();
+    }
+    const QStringList tabTitles = clippedTexts(w->tabs->tabBar());
+    EXPECT_TRUE(tabTitles.isEmpty()) << tabTitles.join(QLatin1Char('\n')).toStdString();
+    // And the window still fits a 1024 x 768 screen with its frame.
+    EXPECT_LE(w->minimumSize().width(), 1000);
+    EXPECT_LE(w->minimumSize().height(), 700);
+}
+
+} // namespace
+
+namespace {
+
+// The README's tour of the Pointing window names its tabs as the window does:
+// "on "Phone"", "the "Find" tab", "The Motor tab".
+TEST(WithExtension, TheReadmeNamesOnlyTabsTheWindowHas)
+{
+    QFile file(QStringLiteral(ORBELON_README));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString readme = QString::fromUtf8(file.readAll()).simplified();
+
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    w->motorCheck->setChecked(true);
+    QSet<QString> tabs;
+    for (int i = 0; i < w->tabs->count(); ++i)
+        tabs.insert(w->tabs->tabText(i));
+
+    QSet<QString> named;
+    for (const char *pattern : {"\\bon \"([^\"]+)\"", "\"([^\"]+)\" tab\\b", "\\bThe ([A-Z]\\w+) tab\\b"}) {
+        QRegularExpressionMatchIterator it = QRegularExpression(QLatin1String(pattern)).globalMatch(readme);
+        while (it.hasNext())
+            named.insert(it.next().captured(1));
+    }
+    // What the command line prints, not a tab.
+    named.remove(QStringLiteral("(below the horizon)"));
+    EXPECT_TRUE(named.contains(QStringLiteral("Signal")));
+    EXPECT_TRUE(named.contains(QStringLiteral("Motor")));
+    for (const QString &name : named)
+        EXPECT_TRUE(tabs.contains(name)) << "the README speaks of a tab \"" << name.toStdString() << "\"";
 }
 
 } // namespace

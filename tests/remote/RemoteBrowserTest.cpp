@@ -43,6 +43,10 @@ protected:
         ASSERT_TRUE(server.start(0)) << server.errorString().toStdString();
         feeder.setInterval(25);
         QObject::connect(&feeder, &QTimer::timeout, [this] {
+            if (feed) {
+                feed();
+                return;
+            }
             ++step;
             published.insert(step % 100);
             PeakHold peak;
@@ -84,6 +88,7 @@ protected:
     ClientCountListener listener;
     RemoteServer server{&listener};
     QTimer feeder;
+    std::function<void()> feed; // what goes out every 25 ms instead of the stepping strength
     int step = 0;
     std::set<int> published;
     DevToolsBrowser browser;
@@ -120,6 +125,31 @@ TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
     const QString peak = text(QStringLiteral("peak"));
     EXPECT_TRUE(peak.startsWith(QStringLiteral("best 99 % 1"))) << peak.toStdString();
     EXPECT_TRUE(peak.endsWith(QStringLiteral(" s ago"))) << peak.toStdString();
+}
+
+TEST_F(RemoteBrowserTest, AfterStopThePageShowsNothingAsCurrent)
+{
+    // Tuned until a while ago; since "Stop" the card still says locked at 69 %.
+    Reading tuned = sampleReading(69);
+    tuned.takenAtMs = QDateTime::currentMSecsSinceEpoch() - 8000;
+    server.publish(tuned, sampleNetwork(), PeakHold{});
+    feed = [this] {
+        Reading reading = sampleReading(69);
+        reading.tuned = false;
+        server.publish(reading, sampleNetwork(), PeakHold{});
+    };
+    feed();
+    ASSERT_TRUE(browser.open(pageUrl())) << browser.output().toStdString();
+    ASSERT_TRUE(browser.waitUntil(QStringLiteral("Number(document.body.dataset.updates || 0) >= 1")))
+        << dom().toStdString();
+    EXPECT_EQ(text(QStringLiteral("lock")), QStringLiteral("not tuned"));
+    EXPECT_EQ(text(QStringLiteral("strength")), QStringLiteral("\u2013 %"));
+    EXPECT_EQ(bodyData(QStringLiteral("strength")), QStringLiteral("0"));
+    for (const char *id : {"quality", "cnr", "level", "network"})
+        EXPECT_EQ(text(QLatin1String(id)), QStringLiteral("\u2013")) << id;
+    const QString last = text(QStringLiteral("last"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^last tuned \\d+ s ago: 69 %, C/N 8\\.6 dB$")).match(last).hasMatch())
+        << last.toStdString();
 }
 
 TEST_F(RemoteBrowserTest, AReplacedTokenTellsThePageItsLinkIsOutOfDate)
