@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QTextStream>
+#include <QThread>
 
 #include <fontconfig/fontconfig.h>
 
@@ -47,6 +48,10 @@ int main(int argc, char **argv)
     // building the window), and the icon. The icon is read as PNG without asking
     // the image-format plugins: Qt otherwise loads every one of them (and their
     // libraries) to see whether it claims the file.
+    // Qt takes the first thread that touches it for the main one: this one,
+    // before the preparation's image reader can, or the application is refused
+    // ("QApplication was not created in the main() thread") and ignores input.
+    QThread::currentThread();
     QImage icon;
     std::jthread preparation([&icon] {
         FcInit();
