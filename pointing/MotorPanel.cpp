@@ -286,6 +286,14 @@ MotorPanel::MotorPanel(Positioner &positioner, QWidget *parent)
     showState();
 }
 
+MotorPanel::~MotorPanel()
+{
+    // A direction button held as the tab goes emits its release while QWidget
+    // destroys the children, when this is no MotorPanel any more.
+    for (QPushButton *button : {westButton, eastButton})
+        disconnect(button, nullptr, this, nullptr);
+}
+
 void MotorPanel::setSatellite(const QString &name, std::optional<double> position)
 {
     satelliteName_ = name;

@@ -26,6 +26,7 @@ public:
     static constexpr int HoldToDriveMs = 400;
 
     explicit MotorPanel(Positioner &positioner, QWidget *parent = nullptr);
+    ~MotorPanel() override;
 
     // The satellite chosen in the main window; no position: not a known satellite.
     void setSatellite(const QString &name, std::optional<double> position);
