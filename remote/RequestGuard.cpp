@@ -56,6 +56,8 @@ constexpr int RefusalGraceMs = 2000;
 // After an error other than a temporary one (no descriptor left) Qt stops
 // accepting; it is tried again after this long.
 constexpr int AcceptRetryMs = 100;
+// Connections the kernel keeps for the next turn (capped by net.core.somaxconn).
+constexpr int ListenBacklog = 1024;
 // Qt's own accept loop stops at this many pending connections; 0 ends a turn.
 constexpr int PendingLimit = 1000;
 
@@ -110,6 +112,10 @@ RequestGuard::RequestGuard(QObject *parent)
 {
     // Connections wait in the pending queue only while being handed over.
     setMaxPendingConnections(PendingLimit);
+    // A flood's bursts wait in the kernel's queue between turns instead of
+    // having new connections (a phone's among them) dropped there and tried
+    // again a second later.
+    setListenBacklogSize(ListenBacklog);
     clock_.start();
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     if (epoll_ < 0) {
@@ -196,10 +202,11 @@ void RequestGuard::incomingConnection(qintptr descriptor)
         break;
     }
     const QByteArray key = addressKey(peer);
+    // Closed at once when every place it could have is held by a connection
+    // taken this turn. Accepting goes on: holding back would leave a flood
+    // from one address to fill the kernel's queue for everyone.
     if (!makeRoomFor(key)) {
-        // Every place is held by a connection taken this turn: no more until the next.
         ::close(fd);
-        endTurn();
         return;
     }
     wait(fd, key, seen);

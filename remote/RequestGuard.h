@@ -32,8 +32,7 @@ class RequestHead;
 // idle or refused ones never take the places of token holders: a newcomer
 // past it drops the connection that has waited longest, from its own address
 // first, one that has sent nothing before one with part of a head, and never
-// one taken in the same turn. When none can go the newcomer is closed and
-// accepting waits for the next turn.
+// one taken in the same turn. When none can go the newcomer is closed.
 class RequestGuard : public QTcpServer
 {
     Q_OBJECT

@@ -7,11 +7,11 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
 #include <QWebSocket>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -210,37 +210,49 @@ TEST(RemoteFloodTest, IdleConnectionsFromManyAddressesLeaveAPhoneTimeForItsReque
 // takes them again once there are descriptors to be had.
 TEST(RemoteFloodTest, AcceptingGoesOnAfterTheDescriptorsRanOut)
 {
+#ifdef ORBELON_SANITIZED
+    GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
+#endif
     useScratchSettings();
+    // A flag rather than a QSignalSpy: nothing that needs a descriptor (as a
+    // sanitizer's checks may) runs while there is none.
+    bool ranOut = false;
     RemoteServer server;
     ASSERT_TRUE(server.start(0)) << server.errorString().toStdString();
     auto *listening = server.findChild<QTcpServer *>();
     ASSERT_NE(listening, nullptr);
-    QSignalSpy acceptErrors(listening, &QTcpServer::acceptError);
+    QObject::connect(listening, &QTcpServer::acceptError, [&ranOut] { ranOut = true; });
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    std::vector<int> spare;
     {
-        // Every descriptor below a lowered limit taken, but the two the clients need.
-        rlimit lowered = limit;
-        lowered.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 512);
+        // Every descriptor below a lowered limit taken, but the two the clients
+        // need; given back however the block ends.
+        struct Exhaustion
+        {
+            rlimit saved{};
+            std::vector<int> taken;
+            ~Exhaustion()
+            {
+                for (int fd : taken)
+                    ::close(fd);
+                ::setrlimit(RLIMIT_NOFILE, &saved);
+            }
+        } exhaustion;
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &exhaustion.saved), 0);
+        rlimit lowered = exhaustion.saved;
+        lowered.rlim_cur = std::min<rlim_t>(lowered.rlim_cur, 512);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        for (int fd; (fd = ::dup(0)) >= 0;)
-            spare.push_back(fd);
-        ASSERT_GE(spare.size(), 2u);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            exhaustion.taken.push_back(fd);
+        ASSERT_GE(exhaustion.taken.size(), 2u);
         for (int i = 0; i < 2; ++i) {
-            ::close(spare.back());
-            spare.pop_back();
+            ::close(exhaustion.taken.back());
+            exhaustion.taken.pop_back();
         }
         QTcpSocket first;
         QTcpSocket second;
         first.connectToHost(QHostAddress::LocalHost, server.port());
         second.connectToHost(QHostAddress::LocalHost, server.port());
-        const bool ranOut = QTest::qWaitFor([&] { return !acceptErrors.isEmpty(); }, 10000);
-        for (int fd : spare)
-            ::close(fd);
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-        ASSERT_TRUE(ranOut) << "the server never ran out of descriptors";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ranOut; }, 10000)) << "the server never ran out of descriptors";
     }
     EXPECT_EQ(
         rawExchange(QHostAddress::LocalHost, server.port(), getRequest("/api/reading?token=" + server.token()), 10000)
