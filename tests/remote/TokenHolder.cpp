@@ -56,8 +56,12 @@ TokenHolder::~TokenHolder()
 void TokenHolder::start(int pauseMs)
 {
     thread_ = std::thread([this, pauseMs] {
+        const Clock::time_point began = Clock::now();
         while (!stopping_) {
-            const Answer answer = ask(port_, request_, fromHost_, timeoutMs_);
+            const qint64 startedMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+            Answer answer = ask(port_, request_, fromHost_, timeoutMs_);
+            answer.startedMs = startedMs;
             {
                 const std::lock_guard lock(mutex_);
                 answers_.append(answer);

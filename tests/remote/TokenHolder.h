@@ -17,8 +17,9 @@ class TokenHolder
 public:
     struct Answer
     {
-        int status = 0; // 0: no status line within the time allowed
-        qint64 ms = 0;  // from connecting until the server closed
+        int status = 0;       // 0: no status line within the time allowed
+        qint64 ms = 0;        // from connecting until the server closed
+        qint64 startedMs = 0; // when it was sent, from start()
     };
 
     TokenHolder(quint16 port, const QByteArray &request, int fromHost = 1, int timeoutMs = 5000);
