@@ -32,6 +32,8 @@ int liveSockets(const RemoteServer &server)
 // holds), and the most there were at any moment, counted as they come and go.
 class ChildCount : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit ChildCount(QObject *watched)
         : atStart_(int(watched->children().size()))
@@ -259,3 +261,5 @@ TEST(RemoteFloodTest, AcceptingGoesOnAfterTheDescriptorsRanOut)
             .status,
         200);
 }
+
+#include "RemoteFloodTest.moc"
