@@ -63,6 +63,10 @@ echo "lintian: no errors or warnings"
 
 echo "== clean Debian 12 root"
 mkdir -p "$cache"
+# One run at a time uses the cache (the bootstrapped root, apt's archives): two
+# test runs on one machine would otherwise meet at apt's lock.
+exec 8>"$cache/.lock"
+flock 8
 base=$cache/bookworm-minbase.tar
 if [ ! -s "$base" ]; then
   echo "bootstrapping bookworm minbase from $mirror (once; cached in $base)"
