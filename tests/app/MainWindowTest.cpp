@@ -401,8 +401,8 @@ TEST(MainWindow, ACardJobThatTunesAgainLeavesCloseAndExitDisabled)
 
         if (job == Job::IdentificationCancelled) {
             SatelliteFinder &finder = h.program->satelliteFinder();
-            SatelliteFinder::Candidate candidate{QStringLiteral("Turksat 1C"), 42.0,
-                                                 {QStringLiteral("10953,H,3600,34")}};
+            SatelliteFinder::Candidate candidate{
+                QStringLiteral("Turksat 1C"), 42.0, {QStringLiteral("10953,H,3600,34")}};
             ASSERT_TRUE(finder.start({candidate}));
             EXPECT_TRUE(ui.closeButton->isEnabled()) << "the card is the job's, not tuned";
             finder.cancel();
