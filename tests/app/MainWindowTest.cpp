@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainWindowHarness.h"
 
+#include "common/OddFiles.h"
 #include "common/PulseSink.h"
 
 #include "controls/GradientGauge.h"
@@ -10,8 +11,11 @@
 #include "pointing/PointingWindow.h"
 #include "reception/SatelliteFinder.h"
 #include "reception/Sweep.h"
+#include "settings/Settings.h"
 
 #include <QAbstractItemView>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
@@ -129,6 +133,27 @@ TEST(MainWindow, StoredValuesThatAreNotUsedAreLoggedOnceEachAtStart)
     const auto *portBox = h.program->pointingWindow()->findChild<QSpinBox *>(QStringLiteral("portBox"));
     ASSERT_NE(portBox, nullptr);
     EXPECT_EQ(portBox->value(), 8731);
+}
+
+// A named pipe where the settings file belongs held the start before any
+// window; now the window comes up on the defaults and the log says why.
+TEST(MainWindow, ASettingsFileThatIsANamedPipeIsNotReadAndTheLogSaysSo)
+{
+    ScratchSettings scratch;
+    ASSERT_TRUE(QDir().mkpath(scratch.dir.filePath(QStringLiteral("Orbelon"))));
+    const QString file = Settings::userFilePath();
+    NamedPipe pipe(file);
+    ASSERT_TRUE(pipe.made());
+    MainWindowHarness h;
+    EXPECT_FALSE(pipe.rescued()) << "the start waited for a writer of the pipe";
+    EXPECT_EQ(h.logMessages(),
+              (QStringList{QStringLiteral("SkyStar2 is successful..."),
+                           QStringLiteral("Settings file %1 is not read (it is not a regular file): the defaults are "
+                                          "used, and nothing is stored")
+                               .arg(file)}));
+    h.program->showPointingWindow();
+    const QFileInfo after(file);
+    EXPECT_TRUE(after.exists() && !after.isFile()) << "the pipe is left as it is";
 }
 
 TEST(MainWindow, EachDropDownListOpensInItsBoxsFont)

@@ -5,6 +5,8 @@
 #include "remote/RemoteReadout.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -75,6 +77,7 @@ TEST_F(RemotePanelTest, EnablingServesOnTheChosenPortAndIsRemembered)
     EXPECT_EQ(child<QLabel>(panel, "addressLabel")->text(),
               urls.isEmpty() ? QStringLiteral("No network address on this machine") : urls.join('\n'));
     EXPECT_EQ(child<QLabel>(panel, "qrLabel")->pixmap().isNull(), urls.isEmpty());
+    EXPECT_TRUE(child<QLabel>(panel, "storeLabel")->isHidden()) << "the token is stored";
 
     // The next start of the program serves on the same port.
     server.stop();
@@ -106,6 +109,36 @@ TEST_F(RemotePanelTest, PortInUseShowsTheErrorAndChangingThePortRecovers)
     emit portBox->editingFinished();
     EXPECT_TRUE(server.isRunning());
     EXPECT_EQ(server.port(), port);
+}
+
+// A settings file that cannot take the token: the links work until the
+// program ends, and the tab says so.
+TEST_F(RemotePanelTest, ATokenTheSettingsCannotKeepIsSaidSo)
+{
+    struct SettingsFolderInTheWay
+    {
+        QString path = settingsFile();
+        SettingsFolderInTheWay()
+        {
+            QFile::remove(path);
+            QDir().mkpath(path);
+        }
+        ~SettingsFolderInTheWay() { QDir().rmdir(path); }
+    } inTheWay;
+    ASSERT_TRUE(QFileInfo(inTheWay.path).isDir());
+
+    RemotePanel panel(&server);
+    auto *portBox = child<QSpinBox>(panel, "portBox");
+    portBox->setValue(freePort());
+    emit portBox->editingFinished();
+    child<QCheckBox>(panel, "enableCheck")->click();
+    ASSERT_TRUE(server.isRunning());
+    auto *store = child<QLabel>(panel, "storeLabel");
+    EXPECT_FALSE(store->isHidden());
+    EXPECT_EQ(store->text(), QStringLiteral("Settings file %1: it is not a regular file, so a new token is not kept: "
+                                            "links made with it stop working when Orbelon ends.")
+                                 .arg(inTheWay.path));
+    server.stop();
 }
 
 TEST_F(RemotePanelTest, NewTokenReplacesTheStoredToken)
