@@ -63,8 +63,8 @@ public:
     // behind DiSEqC commands still waiting (a failure there goes to standard
     // error, and the card reads as untuned). Ends a running sweep.
     bool tune(const TuneSettings &settings, const TTunerParams &request);
-    // After a sweep, until the next tune, the card is untuned and answers so
-    // without touching the device.
+    // After a sweep, and while a tune waits in the queue, until a tune is
+    // made, the card is untuned and answers so without touching the device.
     Reading read();
 
     // LNB supply and 22 kHz tone, then the burst or the committed switch, then the band's tone.
