@@ -125,8 +125,7 @@ void Program::showPointingWindow()
         pointingWindow_->tuneButton->setEnabled(session_->isBound());
         pointingWindow_->showTuned(session_->isTuned());
         connect(session_.get(), &TuneSession::tunedChanged, pointingWindow_, &PointingWindow::showTuned);
-        connect(pointingWindow_, &PointingWindow::tuneClicked, this,
-                [this] { ErrorReport::guard([this] { mainWindow_->onTuneClicked(); }); });
+        connect(pointingWindow_, &PointingWindow::tuneClicked, this, [this] { tuneFromPointingWindow(); });
         // The sweep goes through the form's LNB and DiSEqC; a peak is tuned as Tune does.
         pointingWindow_->addFindTab(*sweep_);
         pointingWindow_->findTab->setFormSource([this] { return mainWindow_->tuneForm(); });
@@ -142,6 +141,32 @@ void Program::showPointingWindow()
     pointingWindow_->show();
     pointingWindow_->raise();
     pointingWindow_->activateWindow();
+}
+
+void Program::tuneFromPointingWindow()
+{
+    const bool stopping = session_->isTuned();
+    pointingWindow_->showTuneRefused({});
+    // The main window may be in the tray: what its log is told meanwhile is
+    // said beside this Tune too, newest first as the log has it.
+    QStringList said;
+    const QMetaObject::Connection hearing =
+        connect(session_.get(), &TuneSession::message, this, [&said](const QString &line) { said.prepend(line); });
+    try {
+        mainWindow_->onTuneClicked();
+    } catch (const std::exception &error) {
+        disconnect(hearing);
+        pointingWindow_->showTuneRefused({QString::fromUtf8(error.what())});
+        ErrorReport::report(error);
+        return;
+    } catch (...) {
+        disconnect(hearing);
+        ErrorReport::report(QStringLiteral("Unknown error."));
+        return;
+    }
+    disconnect(hearing);
+    if (!stopping && !session_->isTuned())
+        pointingWindow_->showTuneRefused(said);
 }
 
 void Program::startRemote()

@@ -52,6 +52,8 @@ public:
 
 private:
     void onSatelliteChanged();
+    // The Pointing window's Tune or Stop: the main window's, and what stops a tune said there too.
+    void tuneFromPointingWindow();
     void identify(IdentifyPanel *panel);
     void onRemoteRunning(bool running);
     // The Find tab's marks: the transponders of the satellite chosen.

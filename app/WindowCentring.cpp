@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/WindowCentring.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -17,7 +18,20 @@ void WindowCentring::centre(QWidget *window)
 {
     auto *centring = new WindowCentring(window);
     centring->place();
-    centring->poll_.start();
+    // The wait for the frame starts when the window is shown: on a busy
+    // machine the start-up before it can take longer than the wait itself.
+    window->installEventFilter(centring);
+    if (window->isVisible())
+        centring->poll_.start();
+}
+
+bool WindowCentring::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window_ && event->type() == QEvent::Show && !poll_.isActive()) {
+        waited_ = 0;
+        poll_.start();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowCentring::place()

@@ -14,12 +14,16 @@ class WindowCentring : public QObject
 {
     Q_OBJECT
 public:
-    // How long to wait for a frame; a desktop without a window manager adds none.
-    static constexpr int FrameWaitMs = 3000;
+    // How long to wait for a frame once the window is shown; a desktop without
+    // a window manager adds none.
+    static constexpr int FrameWaitMs = 10000;
     static constexpr int PollMs = 25;
 
     // Places the window now; call before show(). Owned by the window.
     static void centre(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit WindowCentring(QWidget *window);

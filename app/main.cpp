@@ -9,16 +9,25 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QTextStream>
+#include <QThread>
 
 #include <fontconfig/fontconfig.h>
 
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
 int main(int argc, char **argv)
 {
+    // A peer that closes its end (gpsd, a phone, the sound server) makes a
+    // write fail; it must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The program's debug lines only when asked for (QT_LOGGING_RULES overrides this).
+    QLoggingCategory::setFilterRules(QStringLiteral("orbelon.*.debug=false"));
+
     // Read before QApplication, so the printing commands need no display; a bare
     // start has nothing to read.
     CommandLine commandLine;
@@ -39,6 +48,10 @@ int main(int argc, char **argv)
     // building the window), and the icon. The icon is read as PNG without asking
     // the image-format plugins: Qt otherwise loads every one of them (and their
     // libraries) to see whether it claims the file.
+    // Qt takes the first thread that touches it for the main one: this one,
+    // before the preparation's image reader can, or the application is refused
+    // ("QApplication was not created in the main() thread") and ignores input.
+    QThread::currentThread();
     QImage icon;
     std::jthread preparation([&icon] {
         FcInit();

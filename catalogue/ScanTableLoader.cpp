@@ -23,7 +23,8 @@ void ScanTableLoader::start()
     if (thread_ != nullptr)
         return;
     auto load = std::make_shared<ScanTables::Load>();
-    thread_ = QThread::create([load, folder = folder_] { *load = ScanTables::load(folder); });
+    const bool namedByUser = folder_ == qEnvironmentVariable(ScanTables::kFolderVariable);
+    thread_ = QThread::create([load, folder = folder_, namedByUser] { *load = ScanTables::load(folder, namedByUser); });
     thread_->setParent(this);
     connect(thread_, &QThread::finished, this, [this, load] {
         thread_->deleteLater();

@@ -198,12 +198,17 @@ std::optional<ScanTableSatellite> ScanTables::loadFile(const QString &path, QStr
 
 ScanTables::Load ScanTables::load(const QString &folder)
 {
+    return load(folder, folder == qEnvironmentVariable(kFolderVariable));
+}
+
+ScanTables::Load ScanTables::load(const QString &folder, bool namedByUser)
+{
     Load result;
     result.folder = folder;
     const QDir dir(folder);
     if (!dir.exists()) {
         // Debian's folder is there only with dtv-scan-tables installed; one the user named should be.
-        if (folder == qEnvironmentVariable(kFolderVariable))
+        if (namedByUser)
             result.problems << QStringLiteral("%1 (%2): no such folder").arg(folder, QLatin1String(kFolderVariable));
         return result;
     }

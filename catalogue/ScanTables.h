@@ -61,6 +61,9 @@ public:
     // named in problems. A missing folder gives an empty load (with a problem
     // when kFolderVariable named it).
     static Load load(const QString &folder = defaultFolder());
+    // The same, told whether the user named the folder: a reader on another
+    // thread must not look at the environment, which may have changed since.
+    static Load load(const QString &folder, bool namedByUser);
 
     // One file's satellite; nullopt and a message in problems when it does not parse.
     // A transponder no card could tune is left out and named in skipped.

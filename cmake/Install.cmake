@@ -79,8 +79,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # program's RUNPATH, not the system's library search; dpkg-shlibdeps looks there too.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ORBELON_PRIVATE_LIBDIR} ${ORBELON_PRIVATE_LIBDIR}/sim)
 # Debian's scan tables are listed after the built-in satellites; the voice plays through ALSA;
-# speech in other languages and the place from gpsd load their libraries when asked for.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dtv-scan-tables, libasound2-plugins, libespeak-ng1, libgps28")
+# speech in other languages loads its library when asked for; the place from gpsd needs only gpsd.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dtv-scan-tables, libasound2-plugins, libespeak-ng1")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pulseaudio, gpsd")
 set(CPACK_GENERATOR DEB)
 include(CPack)

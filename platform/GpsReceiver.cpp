@@ -1,58 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/GpsReceiver.h"
 
-#include "platform/Module.h"
+#include "platform/TcpLineClient.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
-#include <gps.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <mutex>
 
-Q_LOGGING_CATEGORY(lcGps, "orbelon.gps")
+// Debug lines only when asked for (QT_LOGGING_RULES=orbelon.gps.debug=true):
+// what the user needs to know is in the result.
+Q_LOGGING_CATEGORY(lcGps, "orbelon.gps", QtInfoMsg)
 
 namespace {
 
-constexpr const char *LibraryName = "libgps.so.28";
-
-struct Library
-{
-    Module module;
-    decltype(&gps_open) open = nullptr;
-    decltype(&gps_close) close = nullptr;
-    decltype(&gps_read) read = nullptr;
-    decltype(&gps_waiting) waiting = nullptr;
-    decltype(&gps_stream) stream = nullptr;
-    decltype(&gps_errstr) errstr = nullptr;
-    QString error;
-};
-
-// Loaded once and kept: gps calls come from whichever thread asks.
-Library &library()
-{
-    static Library lib;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!lib.module.load(LibraryName, Module::Residence::UntilExit)) {
-            lib.error = QStringLiteral("the gpsd client library cannot be loaded (package libgps28): %1")
-                            .arg(QString::fromStdString(lib.module.error()));
-            return;
-        }
-        lib.open = lib.module.function<decltype(lib.open)>("gps_open");
-        lib.close = lib.module.function<decltype(lib.close)>("gps_close");
-        lib.read = lib.module.function<decltype(lib.read)>("gps_read");
-        lib.waiting = lib.module.function<decltype(lib.waiting)>("gps_waiting");
-        lib.stream = lib.module.function<decltype(lib.stream)>("gps_stream");
-        lib.errstr = lib.module.function<decltype(lib.errstr)>("gps_errstr");
-        if (!lib.open || !lib.close || !lib.read || !lib.waiting || !lib.stream || !lib.errstr)
-            lib.error = QStringLiteral("the gpsd client library %1 lacks a function Orbelon calls")
-                            .arg(QString::fromStdString(lib.module.path()));
-    });
-    return lib;
-}
+constexpr const char *DefaultPort = "2947";
+// More than any receiver tracks: a larger count is not a count.
+constexpr int MaxSatellites = 1000;
 
 bool inRange(double latitude, double longitude)
 {
@@ -60,12 +28,36 @@ bool inRange(double latitude, double longitude)
            && std::abs(longitude) <= 180.0;
 }
 
+bool plausibleError(double metres)
+{
+    return std::isfinite(metres) && metres > 0 && metres <= GpsReceiver::MaxErrorMetres;
+}
+
+// A non-negative whole number that can be a count of satellites, or -1.
+int satelliteCount(const QJsonValue &value)
+{
+    const int count = value.isDouble() ? value.toInt(-1) : -1;
+    return count >= 0 && count <= MaxSatellites ? count : -1;
+}
+
+std::optional<double> horizontalError(const QJsonObject &tpv)
+{
+    const double eph = tpv.value(QLatin1String("eph")).toDouble(qQNaN());
+    if (plausibleError(eph))
+        return eph;
+    const double epx = tpv.value(QLatin1String("epx")).toDouble(qQNaN());
+    const double epy = tpv.value(QLatin1String("epy")).toDouble(qQNaN());
+    if (plausibleError(epx) && plausibleError(epy))
+        return std::max(epx, epy);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::pair<QString, QString> GpsReceiver::server(QString *error)
 {
     const QString fallbackHost = QStringLiteral("localhost");
-    const QString fallbackPort = QStringLiteral(DEFAULT_GPSD_PORT);
+    const QString fallbackPort = QLatin1String(DefaultPort);
     const QString value = qEnvironmentVariable(ServerVariable).trimmed();
     if (value.isEmpty())
         return {fallbackHost, fallbackPort};
@@ -96,89 +88,138 @@ std::pair<QString, QString> GpsReceiver::server(QString *error)
 
 GpsReceiver::Result GpsReceiver::read(int timeoutMs, const std::atomic<bool> *cancel)
 {
-    Library &lib = library();
-    if (!lib.error.isEmpty())
-        return {std::nullopt, lib.error};
+    using Status = TcpLineClient::Status;
     const auto [host, port] = server();
     const QString where = host + u':' + port;
-    const QByteArray hostBytes = host.toUtf8();
-    const QByteArray portBytes = port.toUtf8();
+    const double seconds = timeoutMs / 1000.0;
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto finish = [&where](Result result) {
+        qCDebug(lcGps).noquote() << "gpsd at" << where << "->" << (result.fix ? describe(*result.fix) : result.error);
+        return result;
+    };
+    const QString cancelled = QStringLiteral("asking gpsd was cancelled");
 
-    gps_data_t data{};
-    if (lib.open(hostBytes.constData(), portBytes.constData(), &data) != 0)
-        return {std::nullopt,
-                QStringLiteral("gpsd does not answer at %1 (%2)").arg(where, QString::fromUtf8(lib.errstr(errno)))};
-    lib.stream(&data, WATCH_ENABLE | WATCH_JSON, nullptr);
+    TcpLineClient gpsd(MaxLineBytes, cancel);
+    Status status = gpsd.connectTo(host, port, deadline);
+    if (status == Status::Cancelled)
+        return finish({std::nullopt, cancelled});
+    if (status == Status::TimedOut)
+        return finish(
+            {std::nullopt, QStringLiteral("gpsd does not answer at %1 (nothing within %2 s)").arg(where).arg(seconds)});
+    if (status != Status::Done)
+        return finish({std::nullopt, QStringLiteral("gpsd does not answer at %1 (%2)").arg(where, gpsd.error())});
+    // Asked at once, as gpsd's own client does: gpsd reads it after its greeting.
+    status = gpsd.write(QByteArrayLiteral("?WATCH={\"enable\":true,\"json\":true};\n"), deadline);
 
     Result result;
+    bool greeted = false;
     int visible = 0;
     int used = -1;
     bool anyDevice = false;
     // The first 2D fix may come before the receiver reports its height: a
     // little longer for a 3D one.
     constexpr qint64 betterFixMs = 2000;
-    qint64 firstFixAt = -1;
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        qint64 left = timeoutMs - clock.elapsed();
-        if (firstFixAt >= 0)
-            left = std::min(left, firstFixAt + betterFixMs - clock.elapsed());
-        if (left <= 0)
-            break;
+    QDeadlineTimer until = deadline;
+    bool done = false;
+    while (status == Status::Done && !done) {
+        // A peer that never stops talking is not waited on by readLine: checked here.
         if (cancel && cancel->load()) {
-            result.fix.reset();
-            result.error = QStringLiteral("asking gpsd was cancelled");
+            status = Status::Cancelled;
             break;
         }
-        if (!lib.waiting(&data, int(std::min<qint64>(left, 500) * 1000)))
-            continue;
-        if (lib.read(&data, nullptr, 0) == -1) {
-            if (!result.fix)
-                result.error = QStringLiteral("gpsd at %1 closed the connection").arg(where);
+        if (until.hasExpired()) {
+            status = Status::TimedOut;
             break;
         }
-        if ((data.set & DEVICELIST_SET) && data.devices.ndevices > 0)
+        QByteArray line;
+        status = gpsd.readLine(&line, until);
+        if (status != Status::Done)
+            break;
+        const QJsonObject message = QJsonDocument::fromJson(line).object();
+        const QString kind = message.value(QLatin1String("class")).toString();
+        if (!greeted) {
+            if (kind != QLatin1String("VERSION")) {
+                result.error = QStringLiteral("%1 is not gpsd: it did not greet as gpsd does").arg(where);
+                break;
+            }
+            greeted = true;
+        } else if (kind == QLatin1String("DEVICES")) {
+            if (!message.value(QLatin1String("devices")).toArray().isEmpty())
+                anyDevice = true;
+        } else if (kind == QLatin1String("SKY")) {
             anyDevice = true;
-        if (data.set & SATELLITE_SET) {
+            const QJsonArray satellites = message.value(QLatin1String("satellites")).toArray();
+            int seen = int(std::min<qsizetype>(satellites.size(), MaxSatellites));
+            int inUse = int(std::count_if(satellites.begin(), satellites.end(), [](const QJsonValue &s) {
+                return s.toObject().value(QLatin1String("used")).toBool();
+            }));
+            // Newer gpsd counts them itself.
+            if (const int n = satelliteCount(message.value(QLatin1String("nSat"))); n >= 0)
+                seen = n;
+            if (const int n = satelliteCount(message.value(QLatin1String("uSat"))); n >= 0)
+                inUse = n;
+            visible = std::max(visible, seen);
+            if (inUse > 0)
+                used = std::min(inUse, MaxSatellites);
+        } else if (kind == QLatin1String("TPV")) {
             anyDevice = true;
-            visible = std::max(visible, data.satellites_visible);
-            if (data.satellites_used > 0)
-                used = data.satellites_used;
+            // 2 and 3 are fixes; 0 and 1 are none, and anything else is not gpsd's.
+            const int mode = message.value(QLatin1String("mode")).toInt(0);
+            const QJsonValue latitude = message.value(QLatin1String("lat"));
+            const QJsonValue longitude = message.value(QLatin1String("lon"));
+            if ((mode != 2 && mode != 3) || !latitude.isDouble() || !longitude.isDouble())
+                continue;
+            if (!inRange(latitude.toDouble(), longitude.toDouble())) {
+                result.fix.reset();
+                result.error = QStringLiteral("gpsd gave a position out of range (%1, %2)")
+                                   .arg(latitude.toDouble())
+                                   .arg(longitude.toDouble());
+                break;
+            }
+            Fix fix;
+            fix.latitude = latitude.toDouble();
+            fix.longitude = longitude.toDouble();
+            fix.threeD = mode == 3;
+            fix.errorMetres = horizontalError(message);
+            if (!result.fix) {
+                const QDeadlineTimer better(betterFixMs);
+                if (better.deadline() < until.deadline())
+                    until = better;
+            }
+            result.fix = fix;
+            done = fix.threeD && used > 0;
         }
-        if (!(data.set & MODE_SET))
-            continue;
-        anyDevice = true;
-        if (data.fix.mode < MODE_2D)
-            continue;
-        if (!inRange(data.fix.latitude, data.fix.longitude)) {
-            result.fix.reset();
-            result.error = QStringLiteral("gpsd gave a position out of range (%1, %2)")
-                               .arg(data.fix.latitude)
-                               .arg(data.fix.longitude);
-            break;
-        }
-        Fix fix;
-        fix.latitude = data.fix.latitude;
-        fix.longitude = data.fix.longitude;
-        fix.threeD = data.fix.mode >= MODE_3D;
-        if (std::isfinite(data.fix.eph) && data.fix.eph > 0)
-            fix.errorMetres = data.fix.eph;
-        else if (std::isfinite(data.fix.epx) && std::isfinite(data.fix.epy))
-            fix.errorMetres = std::max(data.fix.epx, data.fix.epy);
-        result.fix = fix;
-        if (firstFixAt < 0)
-            firstFixAt = clock.elapsed();
-        if (fix.threeD && used > 0)
-            break;
     }
-    if (result.fix && used > 0)
-        result.fix->satellitesUsed = used;
-    lib.stream(&data, WATCH_DISABLE, nullptr);
-    lib.close(&data);
-    if (!result.fix && result.error.isEmpty()) {
-        const double seconds = timeoutMs / 1000.0;
-        if (!anyDevice)
+    gpsd.close();
+
+    if (status == Status::Cancelled) {
+        result.fix.reset();
+        result.error = cancelled;
+    }
+    if (result.fix) {
+        result.error.clear();
+        if (used > 0)
+            result.fix->satellitesUsed = used;
+        return finish(result);
+    }
+    if (!result.error.isEmpty())
+        return finish(result);
+    switch (status) {
+    case Status::Closed:
+        result.error = QStringLiteral("gpsd at %1 closed the connection").arg(where);
+        break;
+    case Status::TooLong:
+        result.error = QStringLiteral("gpsd at %1 sent a line of more than %2 bytes, which gpsd never does")
+                           .arg(where)
+                           .arg(MaxLineBytes);
+        break;
+    case Status::Failed:
+        result.error = QStringLiteral("the connection to gpsd at %1 failed (%2)").arg(where, gpsd.error());
+        break;
+    default:
+        if (!greeted)
+            result.error = QStringLiteral("gpsd at %1 sent nothing (waited %2 s)").arg(where).arg(seconds);
+        else if (!anyDevice)
             result.error =
                 QStringLiteral("gpsd at %1 has no GPS receiver attached (waited %2 s)").arg(where).arg(seconds);
         else
@@ -186,9 +227,9 @@ GpsReceiver::Result GpsReceiver::read(int timeoutMs, const std::atomic<bool> *ca
                                .arg(where)
                                .arg(seconds)
                                .arg(visible);
+        break;
     }
-    qCDebug(lcGps) << "gpsd" << where << (result.fix ? "fix" : qPrintable(result.error));
-    return result;
+    return finish(result);
 }
 
 QString GpsReceiver::describe(const Fix &fix)
@@ -196,7 +237,7 @@ QString GpsReceiver::describe(const Fix &fix)
     QString text = fix.threeD ? QStringLiteral("3D fix") : QStringLiteral("2D fix");
     if (fix.satellitesUsed > 0)
         text += QStringLiteral(", %1 satellites").arg(fix.satellitesUsed);
-    if (fix.errorMetres)
+    if (fix.errorMetres && plausibleError(*fix.errorMetres))
         text += QStringLiteral(", about ±%1 m").arg(std::lround(*fix.errorMetres));
     return text;
 }

@@ -2,6 +2,7 @@
 #include "pointing/FindTab.h"
 
 #include "pointing/SweepPlot.h"
+#include "pointing/TextColour.h"
 #include "reception/Sweep.h"
 
 #include <QComboBox>
@@ -236,7 +237,21 @@ void FindTab::showLnb()
 void FindTab::say(const QString &text, bool problem)
 {
     messageLabel->setText(text);
-    messageLabel->setStyleSheet(problem ? QStringLiteral("color: #c62828;") : QString());
+    setTextColour(messageLabel, problem ? QColor(0xc6, 0x28, 0x28) : QColor());
+}
+
+void FindTab::refuse(const QString &why)
+{
+    say(why, true);
+    // Nothing started: the last sweep's plot and steps would pass for this one's.
+    plot->clear();
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
+    progressBar->setFormat(QString());
+    const int band = bandBox->currentIndex();
+    if (band >= 0 && band < int(std::size(kBands)))
+        plot->setRange(kBands[band].fromMHz * 1000, kBands[band].toMHz * 1000);
+    showMarks();
 }
 
 void FindTab::showRunning(bool running)
@@ -259,15 +274,15 @@ void FindTab::onStartClicked()
     const std::optional<std::uint32_t> to = kilohertzFromText(toEdit->text());
     const std::optional<std::uint32_t> step = kilohertzFromText(stepBox->currentText());
     if (!from) {
-        say(QStringLiteral("From: '%1' is not a frequency in MHz.").arg(fromEdit->text()), true);
+        refuse(QStringLiteral("From: '%1' is not a frequency in MHz.").arg(fromEdit->text()));
         return;
     }
     if (!to) {
-        say(QStringLiteral("To: '%1' is not a frequency in MHz.").arg(toEdit->text()), true);
+        refuse(QStringLiteral("To: '%1' is not a frequency in MHz.").arg(toEdit->text()));
         return;
     }
     if (!step) {
-        say(QStringLiteral("Step: '%1' is not a step in MHz.").arg(stepBox->currentText()), true);
+        refuse(QStringLiteral("Step: '%1' is not a step in MHz.").arg(stepBox->currentText()));
         return;
     }
     request.fromKHz = *from;
@@ -280,7 +295,7 @@ void FindTab::onStartClicked()
         const auto lof2 = wholeNumber(form.lof2);
         const auto lofSwitch = wholeNumber(form.lofSwitch);
         if (!lof1 || !lof2 || !lofSwitch || *lofSwitch < 0) {
-            say(QStringLiteral("The main window's LNB fields are not whole numbers of MHz: set the LNB there."), true);
+            refuse(QStringLiteral("The main window's LNB fields are not whole numbers of MHz: set the LNB there."));
             return;
         }
         request.lof1MHz = *lof1;
@@ -290,14 +305,13 @@ void FindTab::onStartClicked()
     }
     showLnb();
     QString why;
-    // The plot keeps the last sweep when this one cannot start.
     const SweepPlan plan = planSweep(request);
     if (!plan.ok()) {
-        say(plan.problem, true);
+        refuse(plan.problem);
         return;
     }
     if (!sweep_.start(request, &why)) {
-        say(why, true);
+        refuse(why);
         return;
     }
     sweptVertical_ = request.vertical;

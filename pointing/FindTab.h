@@ -80,6 +80,8 @@ private:
     void showLnb();
     void showMarks();
     void say(const QString &text, bool problem = false);
+    // Says why nothing starts, and clears what the last sweep left.
+    void refuse(const QString &why);
 
     Sweep &sweep_;
     std::function<TuneForm()> formSource_;

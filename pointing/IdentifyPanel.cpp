@@ -4,6 +4,7 @@
 #include "geo/Location.h"
 #include "geo/SatellitePositions.h"
 #include "geo/TurnAdvice.h"
+#include "pointing/TextColour.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -64,7 +65,13 @@ IdentifyPanel::IdentifyPanel(SatelliteFinder &finder, QWidget *parent)
     resultsTable->verticalHeader()->hide();
     resultsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     resultsTable->setSelectionMode(QAbstractItemView::NoSelection);
-    resultsTable->horizontalHeader()->setStretchLastSection(true);
+    // The figures as wide as they are; the note takes the rest and wraps, so
+    // that no column is pushed out of view.
+    for (int column = 0; column < Note; ++column)
+        resultsTable->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    resultsTable->horizontalHeader()->setSectionResizeMode(Note, QHeaderView::Stretch);
+    resultsTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    resultsTable->setWordWrap(true);
     layout->addWidget(resultsTable, 1);
 
     answerLabel = wrappingLabel(this);
@@ -159,10 +166,10 @@ void IdentifyPanel::addResult(const SatelliteFinder::Result &r)
         set(Cnr, QStringLiteral("—"));
     set(Network, r.nitPosition ? SatellitePositions::format(*r.nitPosition) : QStringLiteral("—"));
     set(Note, r.note);
+    resultsTable->item(row, Note)->setToolTip(r.note);
     if (r.locked > 0)
         for (int c = 0; c < ColumnCount; ++c)
             resultsTable->item(row, c)->setForeground(QColor(0x1f, 0x7d, 0x2e));
-    resultsTable->resizeColumnsToContents();
 }
 
 void IdentifyPanel::showAnswer(const SatelliteFinder::Answer &answer)
@@ -174,13 +181,13 @@ void IdentifyPanel::showAnswer(const SatelliteFinder::Answer &answer)
     reasonLabel->setText(answer.reason);
     turnLabel->clear();
     if (answer.cancelled) {
-        answerLabel->setStyleSheet(QString());
+        setTextColour(answerLabel);
         answerLabel->setText(QStringLiteral("Stopped"));
         return;
     }
     if (!answer.found) {
         answerLabel->setText(QStringLiteral("No satellite found"));
-        answerLabel->setStyleSheet(QStringLiteral("color: #c62828;"));
+        setTextColour(answerLabel, QColor(0xc6, 0x28, 0x28));
         turnLabel->setText(QStringLiteral("Turn the dish slowly along the arc and try again, or check the LNB, its "
                                           "cable and the DiSEqC input."));
         return;
@@ -190,7 +197,7 @@ void IdentifyPanel::showAnswer(const SatelliteFinder::Answer &answer)
     const bool chosen =
         chosenPosition_
         && std::abs(std::remainder(answer.position - *chosenPosition_, 360.0)) < SatelliteFinder::kSameSlotDegrees;
-    answerLabel->setStyleSheet(chosen ? QStringLiteral("color: #1f7d2e;") : QStringLiteral("color: #a15c00;"));
+    setTextColour(answerLabel, chosen ? QColor(0x1f, 0x7d, 0x2e) : QColor(0xa1, 0x5c, 0x00));
     if (chosen || !chosenPosition_)
         return;
     turnLabel->setText(QStringLiteral("To reach %1: %2").arg(chosenName_, [&] {

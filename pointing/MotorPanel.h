@@ -10,10 +10,13 @@ class Positioner;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 // The Pointing window's "Motor" tab: the chosen satellite's go-to, steps and
-// drives, halt, stored positions, limits and the peak search, each a call on
-// the positioner; where the motor stands and how long it still turns. A view only.
+// drives, halt, stored positions (named, listed), limits and the peak search,
+// each a call on the positioner; where the motor stands and how long it still
+// turns. A view only.
 class MotorPanel : public QWidget
 {
     Q_OBJECT
@@ -23,6 +26,7 @@ public:
     static constexpr int HoldToDriveMs = 400;
 
     explicit MotorPanel(Positioner &positioner, QWidget *parent = nullptr);
+    ~MotorPanel() override;
 
     // The satellite chosen in the main window; no position: not a known satellite.
     void setSatellite(const QString &name, std::optional<double> position);
@@ -39,9 +43,13 @@ public:
     QPushButton *westButton = nullptr;
     QPushButton *haltButton = nullptr;
     QPushButton *eastButton = nullptr;
+    // The stored positions: number, name (edited in place), motor angle; each item's data is its number.
+    QTreeWidget *positionList = nullptr;
     QLineEdit *positionEdit = nullptr;
+    QLineEdit *nameEdit = nullptr;
     QPushButton *storeButton = nullptr;
     QPushButton *goStoredButton = nullptr;
+    QPushButton *forgetButton = nullptr;
     QPushButton *referenceButton = nullptr;
     QPushButton *eastLimitButton = nullptr;
     QPushButton *westLimitButton = nullptr;
@@ -57,6 +65,9 @@ private:
     // The number typed, or nothing after saying why (a positioner keeps 0..255).
     std::optional<int> typedPosition();
     void showState();
+    void showMessage(const QString &text);
+    void showPositions();
+    void onPositionSelected(QTreeWidgetItem *item);
 
     Positioner &positioner_;
     QString satelliteName_;
@@ -65,4 +76,7 @@ private:
     bool holdEast_ = false;
     bool driving_ = false;
     QTimer refreshTimer_;
+    // The message came while the dish turned: it is about that turn and goes when the dish stands.
+    bool messageOfTurn_ = false;
+    bool showingPositions_ = false;
 };

@@ -13,10 +13,13 @@
 #include "geo/SatellitePositions.h"
 #include "pointing/MotorPanel.h"
 #include "pointing/RemotePanel.h"
+#include "pointing/TextColour.h"
 #include "reception/Positioner.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QFrame>
@@ -123,6 +126,7 @@ PointingWindow::PointingWindow(ReceptionMonitor &monitor, ReadoutSound &sound, R
                    == QMessageBox::Yes;
         });
         showLocation();
+        qApp->installEventFilter(this);
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -180,6 +184,12 @@ QWidget *PointingWindow::makeSignalTab()
     lockRow->addWidget(tuneButton);
     layout->addLayout(lockRow);
     connect(tuneButton, &QPushButton::clicked, this, &PointingWindow::tuneClicked);
+    tuneNote = new QLabel(page);
+    tuneNote->setWordWrap(true);
+    tuneNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColour(tuneNote, QColor(0xc6, 0x28, 0x28));
+    tuneNote->hide();
+    layout->addWidget(tuneNote);
 
     auto *figures = new QGridLayout;
     figures->setHorizontalSpacing(18);
@@ -189,6 +199,7 @@ QWidget *PointingWindow::makeSignalTab()
         f.setPixelSize(kCaptionPixels);
         captionLabel->setFont(f);
         captionLabel->setAlignment(Qt::AlignCenter);
+        captionLabel->setWordWrap(true);
         auto *value = makeValueLabel(page);
         figures->addWidget(captionLabel, 0, column);
         figures->addWidget(value, 1, column);
@@ -243,6 +254,8 @@ QWidget *PointingWindow::makeSignalTab()
     graph->setFont(graphFont);
     layout->addWidget(graph, 1);
 
+    // The readout sound: what it is on one row, the voice's language on the next,
+    // as wide as its longest name.
     auto *soundRow = new QHBoxLayout;
     soundRow->addWidget(new QLabel(QStringLiteral("Readout sound:"), page));
     soundBox = new QComboBox(page);
@@ -256,18 +269,18 @@ QWidget *PointingWindow::makeSignalTab()
     pitchBox->addItems({QStringLiteral("Strength"), QStringLiteral("C/N")});
     pitchBox->setCurrentIndex(sound_.pitch() == ToneReadout::Pitch::CarrierToNoise ? 1 : 0);
     soundRow->addWidget(pitchBox);
-    soundRow->addSpacing(20);
-    soundRow->addWidget(new QLabel(QStringLiteral("Voice:"), page));
+    soundRow->addStretch(1);
+    layout->addLayout(soundRow);
+    auto *voiceRow = new QHBoxLayout;
+    voiceRow->addWidget(new QLabel(QStringLiteral("Voice:"), page));
     voiceBox = new QComboBox(page);
-    // Some voices have long names: the list shows them whole, the box need not.
-    voiceBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    voiceBox->setMinimumContentsLength(22);
+    voiceBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const SpokenLanguages::Language &language : SpokenLanguages::available())
         voiceBox->addItem(language.name, language.code);
     showVoiceLanguage(sound_.voiceLanguage());
-    soundRow->addWidget(voiceBox);
-    soundRow->addStretch(1);
-    layout->addLayout(soundRow);
+    voiceRow->addWidget(voiceBox);
+    voiceRow->addStretch(1);
+    layout->addLayout(voiceRow);
 
     connect(soundBox, &QComboBox::currentIndexChanged, this, [this] { onSoundModeChanged(); });
     connect(pitchBox, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -307,6 +320,8 @@ QWidget *PointingWindow::makePlaceTab()
     const auto addAngle = [&](int column, const QString &caption) {
         auto *captionLabel = new QLabel(caption, page);
         captionLabel->setAlignment(Qt::AlignCenter);
+        // A long caption takes two lines rather than the window's edge.
+        captionLabel->setWordWrap(true);
         auto *value = makeValueLabel(page);
         QFont f = value->font();
         f.setPixelSize(kValuePixels);
@@ -465,6 +480,16 @@ void PointingWindow::addFindTab(Sweep &sweep)
 void PointingWindow::showTuned(bool tuned)
 {
     tuneButton->setText(tuned ? QStringLiteral("Stop") : QStringLiteral("Tune"));
+    if (tuned)
+        showTuneRefused({});
+}
+
+void PointingWindow::showTuneRefused(const QStringList &why)
+{
+    tuneRefusal_ = why;
+    tuneNote->setText(why.mid(1).join(QLatin1Char('\n')));
+    tuneNote->setVisible(why.size() > 1);
+    showReading(monitor_.latest());
 }
 
 void PointingWindow::showVoiceLanguage(const QString &language)
@@ -490,7 +515,8 @@ void PointingWindow::showReading(const Reading &reading)
     QString lockText;
     QString colour;
     if (!reading.tuned) {
-        lockText = QStringLiteral("Not tuned: press Tune");
+        lockText = tuneRefusal_.isEmpty() ? QStringLiteral("Not tuned: press Tune")
+                                          : QStringLiteral("Not tuned: ") + tuneRefusal_.first();
         colour = QStringLiteral("#6b6f76");
     } else if (!ext) {
         lockText = QStringLiteral("Lock: ") + notReportedText();
@@ -625,6 +651,31 @@ void PointingWindow::showNetwork(const Reading &reading)
         servicesLabel->clear();
         break;
     }
+}
+
+bool PointingWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (positioner_ == nullptr || (type != QEvent::KeyPress && type != QEvent::KeyRelease))
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape && key->key() != Qt::Key_Space)
+        return false;
+    if (haltKey_ == key->key()) {
+        // Held on, the key would press the focused button (a step) once the motor stands.
+        if (type == QEvent::KeyRelease && !key->isAutoRepeat())
+            haltKey_ = 0;
+        return true;
+    }
+    // Standing, the keys keep their usual work: a space in a name, a button pressed.
+    if (type != QEvent::KeyPress || !(positioner_->isMoving() || positioner_->isSearching()))
+        return false;
+    haltKey_ = key->key();
+    positioner_->halt();
+    return true;
 }
 
 void PointingWindow::showEvent(QShowEvent *event)

@@ -46,12 +46,17 @@ public:
     void setSatellite(const QString &name, std::optional<double> position);
     // The tune button says "Stop" while tuned, "Tune" otherwise.
     void showTuned(bool tuned);
+    // "Tune" here did not tune: why, as the main window's log says it (newest
+    // first). Shown until the next tune; an empty list says nothing.
+    void showTuneRefused(const QStringList &why);
     // Adds the "Find" tab (the band sweep) after "Signal"; findTab is null before.
     void addFindTab(Sweep &sweep);
 
     QTabWidget *tabs = nullptr;
     QLabel *lockLabel = nullptr;
     QPushButton *tuneButton = nullptr;
+    // Under the lock: the rest of why the last "Tune" here did not tune.
+    QLabel *tuneNote = nullptr;
     QLabel *strengthValue = nullptr;
     QLabel *cnrValue = nullptr;
     QLabel *levelValue = nullptr;
@@ -88,6 +93,8 @@ signals:
     void tuneClicked();
 
 protected:
+    // Escape or Space halts a turning motor from any widget of this window.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -109,9 +116,11 @@ private:
     ReadoutSound &sound_;
     RemoteReadout *remote_;
     Positioner *positioner_;
+    QStringList tuneRefusal_;
     QString chosenName_;
     std::optional<double> chosenPosition_;
     qint64 graphShownAtMs_ = 0;
     QThread *gpsThread_ = nullptr; // while gpsd is asked
+    int haltKey_ = 0;              // the key that halted: its repeats and release go nowhere
     std::shared_ptr<std::atomic<bool>> gpsCancel_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pointing/RemotePanel.h"
 
+#include "pointing/TextColour.h"
 #include "remote/QrCode.h"
 #include "remote/RemoteReadout.h"
 #include "settings/Settings.h"
@@ -38,7 +39,7 @@ RemotePanel::RemotePanel(RemoteReadout *server, QWidget *parent)
     addressLabel_->setWordWrap(true);
     statusLabel_->setWordWrap(true);
     storeLabel_->setWordWrap(true);
-    storeLabel_->setStyleSheet(QStringLiteral("color: #b00000"));
+    setTextColour(storeLabel_, QColor(0xb0, 0x00, 0x00));
     storeLabel_->hide();
     newTokenButton_->setToolTip(tr("Old links stop working and connected phones are dropped"));
 
@@ -98,16 +99,16 @@ void RemotePanel::refresh()
 {
     const QStringList urls = server_->urls();
     if (server_->isRunning()) {
-        statusLabel_->setStyleSheet(QString());
+        setTextColour(statusLabel_);
         statusLabel_->setText(
             tr("Serving on port %1, %n phone(s) following", nullptr, server_->clientCount()).arg(server_->port()));
         addressLabel_->setText(urls.isEmpty() ? tr("No network address on this machine") : urls.join(QLatin1Char('\n')));
     } else if (enableCheck_->isChecked() && !server_->errorString().isEmpty()) {
-        statusLabel_->setStyleSheet(QStringLiteral("color: #b00000"));
+        setTextColour(statusLabel_, QColor(0xb0, 0x00, 0x00));
         statusLabel_->setText(server_->errorString());
         addressLabel_->clear();
     } else {
-        statusLabel_->setStyleSheet(QString());
+        setTextColour(statusLabel_);
         statusLabel_->setText(tr("Off"));
         addressLabel_->clear();
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -49,25 +50,39 @@ QString degrees(double angle)
 
 } // namespace
 
-Positioner::Positioner(TuneSession &session, ReceptionMonitor &monitor, QObject *parent)
+Positioner::Positioner(TuneSession &session, ReceptionMonitor &monitor, Clock clock, Scheduler schedule, QObject *parent)
     : QObject(parent)
     , session_(session)
     , monitor_(monitor)
+    , clock_(std::move(clock))
+    , schedule_(std::move(schedule))
 {
-    clock_.start();
+    if (!clock_) {
+        elapsed_.start();
+        clock_ = [this] { return elapsed_.elapsed(); };
+    }
+    if (!schedule_) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const auto step = std::exchange(pending_, nullptr);
+            if (step)
+                step();
+        });
+        schedule_ = [this](int delayMs, std::function<void()> step) {
+            timer_.stop();
+            pending_ = delayMs >= 0 ? std::move(step) : nullptr;
+            if (pending_)
+                timer_.start(delayMs);
+        };
+    }
     const Settings settings;
     eastLimit_ = settings.motorEastLimit();
     westLimit_ = settings.motorWestLimit();
-    // A positioner keeps its limits through power cuts: stored ones are taken as on.
-    limitsOn_ = eastLimit_ || westLimit_;
-
-    arrival_.setSingleShot(true);
-    connect(&arrival_, &QTimer::timeout, this, [this] { onArrived(); });
-    searchTimer_.setSingleShot(true);
-    connect(&searchTimer_, &QTimer::timeout, this, [this] {
-        if (search_)
-            search_->waitingForReading = true;
-    });
+    // A positioner keeps its limits, on or off, through power cuts: as this
+    // program last told it, or not known.
+    limitsOn_ = settings.motorLimitsOn();
+    for (const StoredPosition &position : settings.motorPositions())
+        stored_[std::size_t(position.number)] = position;
     connect(&monitor_, &ReceptionMonitor::readingTaken, this, [this](const Reading &r) { onSearchReading(r); });
     // The motor must not turn on with nobody watching or able to halt it.
     connect(&session_, &TuneSession::aboutToRelease, this, [this] { haltIfMoving(); });
@@ -80,6 +95,12 @@ Positioner::Positioner(TuneSession &session, ReceptionMonitor &monitor, QObject 
 Positioner::~Positioner()
 {
     haltIfMoving();
+    schedule(-1, {});
+}
+
+void Positioner::schedule(int delayMs, std::function<void()> step)
+{
+    schedule_(delayMs, std::move(step));
 }
 
 void Positioner::setSite(double latitude, double longitude)
@@ -137,14 +158,23 @@ bool Positioner::angleIsEstimate() const
     return estimate_ || moving_;
 }
 
+std::optional<Positioner::Direction> Positioner::drivingDirection() const
+{
+    if (!moving_ || target_ || arrivalAtMs_ || moveDirection_ == 0)
+        return std::nullopt;
+    return moveDirection_ > 0 ? Direction::East : Direction::West;
+}
+
 double Positioner::secondsLeft() const
 {
-    if (!moving_ || !target_)
+    if (!moving_)
         return 0;
     const auto here = angle();
-    if (!here)
-        return std::max(0.0, double(arrival_.remainingTime()) / 1000.0);
-    return std::abs(*target_ - *here) / speed_;
+    if (target_ && here)
+        return std::abs(*target_ - *here) / speed_;
+    if (!arrivalAtMs_)
+        return 0;
+    return std::max(0.0, double(*arrivalAtMs_ - nowMs()) / 1000.0);
 }
 
 std::optional<double> Positioner::travelSeconds(double to) const
@@ -159,7 +189,34 @@ std::optional<double> Positioner::storedAngle(int position) const
 {
     if (position < 0 || position > 255)
         return std::nullopt;
-    return position == 0 ? std::optional<double>(0.0) : stored_[std::size_t(position)];
+    return position == 0 ? std::optional<double>(0.0) : stored_[std::size_t(position)].angle;
+}
+
+std::vector<Positioner::StoredPosition> Positioner::storedPositions() const
+{
+    std::vector<StoredPosition> positions;
+    for (const StoredPosition &position : stored_) {
+        if (position.number != 0)
+            positions.push_back(position);
+    }
+    return positions;
+}
+
+QString Positioner::positionText(int position) const
+{
+    const QString name = position >= 1 && position <= 255 ? stored_[std::size_t(position)].name : QString();
+    return name.isEmpty() ? QString::number(position) : QStringLiteral("%1 (%2)").arg(position).arg(name);
+}
+
+void Positioner::keepPosition(int position)
+{
+    Settings settings;
+    const StoredPosition &kept = stored_[std::size_t(position)];
+    if (kept.number == 0)
+        settings.removeMotorPosition(position);
+    else
+        settings.setMotorPosition(kept);
+    settings.sync();
 }
 
 void Positioner::assumeAngle(double angle)
@@ -175,9 +232,18 @@ bool Positioner::refuse(const QString &why)
     return false;
 }
 
-bool Positioner::confirmed(const QString &question)
+bool Positioner::confirmed(const QString &question, const QString &asked)
 {
-    return confirm_ && confirm_(question);
+    // A question while the dish turns would stand over Halt.
+    if (moving_ || search_)
+        return refuse(QStringLiteral("%1: %2 is asked about first, and never while the motor turns. Halt it or "
+                                     "wait until it stands, then try again. Nothing sent.")
+                          .arg(moving_ ? QStringLiteral("The motor is turning")
+                                       : QStringLiteral("The peak search is turning the motor"),
+                               asked));
+    if (confirm_ && confirm_(question))
+        return true;
+    return refuse(QStringLiteral("Not sent: %1 was not confirmed.").arg(asked));
 }
 
 bool Positioner::send(const QByteArray &bytes)
@@ -196,7 +262,7 @@ bool Positioner::send(const QByteArray &bytes)
 
 double Positioner::clampToLimits(double angle, double from) const
 {
-    if (!limitsOn_)
+    if (limitsOn_ != true)
         return angle;
     if (eastLimit_ && angle > *eastLimit_ && angle > from)
         angle = std::max(*eastLimit_, from);
@@ -214,6 +280,20 @@ std::optional<QString> Positioner::beyondLimit(double angle) const
     return std::nullopt;
 }
 
+int Positioner::longestGoToMs(double angle) const
+{
+    double west = -MaxAngle;
+    double east = MaxAngle;
+    // With the limits on, the motor stands between them.
+    if (limitsOn_ == true) {
+        if (westLimit_)
+            west = std::max(west, std::min(*westLimit_, angle));
+        if (eastLimit_)
+            east = std::min(east, std::max(*eastLimit_, angle));
+    }
+    return int(std::ceil(std::max(angle - west, east - angle) / speed_ * 1000.0));
+}
+
 void Positioner::beginMove(std::optional<double> target, double direction, std::optional<int> durationMs)
 {
     angle_ = angle();
@@ -221,20 +301,24 @@ void Positioner::beginMove(std::optional<double> target, double direction, std::
     target_ = target;
     moveDirection_ = direction;
     moveStartMs_ = nowMs();
-    arrival_.stop();
-    if (target_) {
-        // Unknown start: the longest a go-to can take, so the estimate says "turning" meanwhile.
-        const double distance = angle_ ? std::abs(*target_ - *angle_) : 2 * MaxAngle;
-        arrival_.start(int(std::ceil(distance / speed_ * 1000.0)));
-    } else if (durationMs) {
-        arrival_.start(*durationMs);
+    std::optional<int> ms = durationMs;
+    if (target_ && angle_)
+        ms = int(std::ceil(std::abs(*target_ - *angle_) / speed_ * 1000.0));
+    if (ms) {
+        arrivalAtMs_ = moveStartMs_ + *ms;
+        schedule(*ms, [this] { onArrived(); });
+    } else {
+        arrivalAtMs_.reset();
+        schedule(-1, {});
     }
     emit changed();
 }
 
 void Positioner::standAt(std::optional<double> angle, bool estimate)
 {
-    arrival_.stop();
+    if (moving_)
+        schedule(-1, {});
+    arrivalAtMs_.reset();
     moving_ = false;
     target_.reset();
     angle_ = angle;
@@ -244,8 +328,16 @@ void Positioner::standAt(std::optional<double> angle, bool estimate)
 
 void Positioner::onArrived()
 {
-    if (moving_)
-        standAt(target_, estimate_);
+    if (!moving_)
+        return;
+    standAt(target_, estimate_);
+    // A search reads once the motor has settled.
+    if (search_ && !search_->waitingForReading) {
+        schedule(SettleMarginMs, [this] {
+            if (search_)
+                search_->waitingForReading = true;
+        });
+    }
 }
 
 bool Positioner::sendGoTo(double angle)
@@ -258,15 +350,25 @@ bool Positioner::sendGoTo(double angle)
     if (!send(QByteArray(reinterpret_cast<const char *>(bytes->data()), qsizetype(bytes->size()))))
         return false;
     const double target = tenths(angle);
-    // From an unknown place the turn is timed as from the reference, where a
-    // positioner stands after its installation; the angle stays an estimate.
-    const bool unknownStart = !this->angle().has_value();
-    if (unknownStart)
-        angle_ = 0.0;
-    const double from = *this->angle();
-    const double reached = clampToLimits(target, from);
-    estimate_ = unknownStart || reached != target; // or stopped at a limit, somewhere near it
-    beginMove(reached, reached >= from ? 1.0 : -1.0);
+    const auto from = this->angle();
+    double reached = target;
+    if (from) {
+        reached = clampToLimits(target, *from);
+    } else if (limitsOn_ == true) {
+        if (eastLimit_)
+            reached = std::min(reached, *eastLimit_);
+        if (westLimit_)
+            reached = std::max(reached, *westLimit_);
+    }
+    // Stopped at a limit, somewhere near it; or maybe, while it is not known whether the limits are on.
+    estimate_ = reached != target || (!limitsOn_ && beyondLimit(target));
+    if (from) {
+        beginMove(reached, reached >= *from ? 1.0 : -1.0);
+    } else {
+        // From a place not known the turn may cross the whole travel: until the
+        // go-to has had that long, where the motor stands is not known.
+        beginMove(reached, 0, longestGoToMs(reached));
+    }
     return true;
 }
 
@@ -290,13 +392,15 @@ bool Positioner::goToAngle(double angle)
     if (!canSend(&why))
         return refuse(why);
     if (const auto limit = beyondLimit(tenths(angle))) {
-        if (limitsOn_)
+        if (limitsOn_ == true)
             return refuse(QStringLiteral("%1 is beyond the %2: nothing sent. Switch the limits off to go there.")
                               .arg(degrees(angle), *limit));
-        if (!confirmed(QStringLiteral("%1 is beyond the stored %2, and the limits are off: the dish could hit "
-                                      "what the limit was set for. Go there?")
-                           .arg(degrees(angle), *limit)))
-            return refuse(QStringLiteral("Not sent: the go-to beyond the %1 was not confirmed.").arg(*limit));
+        if (!confirmed(
+                QStringLiteral("%1 is beyond the stored %2, and the limits are %3: the dish could hit "
+                               "what the limit was set for. Go there?")
+                    .arg(degrees(angle), *limit, limitsOn_ ? QStringLiteral("off") : QStringLiteral("perhaps off")),
+                QStringLiteral("a go-to beyond the %1").arg(*limit)))
+            return false;
     }
     cancelSearchQuietly();
     return sendGoTo(angle);
@@ -326,11 +430,12 @@ bool Positioner::startDrive(Direction direction)
     if (!canSend(&why))
         return refuse(why);
     const bool east = direction == Direction::East;
-    if (!limitsOn_ || !(east ? eastLimit_ : westLimit_)) {
-        if (!confirmed(QStringLiteral("No %1 limit is on: the motor turns until you press Halt and can turn the "
-                                      "dish into an obstacle. Drive %1 until Halt?")
-                           .arg(east ? QStringLiteral("east") : QStringLiteral("west"))))
-            return refuse(QStringLiteral("Not sent: the drive without a limit was not confirmed."));
+    if (limitsOn_ != true || !(east ? eastLimit_ : westLimit_)) {
+        if (!confirmed(QStringLiteral("No %1 limit is known to be on: the motor turns until you press Halt (or "
+                                      "Escape) and can turn the dish into an obstacle. Drive %1 until Halt?")
+                           .arg(east ? QStringLiteral("east") : QStringLiteral("west")),
+                       QStringLiteral("a drive without a limit")))
+            return false;
     }
     if (!send(command(east ? kDriveEast : kDriveWest, kContinuous)))
         return false;
@@ -343,8 +448,7 @@ bool Positioner::startDrive(Direction direction)
 bool Positioner::halt()
 {
     const bool searching = search_.has_value();
-    search_.reset();
-    searchTimer_.stop();
+    cancelSearchQuietly();
     if (!send(command(kHalt)))
         return false;
     if (moving_) {
@@ -364,7 +468,7 @@ bool Positioner::haltIfMoving()
     return halt();
 }
 
-bool Positioner::storePosition(int position)
+bool Positioner::storePosition(int position, const QString &name)
 {
     if (position < 1 || position > 255)
         return refuse(QStringLiteral("Position %1 cannot be stored: a motor keeps positions 1 to 255 (0 is its "
@@ -375,11 +479,42 @@ bool Positioner::storePosition(int position)
     // The positioner halts to store: where it stands now is what it keeps.
     if (moving_)
         standAt(angle(), true);
-    stored_[std::size_t(position)] = angle_;
-    emit message(angle_ ? QStringLiteral("Position %1 stored at %2%3.")
-                              .arg(position)
-                              .arg(estimate_ ? QStringLiteral("about ") : QString(), degrees(*angle_))
-                        : QStringLiteral("Position %1 stored.").arg(position));
+    StoredPosition &kept = stored_[std::size_t(position)];
+    kept.number = position;
+    kept.name = name.trimmed().left(Settings::MaxPositionNameLength);
+    kept.angle = angle_ ? std::optional<double>(tenths(*angle_)) : std::nullopt;
+    kept.estimated = angle_ && estimate_;
+    keepPosition(position);
+    emit message(
+        angle_
+            ? QStringLiteral("Position %1 stored at %2%3.")
+                  .arg(positionText(position), estimate_ ? QStringLiteral("about ") : QString(), degrees(*angle_))
+            : QStringLiteral("Position %1 stored (where the motor stands is not known).").arg(positionText(position)));
+    emit changed();
+    return true;
+}
+
+bool Positioner::renamePosition(int position, const QString &name)
+{
+    if (position < 1 || position > 255)
+        return refuse(
+            QStringLiteral("There is no position %1 to name: a motor keeps positions 1 to 255.").arg(position));
+    StoredPosition &kept = stored_[std::size_t(position)];
+    // Stored elsewhere (another receiver, or before this program): named, its angle not known.
+    kept.number = position;
+    kept.name = name.trimmed().left(Settings::MaxPositionNameLength);
+    keepPosition(position);
+    emit changed();
+    return true;
+}
+
+bool Positioner::forgetPosition(int position)
+{
+    if (position < 1 || position > 255 || stored_[std::size_t(position)].number == 0)
+        return false;
+    stored_[std::size_t(position)] = StoredPosition{};
+    keepPosition(position);
+    emit message(QStringLiteral("Position %1 taken off the list; the motor still keeps it.").arg(position));
     emit changed();
     return true;
 }
@@ -399,10 +534,15 @@ bool Positioner::goToStored(int position)
         beginMove(std::nullopt, 0, int(std::ceil(2 * MaxAngle / speed_ * 1000.0)));
         return true;
     }
-    const double from = angle().value_or(*to);
-    const double reached = clampToLimits(*to, from);
-    estimate_ = reached != *to;
-    beginMove(reached, reached >= from ? 1.0 : -1.0);
+    const auto from = angle();
+    if (!from) {
+        estimate_ = stored_[std::size_t(position)].estimated;
+        beginMove(*to, 0, longestGoToMs(*to));
+        return true;
+    }
+    const double reached = clampToLimits(*to, *from);
+    estimate_ = reached != *to || (position != 0 && stored_[std::size_t(position)].estimated);
+    beginMove(reached, reached >= *from ? 1.0 : -1.0);
     return true;
 }
 
@@ -414,7 +554,7 @@ bool Positioner::setLimit(Direction direction)
     // Setting a limit halts the motor where it stands; that is the limit.
     if (moving_)
         standAt(angle(), true);
-    limitsOn_ = true;
+    setLimitsOn(true);
     if (angle_) {
         (east ? eastLimit_ : westLimit_) = angle_;
         Settings settings;
@@ -434,17 +574,26 @@ bool Positioner::setLimit(Direction direction)
     return true;
 }
 
+void Positioner::setLimitsOn(bool on)
+{
+    limitsOn_ = on;
+    Settings settings;
+    settings.setMotorLimitsOn(on);
+    settings.sync();
+}
+
 bool Positioner::switchLimitsOff()
 {
     QString why;
     if (!canSend(&why))
         return refuse(why);
     if (!confirmed(QStringLiteral("With the limits off the motor turns as far as it is told, into a wall or the "
-                                  "mount if that is in the way. Switch the limits off?")))
-        return refuse(QStringLiteral("Not sent: switching the limits off was not confirmed."));
+                                  "mount if that is in the way. Switch the limits off?"),
+                   QStringLiteral("switching the limits off")))
+        return false;
     if (!send(command(kLimitsOff)))
         return false;
-    limitsOn_ = false;
+    setLimitsOn(false);
     emit message(QStringLiteral("Limits off: the motor stops only where it is told or halted."));
     emit changed();
     return true;
@@ -452,8 +601,10 @@ bool Positioner::switchLimitsOff()
 
 void Positioner::cancelSearchQuietly()
 {
+    // A settling search waits on the scheduler; a move replaces that wait.
+    if (search_ && !moving_)
+        schedule(-1, {});
     search_.reset();
-    searchTimer_.stop();
 }
 
 bool Positioner::startPeakSearch(double satellitePosition)
@@ -514,8 +665,8 @@ void Positioner::searchGoTo(double angle)
         finishSearch(false);
         return;
     }
+    // The reading waits until the motor has arrived and settled (onArrived).
     search_->waitingForReading = false;
-    searchTimer_.start(int(std::ceil(secondsLeft() * 1000.0)) + SettleMarginMs);
 }
 
 void Positioner::onSearchReading(const Reading &reading)
@@ -526,8 +677,8 @@ void Positioner::onSearchReading(const Reading &reading)
     s.waitingForReading = false;
     if (!reading.tuned) {
         search_.reset();
-        emit message(QStringLiteral("Peak search stopped: nothing is tuned."));
         halt();
+        emit message(QStringLiteral("Peak search stopped: nothing is tuned."));
         return;
     }
     if (s.returning) {
@@ -595,7 +746,8 @@ void Positioner::finishSearch(bool found)
         return;
     const Search s = *search_;
     search_.reset();
-    searchTimer_.stop();
+    if (!moving_)
+        schedule(-1, {});
     if (!found) {
         emit message(QStringLiteral("Peak search stopped: the motor command was not sent."));
         emit searchFinished(false, s.next, 0, s.isCnr);
@@ -604,7 +756,7 @@ void Positioner::finishSearch(bool found)
     }
     lastPeak_ = s.bestAngle;
     const double figure = s.bestFigure.value_or(0);
-    emit message(QStringLiteral("Peak at %1: %2. Store it under a number to come back to it.")
+    emit message(QStringLiteral("Peak at %1: %2. Store it under a name to come back to it.")
                      .arg(degrees(s.bestAngle), s.isCnr ? QStringLiteral("C/N %1 dB").arg(figure, 0, 'f', 1)
                                                         : QStringLiteral("strength %1 %").arg(figure, 0, 'f', 0)));
     emit searchFinished(true, s.bestAngle, figure, s.isCnr);

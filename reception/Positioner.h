@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settings/Settings.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -11,9 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ReceptionMonitor;
-class Settings;
 class TuneSession;
 struct Reading;
 
@@ -22,7 +24,8 @@ struct Reading;
 // go on as it turns. A positioner answers nothing: where the motor stands is
 // what the program last told it, and estimated at DegreesPerSecond while it
 // turns. Also the peak search, on the monitor's readings. Runs on the
-// user-interface thread; every command returns at once.
+// user-interface thread; every command returns at once. Whether the limits are
+// on and the stored positions (named by the user) are kept in the settings.
 class Positioner final : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,12 @@ public:
     enum class Direction { East, West };
     // Asked before a command that could turn the dish into an obstacle; true: go on.
     using Confirm = std::function<bool(const QString &question)>;
+    // Milliseconds on a steady clock.
+    using Clock = std::function<qint64()>;
+    // Runs step after delayMs on the user-interface thread, replacing any step
+    // still pending; a delay below 0 cancels it.
+    using Scheduler = std::function<void(int delayMs, std::function<void()> step)>;
+    using StoredPosition = Settings::MotorPosition;
 
     // How fast a motor is taken to turn, unless measured (a usual 13/18 V motor).
     static constexpr double DefaultDegreesPerSecond = 1.5;
@@ -51,10 +60,14 @@ public:
     static constexpr double FallenStrength = 8.0;
     static constexpr int FallenSteps = 3;
 
-    Positioner(TuneSession &session, ReceptionMonitor &monitor, QObject *parent = nullptr);
+    // clock and schedule: a QElapsedTimer and a single-shot timer when empty.
+    Positioner(TuneSession &session, ReceptionMonitor &monitor, Clock clock = {}, Scheduler schedule = {},
+               QObject *parent = nullptr);
     ~Positioner() override;
 
-    // Asked before a risky command; without one such commands are refused.
+    // Asked before a risky command, and only while the motor stands and no
+    // search runs: a question never stands between the user and Halt. Without
+    // one such commands are refused.
     void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
     // The dish's place (degrees, north and east positive); the go-to angles need it.
     void setSite(double latitude, double longitude);
@@ -74,19 +87,29 @@ public:
     // The angle is an estimate (a drive, or a turn under way), not a go-to's.
     bool angleIsEstimate() const;
     bool isMoving() const { return moving_; }
+    // Where a go-to turns to; empty while standing, driving, or going to a stored position of unknown angle.
+    std::optional<double> targetAngle() const { return moving_ ? target_ : std::nullopt; }
+    // Where the turn ends is an estimate too (a stored position's estimated angle, a limit maybe in the way).
+    bool targetIsEstimate() const { return moving_ && target_ && estimate_; }
+    // The direction of a drive until halted; empty otherwise.
+    std::optional<Direction> drivingDirection() const;
     // Seconds of travel left by the estimate; 0 when standing or driving without end.
     double secondsLeft() const;
+    // Turning from a place not known: secondsLeft is the longest the move can take.
+    bool secondsLeftIsLongest() const { return moving_ && !angle_ && arrivalAtMs_.has_value(); }
     // Seconds to turn from here to angle; empty while where it stands is unknown.
     std::optional<double> travelSeconds(double angle) const;
     double degreesPerSecond() const { return speed_; }
 
     std::optional<double> eastLimit() const { return eastLimit_; }
     std::optional<double> westLimit() const { return westLimit_; }
-    bool limitsOn() const { return limitsOn_; }
+    // Whether the motor's limits are on, as it was last told (also in an
+    // earlier run); empty when not known.
+    std::optional<bool> limitsOn() const { return limitsOn_; }
 
     // The user says where the motor stands (the dish is on a satellite they
     // know): taken as an estimate, and nothing is sent. A go-to from an unknown
-    // place is timed as from the reference, and its end is an estimate.
+    // place leaves it unknown until the go-to has had the longest it can take.
     void assumeAngle(double angle);
 
     // The commands: each sends one master command, or nothing with a message
@@ -94,11 +117,15 @@ public:
     bool goToSatellite(double satellitePosition);
     bool goToAngle(double angle);
     bool step(Direction direction);
-    // Turns until halt() (or a limit); confirmed first while no limits are on.
+    // Turns until halt() (or a limit); confirmed first unless that way's limit is known to be on.
     bool startDrive(Direction direction);
     bool halt();
-    // position: 1..255 (0 is the reference).
-    bool storePosition(int position);
+    // position: 1..255 (0 is the reference); name: the user's (cut to
+    // Settings::MaxPositionNameLength), empty for none.
+    bool storePosition(int position, const QString &name = {});
+    // Only the program's record: nothing is sent.
+    bool renamePosition(int position, const QString &name);
+    bool forgetPosition(int position);
     // position: 0..255; 0 goes to the reference.
     bool goToStored(int position);
     bool goToReference() { return goToStored(0); }
@@ -119,6 +146,10 @@ public:
 
     // The stored position's angle, when the program knows it.
     std::optional<double> storedAngle(int position) const;
+    // The positions stored from this program, by number.
+    std::vector<StoredPosition> storedPositions() const;
+    // "7 (Hotbird 13E)", or "7" without a name.
+    QString positionText(int position) const;
 
 signals:
     void changed();
@@ -139,7 +170,6 @@ private:
         double end = 0;
         double next = 0;
         bool returning = false;
-        qint64 settledAtMs = 0;
         bool waitingForReading = false;
         std::optional<double> firstFigure;
         std::optional<double> bestFigure;
@@ -153,14 +183,21 @@ private:
     bool send(const QByteArray &bytes);
     bool sendGoTo(double angle);
     bool refuse(const QString &why);
-    bool confirmed(const QString &question);
+    // Asks while the motor stands; refuses with a message naming what was asked otherwise.
+    bool confirmed(const QString &question, const QString &asked);
     // target empty: to an unknown place for durationMs, or without end when that is empty too.
+    // From an unknown place with a target, durationMs is the longest the move can take.
     void beginMove(std::optional<double> target, double direction, std::optional<int> durationMs = {});
     void standAt(std::optional<double> angle, bool estimate);
     void onArrived();
     double clampToLimits(double angle, double from) const;
     std::optional<QString> beyondLimit(double angle) const;
-    qint64 nowMs() const { return clock_.elapsed(); }
+    // The milliseconds a go-to to angle can take at most from anywhere the motor may stand.
+    int longestGoToMs(double angle) const;
+    void setLimitsOn(bool on);
+    void schedule(int delayMs, std::function<void()> step);
+    qint64 nowMs() const { return clock_(); }
+    void keepPosition(int position);
 
     void cancelSearchQuietly();
     void searchGoTo(double angle);
@@ -170,9 +207,13 @@ private:
     TuneSession &session_;
     ReceptionMonitor &monitor_;
     Confirm confirm_;
+    Clock clock_;
+    Scheduler schedule_;
+    QElapsedTimer elapsed_; // the clock, when none was given
+    QTimer timer_;          // the scheduler, when none was given
+    std::function<void()> pending_;
     std::optional<std::pair<double, double>> site_;
     double speed_ = DefaultDegreesPerSecond;
-    QElapsedTimer clock_;
 
     std::optional<double> angle_; // where it stands, or where the current turn began
     bool estimate_ = false;
@@ -180,14 +221,14 @@ private:
     std::optional<double> target_; // empty: driving until halted
     double moveDirection_ = 0;
     qint64 moveStartMs_ = 0;
-    QTimer arrival_;
+    std::optional<qint64> arrivalAtMs_; // a timed move ends then
 
     std::optional<double> eastLimit_;
     std::optional<double> westLimit_;
-    bool limitsOn_ = false;
-    std::array<std::optional<double>, 256> stored_{};
+    std::optional<bool> limitsOn_;
+    // Index: the position's number; number 0 where nothing is stored.
+    std::array<StoredPosition, 256> stored_{};
 
     std::optional<Search> search_;
-    QTimer searchTimer_;
     std::optional<double> lastPeak_;
 };

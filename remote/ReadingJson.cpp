@@ -15,13 +15,42 @@ QJsonValue optional(const std::optional<double> &v)
     return std::round(*v * 10.0) / 10.0;
 }
 
+QJsonValue peakJson(const PeakHold &peak, qint64 nowMs)
+{
+    if (peak.strength < 0)
+        return QJsonValue::Null;
+    QJsonObject p;
+    p.insert("strength", peak.strength);
+    p.insert("cnr_db", optional(peak.cnrDb));
+    p.insert("age_s", double(std::max<qint64>(0, nowMs - peak.atMs) / 1000));
+    return p;
+}
+
 } // namespace
 
-QJsonObject readingJson(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak, qint64 nowMs)
+QJsonObject readingJson(const Reading &reading, const NetworkIdentity &network, const PeakHold &peak, qint64 nowMs,
+                        const Reading *lastTuned)
 {
-    QJsonObject json;
+    QJsonObject json = emptyReadingJson();
     json.insert("taken_at_ms", double(reading.takenAtMs));
-    json.insert("tuned", reading.tuned);
+    json.insert("peak", peakJson(peak, nowMs));
+    if (!reading.tuned) {
+        // The card may still report the transponder it was left on; the program no longer watches it.
+        json.insert("locked", false);
+        json.insert("carrier", false);
+        if (lastTuned != nullptr && lastTuned->tuned) {
+            QJsonObject last;
+            last.insert("strength", lastTuned->strength);
+            last.insert("quality", lastTuned->quality);
+            last.insert("locked", lastTuned->locked());
+            last.insert("cnr_db", optional(lastTuned->cnrDb));
+            last.insert("level_dbm", optional(lastTuned->levelDbm));
+            last.insert("age_s", double(std::max<qint64>(0, nowMs - lastTuned->takenAtMs) / 1000));
+            json.insert("last", last);
+        }
+        return json;
+    }
+    json.insert("tuned", true);
     json.insert("strength", reading.strength);
     json.insert("quality", reading.quality);
     json.insert("locked", reading.locked());
@@ -42,18 +71,6 @@ QJsonObject readingJson(const Reading &reading, const NetworkIdentity &network, 
                                         ? QJsonValue(double(std::max<qint64>(0, nowMs - network.lockLostAtMs) / 1000))
                                         : QJsonValue(QJsonValue::Null));
         json.insert("network", n);
-    } else {
-        json.insert("network", QJsonValue::Null);
-    }
-
-    if (peak.strength >= 0) {
-        QJsonObject p;
-        p.insert("strength", peak.strength);
-        p.insert("cnr_db", optional(peak.cnrDb));
-        p.insert("age_s", double(std::max<qint64>(0, nowMs - peak.atMs) / 1000));
-        json.insert("peak", p);
-    } else {
-        json.insert("peak", QJsonValue::Null);
     }
     return json;
 }
@@ -61,8 +78,8 @@ QJsonObject readingJson(const Reading &reading, const NetworkIdentity &network, 
 QJsonObject emptyReadingJson()
 {
     QJsonObject json;
-    for (const char *key :
-         {"taken_at_ms", "strength", "quality", "locked", "carrier", "cnr_db", "level_dbm", "ber", "network", "peak"})
+    for (const char *key : {"taken_at_ms", "strength", "quality", "locked", "carrier", "cnr_db", "level_dbm", "ber",
+                            "network", "peak", "last"})
         json.insert(QLatin1String(key), QJsonValue::Null);
     json.insert("tuned", false);
     return json;

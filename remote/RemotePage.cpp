@@ -26,11 +26,13 @@ QByteArray remotePageHtml()
   dl { display: grid; grid-template-columns: auto 1fr; gap: 1vw 4vw; font-size: 6vw; margin: 4vw 0; }
   dt { color: #aaa; } dd { margin: 0; text-align: right; font-weight: bold; }
   #peak, #network { font-size: 6vw; text-align: center; margin: 3vw 0; }
+  #last { font-size: 5vw; text-align: center; color: #aaa; margin: 3vw 0; }
   button { width: 100%; font-size: 6vw; padding: 3vw; border-radius: 2vw; border: 0;
            background: #3fa7ff; color: #000; }
   #link { color: #aaa; text-align: center; font-size: 4vw; margin-top: 3vw; }
   #link.outdated { color: #fff; background: #8b1c1c; padding: 2vw; border-radius: 2vw; }
-  @media (min-width: 40rem) { #strength { font-size: 10rem; } #lock, dl, #peak, #network, button { font-size: 2rem; } }
+  @media (min-width: 40rem) { #strength { font-size: 10rem; } #lock, dl, #peak, #network, button { font-size: 2rem; }
+                              #last { font-size: 1.6rem; } }
 </style>
 </head>
 <body data-updates="0">
@@ -44,6 +46,7 @@ QByteArray remotePageHtml()
     <dt>Level</dt><dd id="level">&ndash;</dd>
   </dl>
   <div id="network">&ndash;</div>
+  <div id="last"></div>
   <div id="peak">&ndash;</div>
   <button id="tone" type="button">Tap for tone</button>
   <div id="link">connecting&hellip;</div>
@@ -82,6 +85,10 @@ function show(r, pushed) {
   $("network").textContent = r.network ? r.network.name + orbit(r.network.orbital_position)
     + (r.network.lock_lost_age_s === null || r.network.lock_lost_age_s === undefined ? ""
        : " (from the lock lost " + age(r.network.lock_lost_age_s) + ")") : "\u2013";
+  // Untuned nothing is current: the last figures are shown for what they are, with their age.
+  $("last").textContent = r.last ? "last tuned " + age(r.last.age_s) + ": " + r.last.strength + " %"
+    + (r.last.cnr_db === null || r.last.cnr_db === undefined ? "" : ", C/N " + r.last.cnr_db.toFixed(1) + " dB")
+    : "";
   $("peak").textContent = r.peak ? "best " + r.peak.strength + " % " + age(r.peak.age_s) : "\u2013";
   const body = document.body;
   body.dataset.updates = Number(body.dataset.updates) + 1;

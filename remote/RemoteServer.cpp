@@ -250,6 +250,8 @@ void RemoteServer::publish(const Reading &reading, const NetworkIdentity &networ
     network_ = network;
     peak_ = peak;
     haveReading_ = true;
+    if (reading.tuned)
+        lastTuned_ = reading;
     if (clients_.isEmpty())
         return;
     const QString message = QString::fromUtf8(QJsonDocument(currentReading()).toJson(QJsonDocument::Compact));
@@ -268,7 +270,8 @@ QJsonObject RemoteServer::currentReading() const
 {
     if (!haveReading_)
         return emptyReadingJson();
-    return readingJson(reading_, network_, peak_, QDateTime::currentMSecsSinceEpoch());
+    return readingJson(reading_, network_, peak_, QDateTime::currentMSecsSinceEpoch(),
+                       lastTuned_ ? &*lastTuned_ : nullptr);
 }
 
 int RemoteServer::connectionCount() const

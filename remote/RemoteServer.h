@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+
 class QHttpServer;
 class QTcpSocket;
 class QWebSocket;
@@ -96,4 +98,5 @@ private:
     Reading reading_;
     NetworkIdentity network_;
     PeakHold peak_;
+    std::optional<Reading> lastTuned_; // the newest reading while tuned
 };

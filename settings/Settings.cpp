@@ -24,6 +24,10 @@ constexpr auto remoteTokenKey = "remote/token";
 constexpr auto motorEnabledKey = "motor/enabled";
 constexpr auto motorEastLimitKey = "motor/east_limit";
 constexpr auto motorWestLimitKey = "motor/west_limit";
+constexpr auto motorLimitsKey = "motor/limits";
+// motor/positions/N/name, .../angle, .../estimated
+constexpr auto motorPositionsGroup = "motor/positions";
+constexpr int maxPositionNumber = 255;
 
 constexpr std::array soundModes = {"voice", "tone", "both", "off"};
 constexpr std::array pitches = {"strength", "cnr"};
@@ -135,6 +139,44 @@ std::optional<double> storedMotorAngle(const QVariant &stored)
     if (!value || !std::isfinite(*value) || std::abs(*value) > Settings::MaxMotorAngle)
         return std::nullopt;
     return value;
+}
+
+std::optional<bool> storedLimits(const QVariant &value)
+{
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("on"))
+        return true;
+    if (text == QLatin1String("off"))
+        return false;
+    return std::nullopt;
+}
+
+// A key under motor/positions: its number (0 when not 1..255) and field.
+struct PositionKey
+{
+    int number = 0;
+    QString field;
+};
+
+std::optional<PositionKey> positionKey(const QString &key)
+{
+    static const QRegularExpression pattern(QStringLiteral("^motor/positions/([0-9]{1,3})/([a-z]+)$"));
+    const auto match = pattern.match(key);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int number = match.captured(1).toInt();
+    return PositionKey{number >= 1 && number <= maxPositionNumber ? number : 0, match.captured(2)};
+}
+
+QString positionKeyText(int number, const char *field)
+{
+    return QStringLiteral("%1/%2/%3").arg(QLatin1String(motorPositionsGroup)).arg(number).arg(QLatin1String(field));
+}
+
+// What the settings file can hold as a name: text, trimmed, at most the length.
+QString storedName(const QVariant &value)
+{
+    return value.toString().trimmed().left(Settings::MaxPositionNameLength);
 }
 
 constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
@@ -267,7 +309,12 @@ QVariant Settings::value(const QString &key) const
 
 bool Settings::contains(const char *key) const
 {
-    return settings_ ? settings_->contains(QLatin1String(key)) : memory_.contains(QLatin1String(key));
+    return contains(QLatin1String(key));
+}
+
+bool Settings::contains(const QString &key) const
+{
+    return settings_ ? settings_->contains(key) : memory_.contains(key);
 }
 
 QStringList Settings::keys() const
@@ -333,10 +380,10 @@ QStringList Settings::ignoredEntries() const
             if (!isLanguageCode(value(key).toString()))
                 ignored(key, QStringLiteral("not a language code such as en or pt-br"), QStringLiteral("using tr"));
         } else if (key == QLatin1String(remoteEnabledKey)) {
-            if (!storedSwitch(value(key)))
+            if (!storedSwitch(value(remoteEnabledKey)))
                 ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
         } else if (key == QLatin1String(remotePortKey)) {
-            if (!storedPort(value(key)))
+            if (!storedPort(value(remotePortKey)))
                 ignored(key, QStringLiteral("not a port from 1 to 65535"),
                         QStringLiteral("using %1").arg(DefaultRemotePort));
         } else if (key == QLatin1String(remoteTokenKey)) {
@@ -346,12 +393,33 @@ QStringList Settings::ignoredEntries() const
                                         "is made, so links made before stop working")
                              .arg(key);
         } else if (key == QLatin1String(motorEnabledKey)) {
-            if (!storedSwitch(value(key)))
+            if (!storedSwitch(value(motorEnabledKey)))
                 ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
         } else if (key == QLatin1String(motorEastLimitKey) || key == QLatin1String(motorWestLimitKey)) {
             if (!storedMotorAngle(value(key)))
                 ignored(key, QStringLiteral("not a motor angle from -%1 to %1").arg(MaxMotorAngle),
                         QStringLiteral("no such limit known"));
+        } else if (key == QLatin1String(motorLimitsKey)) {
+            if (!storedLimits(value(motorLimitsKey)))
+                ignored(key, QStringLiteral("not on or off"), QStringLiteral("whether the limits are on is not known"));
+        } else if (const auto position = positionKey(key)) {
+            if (position->number == 0) {
+                ignored(key, QStringLiteral("not a position from 1 to %1").arg(maxPositionNumber),
+                        QStringLiteral("left as it is"));
+            } else if (position->field == QLatin1String("name")) {
+                if (value(key).toString().trimmed().size() > MaxPositionNameLength)
+                    ignored(key, QStringLiteral("longer than %1 characters").arg(MaxPositionNameLength),
+                            QStringLiteral("cut to that"));
+            } else if (position->field == QLatin1String("angle")) {
+                if (!storedMotorAngle(value(key)))
+                    ignored(key, QStringLiteral("not a motor angle from -%1 to %1").arg(MaxMotorAngle),
+                            QStringLiteral("its angle is not known"));
+            } else if (position->field == QLatin1String("estimated")) {
+                if (!storedSwitch(value(key)))
+                    ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
+            } else {
+                ignored(key, QStringLiteral("not a setting of Orbelon"), QStringLiteral("left as it is"));
+            }
         } else {
             ignored(key, QStringLiteral("not a setting of Orbelon"), QStringLiteral("left as it is"));
         }
@@ -482,15 +550,75 @@ void Settings::setMotorWestLimit(double angle)
     store(motorWestLimitKey, angle);
 }
 
-void Settings::store(const char *key, const QVariant &value)
+std::optional<bool> Settings::motorLimitsOn() const
 {
-    // A file that is not read is not written either: it is kept as it is.
+    return storedLimits(value(motorLimitsKey));
+}
+
+void Settings::setMotorLimitsOn(bool on)
+{
+    store(motorLimitsKey, on ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+std::vector<Settings::MotorPosition> Settings::motorPositions() const
+{
+    std::vector<MotorPosition> positions;
+    for (int number = 1; number <= maxPositionNumber; ++number) {
+        const QString prefix = QStringLiteral("%1/%2/").arg(QLatin1String(motorPositionsGroup)).arg(number);
+        if (!contains(prefix + QLatin1String("name")) && !contains(prefix + QLatin1String("angle")))
+            continue;
+        MotorPosition position;
+        position.number = number;
+        position.name = storedName(value(prefix + QLatin1String("name")));
+        position.angle = storedMotorAngle(value(prefix + QLatin1String("angle")));
+        position.estimated = position.angle && storedSwitch(value(prefix + QLatin1String("estimated"))).value_or(false);
+        if (!position.name.isEmpty() || position.angle)
+            positions.push_back(position);
+    }
+    return positions;
+}
+
+void Settings::setMotorPosition(const MotorPosition &position)
+{
+    if (position.number < 1 || position.number > maxPositionNumber)
+        return;
+    removeMotorPosition(position.number);
+    const QString name = position.name.trimmed().left(MaxPositionNameLength);
+    store(positionKeyText(position.number, "name"), name);
+    if (position.angle) {
+        store(positionKeyText(position.number, "angle"), *position.angle);
+        store(positionKeyText(position.number, "estimated"), position.estimated);
+    }
+}
+
+void Settings::removeMotorPosition(int number)
+{
+    const QString group = QStringLiteral("%1/%2").arg(QLatin1String(motorPositionsGroup)).arg(number);
     if (!settings_) {
-        memory_.insert(QLatin1String(key), value);
+        for (const QString &key : memory_.keys()) {
+            if (key.startsWith(group + QLatin1Char('/')))
+                memory_.remove(key);
+        }
         return;
     }
     keepPrivate(path_);
-    settings_->setValue(QLatin1String(key), value);
+    settings_->remove(group);
+}
+
+void Settings::store(const char *key, const QVariant &value)
+{
+    store(QLatin1String(key), value);
+}
+
+void Settings::store(const QString &key, const QVariant &value)
+{
+    // A file that is not read is not written either: it is kept as it is.
+    if (!settings_) {
+        memory_.insert(key, value);
+        return;
+    }
+    keepPrivate(path_);
+    settings_->setValue(key, value);
 }
 
 bool Settings::sync()

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSettings;
 
@@ -81,6 +82,28 @@ public:
     std::optional<double> motorWestLimit() const;
     void setMotorEastLimit(double angle);
     void setMotorWestLimit(double angle);
+    // motor/limits: "on" or "off", what the motor was last told (a limit set,
+    // or the limits switched off); nullopt when absent or neither.
+    std::optional<bool> motorLimitsOn() const;
+    void setMotorLimitsOn(bool on);
+
+    // motor/positions/N/name, motor/positions/N/angle, motor/positions/N/estimated
+    // (N from 1 to 255): a position stored in the motor, its name (at most
+    // MaxPositionNameLength characters, longer ones cut), the motor angle the
+    // program took it for (absent when not known) and whether that angle was an
+    // estimate.
+    struct MotorPosition
+    {
+        int number = 0;
+        QString name;
+        std::optional<double> angle;
+        bool estimated = false;
+    };
+    static constexpr int MaxPositionNameLength = 40;
+    // By number; a number with neither a name nor an angle that reads is left out.
+    std::vector<MotorPosition> motorPositions() const;
+    void setMotorPosition(const MotorPosition &position);
+    void removeMotorPosition(int number);
 
     // One line for the user's log per entry the file holds that is not used as
     // stored, naming the key, its value and what is used instead; one line for
@@ -99,6 +122,7 @@ private:
     QStringList keys() const;
     // Every write: the file is made private first (it holds the web readout's token).
     void store(const char *key, const QVariant &value);
+    void store(const QString &key, const QVariant &value);
     void dropUnreadable();
 
     QString path_;

@@ -23,9 +23,30 @@ run() { # dish, arguments...: sets out, err, rc
   ORBELON_SIM_DISH=$dish "$program" "$@" >"$work/out" 2>"$work/err"; rc=$?
   out=$(cat "$work/out"); err=$(cat "$work/err")
 }
+# An identification takes its time on the simulated card (each transponder is
+# tuned and its tables awaited), so the long ones run side by side:
+# start NAME CONFIG-HOME DISH ARGUMENTS... in the background, then
+# result NAME waits for it and sets out, err, rc.
+start() {
+  local name=$1 config=$2 dish=$3; shift 3
+  (XDG_CONFIG_HOME=$config ORBELON_SIM_DISH=$dish "$program" "$@" >"$work/$name.out" 2>"$work/$name.err"
+   echo $? >"$work/$name.rc") &
+  eval "pid_$name=$!"
+}
+result() {
+  local pid_var=pid_$1
+  wait "${!pid_var}"
+  rc=$(cat "$work/$1.rc"); out=$(cat "$work/$1.out"); err=$(cat "$work/$1.err")
+}
+# No place stored: a settings folder without the file.
+mkdir -p "$work/noplace/Orbelon"
+start other "$work" 23.5E --identify "Astra 19.2E"
+start same "$work" 23.5E --identify 23.5E
+start between "$work" 21.0E --identify "Astra 19.2E"
+TZ=Europe/Istanbul start noplace "$work/noplace" 23.5E --identify "Astra 19.2E"
 
 # The dish at 23.5E, 19.2E chosen: its network says 23.5E, and the dish turns west.
-run 23.5E --identify "Astra 19.2E"
+result other
 [ "$rc" -eq 0 ] || fail "dish at 23.5E: status $rc: $out $err"
 grep -q "^Astra 19.2E (19.2°E): 0 of 3 transponders locked" <<<"$out" \
   || fail "dish at 23.5E: no line for Astra 19.2E: $out"
@@ -47,19 +68,18 @@ near "$elevation" "$(awk -v a="$(angle 23.5E Elevation)" -v b="$(angle 19.2E Ele
 grep -q "network gives its orbital position as 23.5°E" <<<"$err" || fail "dish at 23.5E: no reason: $err"
 
 # The satellite chosen is the one seen: no turn.
-run 23.5E --identify 23.5E
+result same
 [ "$rc" -eq 0 ] || fail "23.5E chosen: status $rc: $out $err"
 [ "$(tail -n1 <<<"$out")" = "The dish sees Astra 23.5E (23.5°E)" ] || fail "23.5E chosen: $out"
 
 # Between satellites nothing locks.
-run 21.0E --identify "Astra 19.2E"
+result between
 [ "$rc" -eq 1 ] || fail "dish at 21.0E: status $rc: $out $err"
 [ "$(tail -n1 <<<"$out")" = "No satellite found" ] || fail "dish at 21.0E: $out"
 grep -q "None of the .* transponders tried locked" <<<"$err" || fail "dish at 21.0E: no reason: $err"
 
 # Without a place stored, the turn says so.
-rm "$work/Orbelon/orbelon.conf"
-TZ=Europe/Istanbul run 23.5E --identify "Astra 19.2E"
+result noplace
 [ "$rc" -eq 0 ] || fail "no place: status $rc: $out $err"
 grep -q "^To reach Astra 19.2E: turn the dish towards the west by .*(Place guessed from the time zone Europe/Istanbul" <<<"$out" \
   || fail "no place: the turn does not say the place is guessed: $out"

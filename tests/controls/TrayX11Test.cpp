@@ -48,7 +48,7 @@ bool docked(const NotifyIcon &icon)
 }
 
 // trayer sizes and places its panel after an icon docks, which can move the
-// icon once more: its geometry unchanged for a while is where a click lands.
+// icon once more: its geometry unchanged for half a second is where a click lands.
 bool settled(const NotifyIcon &icon)
 {
     QRect last = icon.geometry();
@@ -59,7 +59,7 @@ bool settled(const NotifyIcon &icon)
         const QRect now = icon.geometry();
         unchanged = now == last ? unchanged + 1 : 0;
         last = now;
-        return docked(icon) && unchanged >= 4;
+        return docked(icon) && unchanged >= 10;
     });
 }
 
@@ -110,8 +110,20 @@ TEST_P(TrayX11Clicks, DockedIconTurnsClicksIntoMouseMessages)
     EXPECT_TRUE(icon.isShown());
     ASSERT_TRUE(settled(icon)) << "the icon kept moving";
 
-    clickAt(icon.geometry().center(), c.click);
-    waitFor([&] { return messages.size() >= c.messages.size(); });
+    QPoint at = icon.geometry().center();
+    clickAt(at, c.click);
+    bool heard = waitFor([&] { return messages.size() >= c.messages.size(); }, 3);
+    // trayer can still move the icon after it looked settled (it lays out
+    // again when the previous case's icon goes): a click that found nothing
+    // where the icon was is made again where the icon is now.
+    for (int again = 0; !heard && messages.empty() && icon.geometry().center() != at && again < 3; ++again) {
+        ASSERT_TRUE(settled(icon)) << "the icon kept moving";
+        at = icon.geometry().center();
+        clickAt(at, c.click);
+        heard = waitFor([&] { return messages.size() >= c.messages.size(); }, 3);
+    }
+    if (!heard)
+        waitFor([&] { return messages.size() >= c.messages.size(); });
     // Let any stray message arrive before comparing.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(messages, c.messages);

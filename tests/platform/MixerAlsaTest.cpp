@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The mixer against the test script's PulseAudio server: ALSA "default" plays
+// The mixer against the test's PulseAudio server: ALSA "default" plays
 // into its null sink, and pactl shows what reached the sink. The control
 // devices named orbelon_* come from orbelon-test.conf.
 #include "controls/MasterVolume.h"

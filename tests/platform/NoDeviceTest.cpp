@@ -91,6 +91,10 @@ TEST(SoundWithoutDevice, IsQuietAndRetriesWithBackOff)
     if (qEnvironmentVariable("ALSA_CONFIG_PATH") != QStringLiteral("/dev/null"))
         GTEST_SKIP() << "needs ALSA_CONFIG_PATH=/dev/null (run through ctest)";
     QLoggingCategory::setFilterRules(QStringLiteral("orbelon.sound.debug=true"));
+    {
+        QMutexLocker lock(&logged);
+        messages.clear();
+    }
     const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
 
     StderrCapture capture;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// platform/Sound against the test script's PulseAudio server: ALSA "default" plays
+// platform/Sound against the test's PulseAudio server: ALSA "default" plays
 // into its null sink, and parec records the sink's monitor while the test plays.
 #include "platform/Sound.h"
 #include "platform/WavClip.h"

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -52,13 +53,15 @@ protected:
     }
     void TearDown() override { session.release(); }
 
-    void start(const char *from, const char *to, const char *step = "4")
+    // on: another tab than the fixture's.
+    void start(const char *from, const char *to, const char *step = "4", FindTab *on = nullptr)
     {
-        tab.bandBox->setCurrentIndex(tab.bandBox->count() - 1);
-        tab.fromEdit->setText(QString::fromLatin1(from));
-        tab.toEdit->setText(QString::fromLatin1(to));
-        tab.stepBox->setCurrentText(QString::fromLatin1(step));
-        QTest::mouseClick(tab.startButton, Qt::LeftButton);
+        FindTab &t = on != nullptr ? *on : tab;
+        t.bandBox->setCurrentIndex(t.bandBox->count() - 1);
+        t.fromEdit->setText(QString::fromLatin1(from));
+        t.toEdit->setText(QString::fromLatin1(to));
+        t.stepBox->setCurrentText(QString::fromLatin1(step));
+        QTest::mouseClick(t.startButton, Qt::LeftButton);
     }
 
     TuneForm form = lnbForm("9750", "11700", "10600");
@@ -97,7 +100,71 @@ TEST_F(FindTabTest, InputItCannotSweepIsSaidInTheTabAndNothingStarts)
     EXPECT_EQ(tab.startButton->text(), QStringLiteral("Start"));
     EXPECT_TRUE(tab.plot->points().empty());
     // Said in the tab's colour for problems.
-    EXPECT_TRUE(tab.messageLabel->styleSheet().contains(QStringLiteral("#c62828")));
+    EXPECT_EQ(tab.messageLabel->palette().color(QPalette::WindowText), QColor(0xc6, 0x28, 0x28));
+}
+
+TEST_F(FindTabTest, AMessageAfterAProblemHasTheWindowsFontAndColour)
+{
+    ASSERT_TRUE(session.bind());
+    // The tab in a window with a font of its own, as the Pointing window has.
+    QWidget window;
+    QFont big = window.font();
+    big.setPixelSize(19);
+    window.setFont(big);
+    auto *layout = new QVBoxLayout(&window);
+    auto *shown = new FindTab(sweep, &window);
+    layout->addWidget(shown);
+    shown->setFormSource([this] { return form; });
+    window.resize(900, 560);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QLabel *said = shown->messageLabel;
+    const QColor text = window.palette().color(QPalette::WindowText);
+
+    start("10700", "abc", "4", shown);
+    ASSERT_TRUE(said->text().startsWith(QStringLiteral("To: 'abc'")));
+    EXPECT_EQ(said->palette().color(QPalette::WindowText), QColor(0xc6, 0x28, 0x28));
+    EXPECT_EQ(said->fontInfo().pixelSize(), 19);
+
+    QSignalSpy finished(&sweep, &Sweep::finished);
+    start("10700", "10800", "4", shown);
+    ASSERT_TRUE(sweep.isRunning()) << said->text().toStdString();
+    EXPECT_TRUE(said->text().startsWith(QStringLiteral("Sweeping 10700–10800 MHz"))) << said->text().toStdString();
+    EXPECT_EQ(said->palette().color(QPalette::WindowText), text);
+    EXPECT_EQ(said->fontInfo().pixelSize(), 19);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(said->fontInfo().pixelSize(), 19);
+    EXPECT_EQ(QFontMetrics(said->font()).height(), QFontMetrics(big).height());
+}
+
+TEST_F(FindTabTest, ARefusedSweepLeavesNothingOfTheLastOneOnScreen)
+{
+    ASSERT_TRUE(session.bind());
+    tab.show();
+    const struct
+    {
+        const char *from, *to, *step, *said;
+    } refusals[] = {
+        {"12750", "10700", "4", "ends below where it starts"},
+        {"10700", "12750", "0.5", "below the smallest the card takes"},
+        {"x", "12750", "4", "is not a frequency in MHz"},
+    };
+    for (const auto &refusal : refusals) {
+        QSignalSpy finished(&sweep, &Sweep::finished);
+        start("10700", "10800");
+        ASSERT_TRUE(finished.wait(30000)) << refusal.said;
+        ASSERT_EQ(tab.plot->points().size(), 26u);
+        ASSERT_EQ(tab.progressBar->text().toStdString(), "26 of 26 steps");
+
+        start(refusal.from, refusal.to, refusal.step);
+        EXPECT_TRUE(tab.messageLabel->text().contains(QLatin1String(refusal.said)))
+            << tab.messageLabel->text().toStdString();
+        EXPECT_FALSE(sweep.isRunning());
+        EXPECT_TRUE(tab.plot->points().empty()) << refusal.said;
+        EXPECT_TRUE(tab.plot->peaks().empty()) << refusal.said;
+        EXPECT_TRUE(tab.progressBar->text().isEmpty()) << refusal.said << ": " << tab.progressBar->text().toStdString();
+        EXPECT_EQ(tab.progressBar->value(), 0) << refusal.said;
+    }
 }
 
 TEST_F(FindTabTest, WithoutACardTheTabSaysSo)

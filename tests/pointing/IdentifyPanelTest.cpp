@@ -149,6 +149,9 @@ TEST_F(IdentifyPanelTest, CancelStopsTheIdentification)
     EXPECT_FALSE(session.hasCardJob());
     EXPECT_EQ(panel->answerLabel->text(), QStringLiteral("Stopped"));
     EXPECT_EQ(panel->identifyButton->text(), QStringLiteral("Identify"));
+    // Still the answer's large type, in the panel's own colour.
+    EXPECT_EQ(panel->answerLabel->fontInfo().pixelSize(), 26);
+    EXPECT_EQ(panel->answerLabel->palette().color(QPalette::WindowText), panel->palette().color(QPalette::WindowText));
 }
 
 TEST_F(IdentifyPanelTest, SaysWhyItCannotStartWithoutACard)

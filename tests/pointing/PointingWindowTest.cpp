@@ -6,21 +6,29 @@
 #include "reception/TuneSession.h"
 #include "platform/ErrorReport.h"
 #include "platform/ISound.h"
+#include "pointing/FindTab.h"
 #include "pointing/HistoryGraph.h"
+#include "pointing/IdentifyPanel.h"
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
 #include "readout/SpokenFigures.h"
 #include "reception/ReceptionMonitor.h"
+#include "reception/SatelliteFinder.h"
 #include "remote/RemoteReadout.h"
 
+#include "TextFit.h"
 #include "TunerTestSupport.h"
 #include "remote/RemoteTestSupport.h"
 
 #include "common/GpsFake.h"
+#include "common/HostileGpsd.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -28,6 +36,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -294,6 +305,57 @@ TEST(WithExtension, TuneAndStopInThePointingWindowWorkWithTheMainWindowInTheTray
     EXPECT_TRUE(h.ui->closeButton->isEnabled());
 }
 
+// "Tune" in the Pointing window with a form the card or the main window
+// refuses: the window says why, in the words of the main window's log, until
+// a tune goes through.
+TEST(WithExtension, ATuneThatFailsSaysWhyInThePointingWindow)
+{
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    h.main->show();
+    h.main->hide(); // as in the tray
+
+    // A C-band downlink through the Ku-band LNB: the card refuses it.
+    h.recorder.state->tunerSetResult = 1;
+    h.ui->frequencyEdit->setText(QStringLiteral("3800000"));
+    w->tuneButton->click();
+    ASSERT_FALSE(h.program->session().isTuned());
+    const QStringList log = h.log();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.first().toStdString(), "SetChannel failed.");
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: " + log.first().toStdString());
+    ASSERT_TRUE(w->tuneNote->isVisibleTo(w));
+    const QStringList noted = w->tuneNote->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(noted, log.mid(1, noted.size()));
+    EXPECT_TRUE(noted.last().startsWith(QStringLiteral("Choose the C-Band LNB: "))) << noted.last().toStdString();
+    // Readings untuned do not wipe it.
+    h.session().monitor().take();
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: SetChannel failed.");
+
+    // A field that is no number: the main window's report, and the same words here.
+    h.recorder.state->tunerSetResult = 0;
+    h.ui->frequencyEdit->setText(QStringLiteral("12000000"));
+    h.ui->symbolRateEdit->setText(QStringLiteral("27500x"));
+    w->tuneButton->click();
+    EXPECT_EQ(h.errors, QStringList{QStringLiteral("'27500x' is not a valid integer value.")});
+    EXPECT_FALSE(h.program->session().isTuned());
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: '27500x' is not a valid integer value.");
+    EXPECT_FALSE(w->tuneNote->isVisibleTo(w));
+
+    // A form the card takes: the reason goes, and Stop says nothing of it.
+    h.ui->symbolRateEdit->setText(QStringLiteral("27500"));
+    w->tuneButton->click();
+    ASSERT_TRUE(h.program->session().isTuned());
+    EXPECT_FALSE(w->tuneNote->isVisibleTo(w));
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text() == QStringLiteral("LOCKED"); }, 5000));
+    w->tuneButton->click();
+    ASSERT_FALSE(h.program->session().isTuned());
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text().startsWith(QStringLiteral("Not tuned")); }, 5000));
+    EXPECT_EQ(w->lockLabel->text().toStdString(), "Not tuned: press Tune");
+    EXPECT_FALSE(w->tuneNote->isVisibleTo(w));
+}
+
 struct SoundCase
 {
     const char *name;
@@ -436,6 +498,9 @@ TEST(WithExtension, TheVoiceChooserOffersEspeakNgsLanguagesAndTheChoiceIsStored)
     ASSERT_TRUE(figuresDone(*h.program));
     ASSERT_EQ(h.program->voice().spokenFigures().state(), SpokenFigures::State::Ready);
     h.tune();
+    // The ticks come from this test alone: the readout's own second must not
+    // speak a figure of its own in between.
+    h.program->voice().tickTimer()->stop();
     PointingWindow *w = h.open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->voiceBox->currentData().toString(), QStringLiteral("de"));
@@ -461,8 +526,8 @@ TEST(WithExtension, TheVoiceChooserOffersEspeakNgsLanguagesAndTheChoiceIsStored)
     EXPECT_EQ(h.sound->spoken[0], h.program->voice().spokenFigures().figure(70));
     EXPECT_TRUE(h.sound->played.empty());
 
-    // Back to Turkish: the clips again.
-    QTest::qWait(h.program->voice().spokenFigures().durationMs(70) + VoiceReadout::SpokenGapMs + 50);
+    // Back to Turkish, once the French figure has been heard: the clips again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.program->voice().tickRunning(); }, 10000));
     w->voiceBox->setCurrentIndex(w->voiceBox->findData(QStringLiteral("tr")));
     EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("readout/voice").toString(),
               QStringLiteral("tr"));
@@ -612,6 +677,52 @@ TEST(WithExtension, FromGpsStoresTheReceiversPlaceOrSaysWhyNotAndKeepsTheOldOne)
     }
 }
 
+// The GPS thread ends by its limit, whatever gpsd sends, and the window says why.
+TEST(WithExtension, FromGpsAgainstAGpsdThatMisbehavesSaysWhyAndKeepsThePlace)
+{
+    PointingHarness h;
+    {
+        QSettings settings(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+        settings.setValue("location/latitude", -22.91);
+        settings.setValue("location/longitude", -43.17);
+    }
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    QByteArray devices;
+    for (int i = 0; i < 6; ++i)
+        devices += (i ? "," : "") + QByteArray(R"({"class":"DEVICE","path":"/dev/)") + QByteArray(i ? 5 : 5000, 'x')
+                   + QByteArray::number(i) + R"(","driver":"NMEA0183","native":0,"bps":4800})";
+    const struct
+    {
+        QByteArray script;
+        HostileGpsd::Then then;
+        const char *note; // after "No place from GPS: gpsd at ADDRESS "
+    } cases[] = {
+        {HostileGpsd::greeting(), HostileGpsd::Then::Close, "closed the connection"},
+        {HostileGpsd::greeting() + R"({"class":"DEVICES","devices":[)" + devices + "]}\r\n"
+             + R"({"class":"TPV","device":"/dev/x","mode":99,"lat":41.0,"lon":29.0})" + "\r\n",
+         HostileGpsd::Then::Stay, "has no fix yet (waited 1.5 s; 0 satellites in view)"},
+    };
+    w->gpsTimeoutMs = 1500;
+    for (const auto &c : cases) {
+        HostileGpsd gpsd(c.script, c.then);
+        w->gpsButton->click();
+        ASSERT_FALSE(w->gpsButton->isEnabled());
+        // Far past the limit: a thread caught in a loop never gives the button back.
+        const QDeadlineTimer deadline(30'000);
+        while (!w->gpsButton->isEnabled() && !deadline.hasExpired())
+            QTest::qWait(20);
+        ASSERT_TRUE(w->gpsButton->isEnabled()) << "the GPS thread has not ended";
+        EXPECT_EQ(w->placeNote->text().toStdString(),
+                  QStringLiteral("No place from GPS: gpsd at %1 %2. The place is unchanged.")
+                      .arg(gpsd.address(), QLatin1String(c.note))
+                      .toStdString());
+        EXPECT_DOUBLE_EQ(
+            QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("location/latitude").toDouble(),
+            -22.91);
+    }
+}
+
 } // namespace
 
 #include <QJsonDocument>
@@ -691,10 +802,26 @@ TEST(WithExtension, TheWebReadoutDescribesTheCardWhileTunedWithNobodyWatching)
     EXPECT_FALSE(json.value("locked").toBool());
     EXPECT_DOUBLE_EQ(json.value("cnr_db").toDouble(), 1.2);
 
-    // "Stop": the readout says the program is no longer tuned.
+    // Locked again, then "Stop": the card is left on the transponder and still
+    // says locked, but the readout shows nothing as current, the last figures
+    // only as the last.
+    s.reception.status = 0x1Fu;
+    s.reception.strength = 69;
+    s.reception.cnr_mdb = 14'000;
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return h.session().monitor().latest().strength == 69; }, 5000));
     h.main->onTuneClicked();
     ASSERT_TRUE(QTest::qWaitFor([&h] { return !h.session().monitor().isPolling(); }, 5000));
-    EXPECT_FALSE(readingFromTheWeb(remote).value("tuned").toBool());
+    ASSERT_TRUE(h.session().monitor().latest().locked()) << "the card's own word";
+    json = readingFromTheWeb(remote);
+    EXPECT_FALSE(json.value("tuned").toBool());
+    EXPECT_EQ(json.value("locked"), QJsonValue(false));
+    for (const char *key : {"strength", "quality", "cnr_db", "level_dbm", "network"})
+        EXPECT_TRUE(json.value(QLatin1String(key)).isNull())
+            << key << ": " << QJsonDocument(json).toJson().toStdString();
+    const QJsonObject last = json.value("last").toObject();
+    EXPECT_EQ(last.value("strength").toInt(), 69);
+    EXPECT_DOUBLE_EQ(last.value("cnr_db").toDouble(), 14.0);
+    EXPECT_GE(last.value("age_s").toDouble(-1), 0.0);
 }
 
 TEST(WithExtension, PeakAndHistoryGoOnWhileTheWindowIsClosed)
@@ -772,6 +899,96 @@ TEST(WithExtension, AnIdentityWhoseLockIsGoneSaysHowOldItIs)
         QTest::qWaitFor([w] { return w->networkLabel->text() == QStringLiteral("Hot Bird network, 13.0°E"); }, 5000))
         << w->networkLabel->text().toStdString();
     EXPECT_EQ(w->satelliteCheck->text(), QStringLiteral("The satellite chosen: Hotbird 1-5"));
+}
+
+} // namespace
+
+namespace {
+
+// Every tab with what a session puts there: tuned and locked, a place, the
+// motor, a refused sweep, an identification through an LNB that reaches none
+// of the transponders, the phone readout on. Then the window at its smallest.
+TEST(WithExtension, EveryTextOfEveryTabFitsAtTheSmallestSize)
+{
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    w->motorCheck->setChecked(true);
+    w->latitudeEdit->setText(QStringLiteral("41.02"));
+    w->longitudeEdit->setText(QStringLiteral("28.97"));
+    w->placeButton->click();
+
+    auto *identify = w->findChild<IdentifyPanel *>();
+    ASSERT_NE(identify, nullptr);
+    h.ui->lof1Edit->setText(QStringLiteral("5150"));
+    h.ui->switchEdit->setText(QStringLiteral("0"));
+    h.ui->lof2Edit->setText(QStringLiteral("5150"));
+    QSignalSpy identified(&h.program->satelliteFinder(), &SatelliteFinder::finished);
+    identify->identifyButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !identified.isEmpty(); }, 60000));
+    ASSERT_GT(identify->resultsTable->rowCount(), 0);
+    h.ui->lof1Edit->setText(QStringLiteral("9750"));
+    h.ui->switchEdit->setText(QStringLiteral("11700"));
+    h.ui->lof2Edit->setText(QStringLiteral("10600"));
+
+    h.tune();
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->lockLabel->text() == QStringLiteral("LOCKED"); }, 5000));
+    w->findTab->startButton->click();
+    ASSERT_FALSE(w->findTab->messageLabel->text().isEmpty());
+    RemoteReadout &remote = h.session().remote();
+    ASSERT_TRUE(remote.start(0, QStringLiteral("127.0.0.1"))) << remote.errorString().toStdString();
+
+    for (int i = 0; i < w->tabs->count(); ++i) {
+        ASSERT_TRUE(w->tabs->isTabVisible(i)) << w->tabs->tabText(i).toStdString();
+        w->tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        w->layout()->activate();
+        w->resize(0, 0);
+        QApplication::processEvents();
+        EXPECT_EQ(w->size(), w->minimumSize());
+        const QStringList clipped = clippedTexts(w->tabs->widget(i));
+        EXPECT_TRUE(clipped.isEmpty()) << w->tabs->tabText(i).toStdString() << ":\n"
+                                       << clipped.join(QLatin1Char('\n')).toStdString();
+    }
+    const QStringList tabTitles = clippedTexts(w->tabs->tabBar());
+    EXPECT_TRUE(tabTitles.isEmpty()) << tabTitles.join(QLatin1Char('\n')).toStdString();
+    // And the window still fits a 1024 x 768 screen with its frame.
+    EXPECT_LE(w->minimumSize().width(), 1000);
+    EXPECT_LE(w->minimumSize().height(), 700);
+}
+
+} // namespace
+
+namespace {
+
+// The README's tour of the Pointing window names its tabs as the window does:
+// "on "Phone"", "the "Find" tab", "The Motor tab".
+TEST(WithExtension, TheReadmeNamesOnlyTabsTheWindowHas)
+{
+    QFile file(QStringLiteral(ORBELON_README));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString readme = QString::fromUtf8(file.readAll()).simplified();
+
+    PointingHarness h;
+    PointingWindow *w = h.open();
+    ASSERT_NE(w, nullptr);
+    w->motorCheck->setChecked(true);
+    QSet<QString> tabs;
+    for (int i = 0; i < w->tabs->count(); ++i)
+        tabs.insert(w->tabs->tabText(i));
+
+    QSet<QString> named;
+    for (const char *pattern : {"\\bon \"([^\"]+)\"", "\"([^\"]+)\" tab\\b", "\\bThe ([A-Z]\\w+) tab\\b"}) {
+        QRegularExpressionMatchIterator it = QRegularExpression(QLatin1String(pattern)).globalMatch(readme);
+        while (it.hasNext())
+            named.insert(it.next().captured(1));
+    }
+    // What the command line prints, not a tab.
+    named.remove(QStringLiteral("(below the horizon)"));
+    EXPECT_TRUE(named.contains(QStringLiteral("Signal")));
+    EXPECT_TRUE(named.contains(QStringLiteral("Motor")));
+    for (const QString &name : named)
+        EXPECT_TRUE(tabs.contains(name)) << "the README speaks of a tab \"" << name.toStdString() << "\"";
 }
 
 } // namespace

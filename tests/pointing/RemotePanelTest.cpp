@@ -96,19 +96,30 @@ TEST_F(RemotePanelTest, PortInUseShowsTheErrorAndChangingThePortRecovers)
 {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
-    RemotePanel panel(&server);
+    // In a window with a font of its own, as the Pointing window has.
+    QWidget window;
+    QFont big = window.font();
+    big.setPixelSize(19);
+    window.setFont(big);
+    RemotePanel panel(&server, &window);
+    window.show();
     auto *portBox = child<QSpinBox>(panel, "portBox");
     portBox->setValue(occupant.serverPort());
     emit portBox->editingFinished();
     child<QCheckBox>(panel, "enableCheck")->click();
     EXPECT_FALSE(server.isRunning());
-    EXPECT_TRUE(child<QLabel>(panel, "statusLabel")->text().contains(QString::number(occupant.serverPort())));
+    QLabel *status = child<QLabel>(panel, "statusLabel");
+    EXPECT_TRUE(status->text().contains(QString::number(occupant.serverPort())));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0xb0, 0x00, 0x00));
 
     const quint16 port = freePort();
     portBox->setValue(port);
     emit portBox->editingFinished();
     EXPECT_TRUE(server.isRunning());
     EXPECT_EQ(server.port(), port);
+    // The status is said as the rest of the window again.
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), window.palette().color(QPalette::WindowText));
+    EXPECT_EQ(status->fontInfo().pixelSize(), 19);
 }
 
 // A settings file that cannot take the token: the links work until the

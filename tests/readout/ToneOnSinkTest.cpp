@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The tone readout against the test script's PulseAudio null sink, fed by the
+// The tone readout against the test's PulseAudio null sink, fed by the
 // simulated card's library: the capture of the sink's monitor is analysed for
 // the pitch, its delay behind each reading, clicks and the lock beeps.
 #include "platform/Sound.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The spoken readout in another language than Turkish against the test
 // script's PulseAudio null sink, fed by the simulated card's library serving
-// 72 %: the capture of the sink's monitor holds the figure at each tick and
-// silence between, and in English a speech recogniser (pocketsphinx, with a
-// grammar of one number 0..100) hears "seventy two"; the lock events are heard
+// 72 %: the capture of the sink's monitor holds the figure at each tick (the
+// same waveform) and silence between, and in English a speech recogniser
+// (pocketsphinx, with a grammar of one number 0..100) hears "seventy two"; the lock events are heard
 // as "locked" and "lost" in place of the figure.
 #include "common/SinkCapture.h"
 #include "platform/Sound.h"
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,41 @@ double rms(const Samples &s, std::size_t from, std::size_t to)
     return std::sqrt(sum / double(to - from));
 }
 
+// The figure's samples at the sink's rate (linear interpolation).
+std::vector<double> atSinkRate(const std::vector<std::int16_t> &figure, double figureRate)
+{
+    const auto frames = std::size_t(double(figure.size()) * Rate / figureRate);
+    std::vector<double> out(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double at = double(i) * figureRate / Rate;
+        const auto j = std::size_t(at);
+        const double next = j + 1 < figure.size() ? figure[j + 1] : figure[j];
+        out[i] = figure[j] + (next - figure[j]) * (at - double(j));
+    }
+    return out;
+}
+
+// How alike the heard frames are to the figure, starting anywhere in [from, to):
+// the best normalised correlation, 1 for the same waveform at any volume.
+double bestMatch(const Samples &heard, const std::vector<double> &figure, std::size_t from, std::size_t to)
+{
+    double figureEnergy = 0;
+    for (double v : figure)
+        figureEnergy += v * v;
+    double best = 0;
+    for (std::size_t start = from; start < to && start + figure.size() <= heard.size(); ++start) {
+        double dot = 0, energy = 0;
+        for (std::size_t i = 0; i < figure.size(); ++i) {
+            const double h = heard[start + i];
+            dot += h * figure[i];
+            energy += h * h;
+        }
+        if (energy > 0)
+            best = std::max(best, dot / std::sqrt(energy * figureEnergy));
+    }
+    return best;
+}
+
 int peak(const Samples &s, std::size_t from, std::size_t to)
 {
     int p = 0;
@@ -168,6 +204,7 @@ TEST_P(VoiceOnSink, EachTickSpeaksTheServedFigure)
     ASSERT_NE(figure, nullptr);
     const double figureRms = rms(*figure, 0, figure->size());
     const auto figureFrames = std::size_t(double(figure->size()) * Rate / voice.spokenFigures().rate());
+    const std::vector<double> figureAtSinkRate = atSinkRate(*figure, voice.spokenFigures().rate());
 
     // A tick that falls due while the figure is heard is dropped and does not
     // read the card: every reading is a spoken tick.
@@ -225,13 +262,24 @@ TEST_P(VoiceOnSink, EachTickSpeaksTheServedFigure)
                  + std::to_string(int(std::lround(
                      std::chrono::duration<double, std::milli>(capture.timeOf(double(*onset)) - spoken[i]).count())))
                  + " ms";
-        if (language == QStringLiteral("en")) {
-            const std::string words = recognise(heard, *onset - std::size_t(Rate * 0.05),
-                                                *onset + figureFrames + std::size_t(Rate * 0.05), dir);
-            EXPECT_EQ(words, englishNumber(Served)) << "tick " << i;
-            shown += ", heard \"" + words + "\"";
-        }
+        // What is heard is the figure itself, not only sound of its length.
+        const double match = bestMatch(heard, figureAtSinkRate, *onset - std::min(*onset, std::size_t(Rate * 0.03)),
+                                       *onset + std::size_t(Rate * 0.03));
+        EXPECT_GT(match, 0.9) << "tick " << i;
+        shown += ", like the figure " + std::to_string(match).substr(0, 5);
         shown += "\n";
+    }
+    // And the figure says the number: the recogniser hears it, on the very
+    // samples each tick was found to play (its guess on a capture varies with
+    // where the stretch of sound is cut; on the same samples it does not).
+    if (language == QStringLiteral("en")) {
+        const auto pad = std::size_t(Rate * 0.05);
+        Samples clean(pad + figureAtSinkRate.size() + pad, 0);
+        for (std::size_t i = 0; i < figureAtSinkRate.size(); ++i)
+            clean[pad + i] = std::int16_t(std::clamp(std::lround(figureAtSinkRate[i]), -32768L, 32767L));
+        const std::string words = recognise(clean, 0, clean.size(), dir);
+        EXPECT_EQ(words, englishNumber(Served));
+        shown += "heard \"" + words + "\"\n";
     }
     std::cout << GetParam() << ", figure " << Served << " of " << figureFrames * 1000 / std::size_t(Rate) << " ms (rms "
               << int(figureRms) << "), " << spoken.size() << " spoken ticks:\n"
@@ -245,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, VoiceOnSink, ::testing::Values("en", "de", "
 // The lock events in English on the sink: a start on a locked signal says
 // "locked" at the first tick, the lock lost later says "lost" at the next
 // spoken tick, each in place of the figure, and the ticks between speak the
-// figure; pocketsphinx, choosing among the two words and the served figure,
-// hears each (among all the numbers it takes "seventy" for "eighty" now and then).
+// figure: each tick's sound is the waveform expected; pocketsphinx, choosing
+// among the two words and the served figure, hears each waveform as its word.
 TEST_F(VoiceOnSink, TheLockEventsAreSaidInPlaceOfTheFigure)
 {
     using Event = SpokenFigures::Event;
@@ -303,7 +351,21 @@ TEST_F(VoiceOnSink, TheLockEventsAreSaidInPlaceOfTheFigure)
         {"lost", frames(figures.event(Event::LockLost))},
         {englishNumber(Served), frames(figures.figure(Served))}};
     const std::vector<std::string> phrases{"locked", "lost", englishNumber(Served)};
+    // Each of the three as the sink plays it.
+    std::map<std::string, std::vector<double>> played{
+        {"locked", atSinkRate(*figures.event(Event::LockGained), figures.rate())},
+        {"lost", atSinkRate(*figures.event(Event::LockLost), figures.rate())},
+        {englishNumber(Served), atSinkRate(*figures.figure(Served), figures.rate())}};
     QTemporaryDir dir;
+    // The recogniser hears each as what it says (on the samples themselves:
+    // its guess on a capture varies with where the stretch of sound is cut).
+    for (const auto &[phrase, samples] : played) {
+        const auto pad = std::size_t(Rate * 0.05);
+        Samples clean(pad + samples.size() + pad, 0);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            clean[pad + i] = std::int16_t(std::clamp(std::lround(samples[i]), -32768L, 32767L));
+        EXPECT_EQ(recognise(clean, 0, clean.size(), dir, phrases), phrase);
+    }
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto due = std::size_t(std::max(0.0, capture.frameAt(spoken[i] - 20ms)));
         std::optional<std::size_t> onset;
@@ -320,10 +382,20 @@ TEST_F(VoiceOnSink, TheLockEventsAreSaidInPlaceOfTheFigure)
         const auto quietTo = std::size_t(std::max(0.0, capture.frameAt(spoken[i + 1] - 30ms)));
         ASSERT_LT(quietFrom, quietTo);
         EXPECT_LT(peak(heard, quietFrom, quietTo), 64) << "tick " << i;
-        const std::string words = recognise(heard, *onset - std::size_t(Rate * 0.05),
-                                            *onset + length + std::size_t(Rate * 0.05), dir, phrases);
-        EXPECT_EQ(words, expected[i].first) << "tick " << i;
-        std::cout << "tick " << i << ": heard \"" << words << "\"\n";
+        // The tick plays the expected word or figure, and is less like the others.
+        std::string likest;
+        double best = 0;
+        for (const auto &[phrase, samples] : played) {
+            const double match = bestMatch(heard, samples, *onset - std::min(*onset, std::size_t(Rate * 0.03)),
+                                           *onset + std::size_t(Rate * 0.03));
+            if (match > best) {
+                best = match;
+                likest = phrase;
+            }
+        }
+        EXPECT_EQ(likest, expected[i].first) << "tick " << i;
+        EXPECT_GT(best, 0.9) << "tick " << i;
+        std::cout << "tick " << i << ": plays \"" << likest << "\" (" << best << ")\n";
     }
 }
 

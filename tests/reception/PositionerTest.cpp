@@ -11,6 +11,8 @@
 #include "settings/Settings.h"
 #include "tuner/TunerTestSupport.h"
 
+#include "common/ManualTime.h"
+
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -19,8 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,16 +50,31 @@ TTunerParams astra19Horizontal()
 }
 
 // The engine's reception side as the program wires it, with settings in a folder of their own.
+// With time given, the positioner turns on the test's time; otherwise on the clock's.
 struct MotorHarness
 {
-    MotorHarness()
+    explicit MotorHarness(ManualTime *manual = nullptr)
+        : time(manual)
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         monitor = std::make_unique<ReceptionMonitor>([this] { return readTuner(session.tuner()); },
                                                      [this] { return readNetwork(session.tuner()); });
         QObject::connect(&session, &TuneSession::tunedChanged, monitor.get(),
                          [this](bool tuned) { monitor->setTuned(tuned); });
-        positioner = std::make_unique<Positioner>(session, *monitor);
+        restart();
+    }
+    ~MotorHarness()
+    {
+        positioner.reset();
+        session.release();
+    }
+
+    // A new positioner, as at the program's next start: what it knows comes from the settings.
+    void restart()
+    {
+        positioner.reset();
+        positioner = time != nullptr ? std::make_unique<Positioner>(session, *monitor, time->clock(), time->scheduler())
+                                     : std::make_unique<Positioner>(session, *monitor);
         positioner->setSite(kLatitude, kLongitude);
         positioner->setConfirm([this](const QString &question) {
             questions << question;
@@ -63,17 +83,18 @@ struct MotorHarness
         QObject::connect(positioner.get(), &Positioner::message, positioner.get(),
                          [this](const QString &text) { messages << text; });
     }
-    ~MotorHarness()
-    {
-        positioner.reset();
-        session.release();
-    }
 
     bool waitUntilStanding(int patienceMs = kTravelPatienceMs)
     {
+        if (time != nullptr) {
+            while (positioner->isMoving() && time->runNext()) {
+            }
+            return !positioner->isMoving();
+        }
         return QTest::qWaitFor([this] { return !positioner->isMoving(); }, patienceMs);
     }
 
+    ManualTime *time;
     QTemporaryDir config;
     TuneSession session;
     std::unique_ptr<ReceptionMonitor> monitor;
@@ -174,7 +195,7 @@ TEST_F(OnTheSimulatedSky, AnEastLimitStopsADriveAndAGoToBeyondItIsRefused)
     EXPECT_LT(cnrNow(), onBoresight - 2.0);
 }
 
-// The recording library: what reaches it, and in which order.
+// The recording library: what reaches it, and in which order. The motor turns on the test's time.
 class WithTheRecorder : public ::testing::Test
 {
 protected:
@@ -187,6 +208,7 @@ protected:
         recorder.state->callCount = 0;
     }
 
+    // The master commands only: the readings a search takes are recorded too.
     std::vector<std::string> commands() const
     {
         std::vector<std::string> sent;
@@ -194,14 +216,15 @@ protected:
             const RecordedCall &call = recorder.state->calls[i];
             if (std::string(call.name) == "OrbAdapterSendDiseqc")
                 sent.push_back(MotorAngle::hex(call.block, call.size));
-            else
+            else if (std::string(call.name).rfind("OrbAdapterGet", 0) != 0)
                 sent.emplace_back(call.name);
         }
         return sent;
     }
 
+    ManualTime time;
     RecorderHandle recorder;
-    MotorHarness h;
+    MotorHarness h{&time};
 };
 
 TEST_F(WithTheRecorder, EachCommandSendsItsBytes)
@@ -276,6 +299,212 @@ TEST_F(WithTheRecorder, WithoutALibraryOrItsEntryPointNothingIsSent)
     EXPECT_EQ(recorder.state->callCount, 0);
     ASSERT_FALSE(h.messages.isEmpty());
     EXPECT_TRUE(h.messages.last().contains(QStringLiteral("No tuner library is bound")));
+}
+
+TEST_F(WithTheRecorder, NothingIsAskedWhileTheMotorTurnsOrASearchRuns)
+{
+    // A west limit stored at 3.0 W and the limits off; no east limit.
+    h.positioner->assumeAngle(0.0);
+    ASSERT_TRUE(h.positioner->goToAngle(-3.0));
+    ASSERT_TRUE(h.waitUntilStanding());
+    ASSERT_TRUE(h.positioner->setLimit(Positioner::Direction::West));
+    ASSERT_TRUE(h.positioner->switchLimitsOff());
+    h.questions.clear();
+    // Each of these asks first.
+    const std::vector<std::pair<const char *, std::function<bool()>>> asking = {
+        {"a drive east without a limit", [this] { return h.positioner->startDrive(Positioner::Direction::East); }},
+        {"limits off", [this] { return h.positioner->switchLimitsOff(); }},
+        {"a go-to beyond the west limit", [this] { return h.positioner->goToAngle(-10.0); }},
+    };
+    for (const auto &[what, command] : asking) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(h.positioner->goToAngle(5.0)); // eight degrees: over five seconds
+        time.advance(1000);
+        ASSERT_TRUE(h.positioner->isMoving());
+        const std::size_t sent = commands().size();
+        EXPECT_FALSE(command());
+        EXPECT_TRUE(h.questions.isEmpty()) << h.questions.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(commands().size(), sent) << "nothing sent";
+        EXPECT_TRUE(h.positioner->isMoving()) << "nor the turn stopped";
+        EXPECT_TRUE(h.messages.last().startsWith(QStringLiteral("The motor is turning:"))
+                    && h.messages.last().contains(QStringLiteral("never while the motor turns")))
+            << h.messages.last().toStdString();
+
+        // Standing, the same command is asked about (declined here).
+        ASSERT_TRUE(h.waitUntilStanding());
+        h.answer = false;
+        EXPECT_FALSE(command());
+        EXPECT_EQ(h.questions.size(), 1);
+        EXPECT_EQ(commands().size(), sent + 0) << "declined: nothing sent";
+        h.questions.clear();
+        h.answer = true;
+        ASSERT_TRUE(h.positioner->goToAngle(-3.0));
+        ASSERT_TRUE(h.waitUntilStanding());
+    }
+
+    // A peak search steps the motor on its own: between two steps it stands, and still nothing is asked.
+    ASSERT_TRUE(h.session.tune(sampleRequest()));
+    ASSERT_TRUE(h.positioner->startPeakSearch(kAstra19));
+    ASSERT_TRUE(h.positioner->isSearching());
+    ASSERT_FALSE(h.positioner->isMoving()) << "the search reads first where the motor stands";
+    for (const auto &[what, command] : asking) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(command());
+        EXPECT_TRUE(h.questions.isEmpty());
+        EXPECT_TRUE(h.messages.last().startsWith(QStringLiteral("The peak search is turning the motor:")))
+            << h.messages.last().toStdString();
+    }
+    EXPECT_TRUE(h.positioner->isSearching());
+}
+
+TEST_F(WithTheRecorder, AGoToFromAnUnknownPlaceIsNotKnownUntilItHasHadTheLongestItCanTake)
+{
+    // At 1.5 degrees a second from the far end of the travel (80 degrees either
+    // way), or of the limits while they are on.
+    struct Case
+    {
+        const char *what;
+        double target;
+        std::optional<double> westLimit;
+        std::optional<double> eastLimit;
+        double longestSeconds;
+    };
+    const Case cases[] = {
+        {"east of the reference", 10.0, {}, {}, 90.0 / 1.5},
+        {"west of the reference", -30.5, {}, {}, 110.5 / 1.5},
+        {"between limits that are on", 10.0, -20.0, 25.0, 30.0 / 1.5},
+        {"past the west limit's side", -15.0, -20.0, 25.0, 40.0 / 1.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.westLimit) {
+            h.positioner->assumeAngle(*c.westLimit);
+            ASSERT_TRUE(h.positioner->setLimit(Positioner::Direction::West));
+            h.positioner->assumeAngle(*c.eastLimit);
+            ASSERT_TRUE(h.positioner->setLimit(Positioner::Direction::East));
+        }
+        h.restart();
+        ASSERT_EQ(h.positioner->angle(), std::nullopt) << "a new start knows no place";
+        ASSERT_TRUE(h.positioner->goToAngle(c.target));
+        EXPECT_EQ(h.positioner->angle(), std::nullopt) << "not the reference's";
+        EXPECT_EQ(h.positioner->targetAngle(), c.target);
+        EXPECT_TRUE(h.positioner->secondsLeftIsLongest());
+        EXPECT_NEAR(h.positioner->secondsLeft(), c.longestSeconds, 0.001);
+
+        const qint64 longestMs = qint64(std::ceil(c.longestSeconds * 1000.0));
+        time.advance(longestMs - 100);
+        EXPECT_TRUE(h.positioner->isMoving());
+        EXPECT_EQ(h.positioner->angle(), std::nullopt);
+        EXPECT_NEAR(h.positioner->secondsLeft(), 0.1, 0.001);
+        time.advance(100);
+        EXPECT_FALSE(h.positioner->isMoving());
+        EXPECT_EQ(h.positioner->angle(), c.target) << "a go-to's end is where it was told to go";
+        EXPECT_FALSE(h.positioner->angleIsEstimate());
+    }
+
+    // Halted on the way, it stands somewhere not known.
+    h.restart();
+    ASSERT_TRUE(h.positioner->goToAngle(5.0));
+    time.advance(3000);
+    ASSERT_TRUE(h.positioner->halt());
+    EXPECT_FALSE(h.positioner->isMoving());
+    EXPECT_EQ(h.positioner->angle(), std::nullopt);
+}
+
+TEST_F(WithTheRecorder, WhetherTheLimitsAreOnIsKeptBetweenRunsOrSaidNotKnown)
+{
+    EXPECT_EQ(h.positioner->limitsOn(), std::nullopt) << "nothing has told the motor yet";
+    h.positioner->assumeAngle(-3.0);
+    ASSERT_TRUE(h.positioner->setLimit(Positioner::Direction::West));
+    EXPECT_EQ(h.positioner->limitsOn(), true);
+
+    h.restart();
+    EXPECT_EQ(h.positioner->limitsOn(), true);
+    h.positioner->assumeAngle(0.0);
+    EXPECT_FALSE(h.positioner->goToAngle(-10.0)) << "beyond a limit that is on: refused";
+    EXPECT_TRUE(h.questions.isEmpty());
+    ASSERT_TRUE(h.positioner->switchLimitsOff());
+    EXPECT_EQ(Settings().motorLimitsOn(), false);
+
+    h.restart();
+    EXPECT_EQ(h.positioner->limitsOn(), false) << "off, as the motor was left";
+    h.positioner->assumeAngle(0.0);
+    h.questions.clear();
+    EXPECT_TRUE(h.positioner->goToAngle(-10.0));
+    ASSERT_EQ(h.questions.size(), 1);
+    EXPECT_TRUE(h.questions.first().contains(QStringLiteral("the limits are off")))
+        << h.questions.first().toStdString();
+    ASSERT_TRUE(h.waitUntilStanding());
+    EXPECT_FALSE(h.positioner->angleIsEstimate()) << "with the limits off the motor went all the way";
+
+    // A file that holds a limit but not whether the limits are on (an earlier version's).
+    {
+        QSettings file(QStringLiteral("Orbelon"), QStringLiteral("orbelon"));
+        ASSERT_TRUE(file.contains(QStringLiteral("motor/limits")));
+        file.remove(QStringLiteral("motor/limits"));
+    }
+    h.restart();
+    EXPECT_EQ(h.positioner->limitsOn(), std::nullopt);
+    h.positioner->assumeAngle(0.0);
+    h.questions.clear();
+    EXPECT_TRUE(h.positioner->goToAngle(-10.0));
+    ASSERT_EQ(h.questions.size(), 1) << "asked, as it may be off";
+    EXPECT_TRUE(h.questions.first().contains(QStringLiteral("perhaps off"))) << h.questions.first().toStdString();
+    ASSERT_TRUE(h.waitUntilStanding());
+    EXPECT_TRUE(h.positioner->angleIsEstimate()) << "it may have stopped at the limit";
+    EXPECT_TRUE(h.positioner->startDrive(Positioner::Direction::West));
+    EXPECT_EQ(h.questions.size(), 2) << "a drive is asked about while the limits may be off";
+}
+
+std::string listed(const std::vector<Positioner::StoredPosition> &positions)
+{
+    std::string text;
+    for (const Positioner::StoredPosition &p : positions) {
+        text += std::to_string(p.number) + " '" + p.name.toStdString() + "' "
+                + (p.angle ? QString::number(*p.angle, 'f', 1).toStdString() : std::string("?"))
+                + (p.estimated ? " about" : "") + "; ";
+    }
+    return text;
+}
+
+TEST_F(WithTheRecorder, StoredPositionsAreNamedListedAndKeptBetweenRuns)
+{
+    h.positioner->assumeAngle(0.0);
+    ASSERT_TRUE(h.positioner->goToAngle(13.0));
+    ASSERT_TRUE(h.waitUntilStanding());
+    ASSERT_TRUE(h.positioner->storePosition(7, QStringLiteral("  Hotbird 13E ")));
+    EXPECT_EQ(h.messages.last(), QStringLiteral("Position 7 (Hotbird 13E) stored at 13.0° E."));
+    ASSERT_TRUE(h.positioner->step(Positioner::Direction::East));
+    ASSERT_TRUE(h.waitUntilStanding());
+    ASSERT_TRUE(h.positioner->storePosition(3, QString(60, QLatin1Char('x'))));
+    ASSERT_TRUE(h.positioner->renamePosition(9, QStringLiteral("Thor 0.8W"))) << "stored by another receiver";
+    ASSERT_TRUE(h.positioner->storePosition(12));
+    ASSERT_TRUE(h.positioner->forgetPosition(12));
+    EXPECT_FALSE(h.positioner->forgetPosition(12)) << "not on the list any more";
+    EXPECT_FALSE(h.positioner->renamePosition(256, QStringLiteral("nowhere")));
+    const std::string expected = "3 '" + std::string(Settings::MaxPositionNameLength, 'x')
+                                 + "' 13.1 about; 7 'Hotbird 13E' 13.0; 9 'Thor 0.8W' ?; ";
+    EXPECT_EQ(listed(h.positioner->storedPositions()), expected);
+    EXPECT_EQ(commands(), (std::vector<std::string>{MotorAngle::hex(MotorAngle::goToCommand(13.0, kLatitude)->data(), 5),
+                                                    "E0 31 6A 07", "E0 31 68 FF", "E0 31 6A 03", "E0 31 6A 0C"}))
+        << "naming and forgetting send nothing";
+
+    h.restart();
+    EXPECT_EQ(listed(h.positioner->storedPositions()), expected);
+    EXPECT_EQ(h.positioner->positionText(7), QStringLiteral("7 (Hotbird 13E)"));
+    EXPECT_EQ(h.positioner->positionText(12), QStringLiteral("12"));
+    ASSERT_TRUE(h.positioner->renamePosition(3, QStringLiteral("Astra 19.2E")));
+    ASSERT_TRUE(h.positioner->goToStored(7));
+    ASSERT_TRUE(h.waitUntilStanding());
+    EXPECT_EQ(h.positioner->angle(), 13.0) << "its angle was kept";
+    EXPECT_FALSE(h.positioner->angleIsEstimate());
+    ASSERT_TRUE(h.positioner->goToStored(3));
+    ASSERT_TRUE(h.waitUntilStanding());
+    EXPECT_NEAR(*h.positioner->angle(), 13.1, 1e-9);
+    EXPECT_TRUE(h.positioner->angleIsEstimate()) << "stored at an estimate";
+
+    h.restart();
+    EXPECT_EQ(h.positioner->positionText(3), QStringLiteral("3 (Astra 19.2E)"));
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 
 #include "remote/RemoteServer.h"
 
-#include <QProcess>
+#include "DevToolsBrowser.h"
+
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <functional>
@@ -29,28 +29,24 @@ struct ClientCountListener final : RemoteBackend::Listener
     std::function<void(int)> onCount;
 };
 
-// The page in Debian's headless chromium, fed by readings that change
-// while it runs; --dump-dom prints the document after its scripts ran.
+// The page in Debian's headless chromium, driven in real time over the
+// DevTools protocol (DevToolsBrowser.h), fed by readings that change while it
+// runs: a strength that steps 1, 2, 3 ... every 25 ms.
 class RemoteBrowserTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-        if (chromium.isEmpty())
+        if (DevToolsBrowser::executable().isEmpty())
             GTEST_SKIP() << "chromium is not installed";
         useScratchSettings();
         ASSERT_TRUE(server.start(0)) << server.errorString().toStdString();
-    }
-
-    // Runs the browser on url while readings go out with a
-    // strength that steps 1, 2, 3 ... every 25 ms; returns the dumped document.
-    QString dumpPage(const QString &url, int budgetMs)
-    {
-        int step = 0;
-        QTimer feeder;
         feeder.setInterval(25);
-        QObject::connect(&feeder, &QTimer::timeout, [&] {
+        QObject::connect(&feeder, &QTimer::timeout, [this] {
+            if (feed) {
+                feed();
+                return;
+            }
             ++step;
             published.insert(step % 100);
             PeakHold peak;
@@ -59,80 +55,101 @@ protected:
             server.publish(sampleReading(step % 100), sampleNetwork(), peak);
         });
         feeder.start();
-
-        QTemporaryDir profile;
-        QProcess browser;
-        browser.setProgram(chromium);
-        browser.setArguments({QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                              QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
-                              QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                              QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--dump-dom"),
-                              QStringLiteral("--virtual-time-budget=%1").arg(budgetMs), url});
-        browser.start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return browser.state() == QProcess::NotRunning; }, 120000));
-        if (browser.state() != QProcess::NotRunning) {
-            browser.kill();
-            browser.waitForFinished(5000);
-        }
-        stderrText = QString::fromUtf8(browser.readAllStandardError());
-        return QString::fromUtf8(browser.readAllStandardOutput());
+        const QString error = browser.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 
-    static QString element(const QString &dom, const QString &id)
+    QString pageUrl()
     {
-        const QRegularExpression re(QStringLiteral("id=\"%1\"[^>]*>([^<]*)<").arg(id));
-        return re.match(dom).captured(1);
+        return QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
     }
 
-    static QString attribute(const QString &dom, const QString &name)
+    // The text of the element with this id, as the page shows it.
+    QString text(const QString &id)
     {
-        const QRegularExpression re(QStringLiteral("<body[^>]* %1=\"([^\"]*)\"").arg(name));
-        return re.match(dom).captured(1);
+        const std::optional<QJsonValue> value = browser.evaluate(
+            QStringLiteral("(document.getElementById('%1') || {}).textContent || ''").arg(id));
+        return value ? value->toString() : QStringLiteral("(not evaluated)");
     }
 
-    QString chromium;
+    QString bodyData(const QString &name)
+    {
+        const std::optional<QJsonValue> value =
+            browser.evaluate(QStringLiteral("document.body.dataset.%1 || ''").arg(name));
+        return value ? value->toString() : QStringLiteral("(not evaluated)");
+    }
+
+    QString dom()
+    {
+        const std::optional<QJsonValue> value = browser.evaluate(QStringLiteral("document.documentElement.outerHTML"));
+        return value ? value->toString() : QStringLiteral("(not evaluated)");
+    }
+
     ClientCountListener listener;
     RemoteServer server{&listener};
+    QTimer feeder;
+    std::function<void()> feed; // what goes out every 25 ms instead of the stepping strength
+    int step = 0;
     std::set<int> published;
-    QString stderrText;
+    DevToolsBrowser browser;
 };
 
 TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
 {
-    const QString url =
-        QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
-    // On a loaded machine the browser's virtual time can run out before the
-    // pushes arrive; a run that saw too few of them is repeated, twice at most.
-    QString dom;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        dom = dumpPage(url, 4000);
-        ASSERT_FALSE(dom.isEmpty()) << stderrText.toStdString();
-        const QString text = element(dom, QStringLiteral("strength"));
-        if (attribute(dom, QStringLiteral("data-updates")).toInt() >= 3
-            && text.section(QLatin1Char(' '), 0, 0).toInt() >= 2)
-            break;
-    }
+    ASSERT_TRUE(browser.open(pageUrl())) << browser.output().toStdString();
+    // Several pushed readings reach the document.
+    ASSERT_TRUE(browser.waitUntil(QStringLiteral("Number(document.body.dataset.updates || 0) >= 3 && "
+                                                 "parseInt(document.getElementById('strength').textContent) >= 2")))
+        << dom().toStdString();
 
-    // Several pushed readings reached the document, each one we sent.
-    const int updates = attribute(dom, QStringLiteral("data-updates")).toInt();
-    EXPECT_GE(updates, 3) << dom.toStdString();
-    const QString strengthText = element(dom, QStringLiteral("strength"));
+    // What it shows is a reading we sent, the bar and the data attribute alike;
+    // one evaluation, so that a push in between cannot tell them apart.
+    const std::optional<QJsonValue> shownNow = browser.evaluate(QStringLiteral(
+        "JSON.stringify({text: document.getElementById('strength').textContent,"
+        " data: document.body.dataset.strength, html: document.documentElement.outerHTML})"));
+    ASSERT_TRUE(shownNow);
+    const QJsonObject shownObject = QJsonDocument::fromJson(shownNow->toString().toUtf8()).object();
+    const QString strengthText = shownObject.value(QStringLiteral("text")).toString();
     const QRegularExpressionMatch shown = QRegularExpression(QStringLiteral("^(\\d+) %$")).match(strengthText);
     ASSERT_TRUE(shown.hasMatch()) << strengthText.toStdString();
     EXPECT_TRUE(published.count(shown.captured(1).toInt())) << strengthText.toStdString();
-    EXPECT_GE(shown.captured(1).toInt(), 2);
-    EXPECT_EQ(attribute(dom, QStringLiteral("data-strength")), shown.captured(1));
-    EXPECT_TRUE(dom.contains(QStringLiteral("width: %1%").arg(shown.captured(1)))) << "bar";
+    EXPECT_EQ(shownObject.value(QStringLiteral("data")).toString(), shown.captured(1));
+    EXPECT_TRUE(shownObject.value(QStringLiteral("html")).toString().contains(QStringLiteral("width: %1%").arg(shown.captured(1))))
+        << "bar";
 
-    EXPECT_EQ(element(dom, QStringLiteral("link")), QStringLiteral("live"));
-    EXPECT_EQ(element(dom, QStringLiteral("quality")), QStringLiteral("75 %"));
-    EXPECT_TRUE(element(dom, QStringLiteral("cnr")).endsWith(QStringLiteral(" dB")));
-    EXPECT_TRUE(element(dom, QStringLiteral("level")).endsWith(QStringLiteral(" dBm")));
-    EXPECT_EQ(element(dom, QStringLiteral("network")), QStringLiteral("Orbelon test network (42.0\u00b0 E)"));
-    EXPECT_TRUE(element(dom, QStringLiteral("peak")).startsWith(QStringLiteral("best 99 % 1")))
-        << element(dom, "peak").toStdString();
-    EXPECT_TRUE(element(dom, QStringLiteral("peak")).endsWith(QStringLiteral(" s ago")));
+    EXPECT_EQ(text(QStringLiteral("link")), QStringLiteral("live"));
+    EXPECT_EQ(text(QStringLiteral("quality")), QStringLiteral("75 %"));
+    EXPECT_TRUE(text(QStringLiteral("cnr")).endsWith(QStringLiteral(" dB")));
+    EXPECT_TRUE(text(QStringLiteral("level")).endsWith(QStringLiteral(" dBm")));
+    EXPECT_EQ(text(QStringLiteral("network")), QStringLiteral("Orbelon test network (42.0\u00b0 E)"));
+    const QString peak = text(QStringLiteral("peak"));
+    EXPECT_TRUE(peak.startsWith(QStringLiteral("best 99 % 1"))) << peak.toStdString();
+    EXPECT_TRUE(peak.endsWith(QStringLiteral(" s ago"))) << peak.toStdString();
+}
+
+TEST_F(RemoteBrowserTest, AfterStopThePageShowsNothingAsCurrent)
+{
+    // Tuned until a while ago; since "Stop" the card still says locked at 69 %.
+    Reading tuned = sampleReading(69);
+    tuned.takenAtMs = QDateTime::currentMSecsSinceEpoch() - 8000;
+    server.publish(tuned, sampleNetwork(), PeakHold{});
+    feed = [this] {
+        Reading reading = sampleReading(69);
+        reading.tuned = false;
+        server.publish(reading, sampleNetwork(), PeakHold{});
+    };
+    feed();
+    ASSERT_TRUE(browser.open(pageUrl())) << browser.output().toStdString();
+    ASSERT_TRUE(browser.waitUntil(QStringLiteral("Number(document.body.dataset.updates || 0) >= 1")))
+        << dom().toStdString();
+    EXPECT_EQ(text(QStringLiteral("lock")), QStringLiteral("not tuned"));
+    EXPECT_EQ(text(QStringLiteral("strength")), QStringLiteral("\u2013 %"));
+    EXPECT_EQ(bodyData(QStringLiteral("strength")), QStringLiteral("0"));
+    for (const char *id : {"quality", "cnr", "level", "network"})
+        EXPECT_EQ(text(QLatin1String(id)), QStringLiteral("\u2013")) << id;
+    const QString last = text(QStringLiteral("last"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^last tuned \\d+ s ago: 69 %, C/N 8\\.6 dB$")).match(last).hasMatch())
+        << last.toStdString();
 }
 
 TEST_F(RemoteBrowserTest, AReplacedTokenTellsThePageItsLinkIsOutOfDate)
@@ -146,29 +163,25 @@ TEST_F(RemoteBrowserTest, AReplacedTokenTellsThePageItsLinkIsOutOfDate)
             QTimer::singleShot(0, &server, [&] { server.regenerateToken(); });
         }
     };
-    QString dom;
-    // On a loaded machine the browser's virtual time can run out before it
-    // sees the news; then again, twice at most, with the token of the moment.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        replaced = false;
-        const QString url =
-            QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
-        dom = dumpPage(url, 4000);
-        ASSERT_FALSE(dom.isEmpty()) << stderrText.toStdString();
-        if (replaced && element(dom, QStringLiteral("link")) != QStringLiteral("live"))
-            break;
-    }
-    ASSERT_TRUE(replaced) << dom.toStdString();
-    EXPECT_EQ(element(dom, QStringLiteral("link")), QStringLiteral("This link is out of date: scan the new code"))
-        << dom.toStdString();
+    ASSERT_TRUE(browser.open(pageUrl())) << browser.output().toStdString();
+    EXPECT_TRUE(browser.waitUntil(QStringLiteral(
+        "(document.getElementById('link') || {}).textContent === 'This link is out of date: scan the new code'")))
+        << text(QStringLiteral("link")).toStdString();
+    EXPECT_TRUE(replaced);
 }
 
 TEST_F(RemoteBrowserTest, WithoutTheTokenTheBrowserGetsNoPage)
 {
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
-    const QString dom = dumpPage(url, 1000);
-    EXPECT_FALSE(dom.contains(QStringLiteral("strength"))) << dom.toStdString();
-    EXPECT_FALSE(dom.contains(QStringLiteral("<script"))) << dom.toStdString();
+    ASSERT_TRUE(browser.open(url));
+    const std::optional<QJsonObject> response = browser.response(url);
+    ASSERT_TRUE(response) << "no response";
+    EXPECT_EQ(response->value(QStringLiteral("status")).toInt(), 403);
+    // What the browser shows is its own error page: none of ours, no figure.
+    EXPECT_TRUE(browser.waitUntil(QStringLiteral("document.readyState === 'complete' && "
+                                                 "document.getElementById('strength') === null && "
+                                                 "!document.documentElement.outerHTML.includes('api/')")))
+        << dom().toStdString();
 }
 
 } // namespace

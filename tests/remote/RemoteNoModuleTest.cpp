@@ -97,7 +97,7 @@ TEST_F(RemoteNoModuleTest, ThePanelShowsWhyItIsOff)
     const QLabel *status = panel.findChild<QLabel *>(QStringLiteral("statusLabel"));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), readout.errorString());
-    EXPECT_TRUE(status->styleSheet().contains(QLatin1String("#b00000")));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0xb0, 0x00, 0x00));
 }
 
 } // namespace

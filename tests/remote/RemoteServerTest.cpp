@@ -343,7 +343,7 @@ TEST_F(RemoteServerTest, ReadingBeforeAnyPublishIsAllNull)
     const HttpReply reply = get("/api/reading?token=" + token);
     ASSERT_EQ(reply.status, 200);
     const QJsonObject json = QJsonDocument::fromJson(reply.body).object();
-    for (const char *key : {"strength", "quality", "locked", "cnr_db", "level_dbm", "ber", "network", "peak"})
+    for (const char *key : {"strength", "quality", "locked", "cnr_db", "level_dbm", "ber", "network", "peak", "last"})
         EXPECT_TRUE(json.value(QLatin1String(key)).isNull()) << key;
     EXPECT_EQ(json.value("tuned"), QJsonValue(false));
 }
@@ -389,6 +389,47 @@ TEST_F(RemoteServerTest, ANetworkKeptFromALockThatIsGoneSaysHowOldItIs)
     const double age = json.value("network").toObject().value("lock_lost_age_s").toDouble(-1);
     EXPECT_GE(age, 12.0);
     EXPECT_LT(age, 60.0);
+}
+
+TEST_F(RemoteServerTest, UntunedNothingIsCurrentAndTheLastFiguresSayHowOldTheyAre)
+{
+    Reading tuned = sampleReading(69);
+    tuned.takenAtMs = QDateTime::currentMSecsSinceEpoch() - 12500;
+    PeakHold peak;
+    peak.strength = 81;
+    peak.atMs = tuned.takenAtMs;
+    server.publish(tuned, sampleNetwork(), peak);
+    QJsonObject json = QJsonDocument::fromJson(get("/api/reading?token=" + token).body).object();
+    EXPECT_TRUE(json.value("last").isNull()) << "while tuned";
+    EXPECT_EQ(json.value("locked"), QJsonValue(true));
+
+    // "Stop": the card still reports the transponder it was left on, locked.
+    Reading stopped = sampleReading(69);
+    stopped.tuned = false;
+    server.publish(stopped, sampleNetwork(), peak);
+    json = QJsonDocument::fromJson(get("/api/reading?token=" + token).body).object();
+    EXPECT_EQ(json.value("tuned"), QJsonValue(false));
+    EXPECT_EQ(json.value("locked"), QJsonValue(false));
+    EXPECT_EQ(json.value("carrier"), QJsonValue(false));
+    for (const char *key : {"strength", "quality", "cnr_db", "level_dbm", "ber", "network"})
+        EXPECT_TRUE(json.value(QLatin1String(key)).isNull())
+            << key << ": " << QJsonDocument(json).toJson().toStdString();
+    const QJsonObject last = json.value("last").toObject();
+    EXPECT_EQ(last.value("strength").toInt(), 69);
+    EXPECT_EQ(last.value("quality").toInt(), 75);
+    EXPECT_EQ(last.value("locked"), QJsonValue(true));
+    EXPECT_DOUBLE_EQ(last.value("cnr_db").toDouble(), 8.6);
+    const double age = last.value("age_s").toDouble(-1);
+    EXPECT_GE(age, 12.0);
+    EXPECT_LT(age, 60.0);
+    // The best position is history already: it stays, with its age.
+    EXPECT_EQ(json.value("peak").toObject().value("strength").toInt(), 81);
+
+    // Tuned again: current figures, nothing "last".
+    server.publish(sampleReading(40), NetworkIdentity{}, PeakHold{});
+    json = QJsonDocument::fromJson(get("/api/reading?token=" + token).body).object();
+    EXPECT_EQ(json.value("strength").toInt(), 40);
+    EXPECT_TRUE(json.value("last").isNull());
 }
 
 TEST_F(RemoteServerTest, FiguresTheCardDoesNotReportAreNull)

@@ -295,6 +295,70 @@ TEST_F(SettingsFile, TheMotorKeysReadBackAndABadValueIsNamed)
     EXPECT_EQ(again.ignoredEntries(), QStringList());
 }
 
+TEST_F(SettingsFile, TheMotorsLimitsStateAndNamedPositionsReadBackAndBadOnesAreNamed)
+{
+    write("[motor]\nlimits=sideways\n"
+          "positions\\7\\name=Hotbird 13E\npositions\\7\\angle=13.0\npositions\\7\\estimated=false\n"
+          "positions\\3\\name="
+          + QByteArray(45, 'n')
+          + "\n"
+            "positions\\4\\angle=95\npositions\\4\\estimated=maybe\n"
+            "positions\\300\\name=too far\npositions\\5\\colour=red\n");
+    Settings settings(path());
+    EXPECT_EQ(settings.motorLimitsOn(), std::nullopt);
+    const std::vector<Settings::MotorPosition> positions = settings.motorPositions();
+    ASSERT_EQ(positions.size(), 2u) << "4 has neither a name nor an angle that reads";
+    EXPECT_EQ(positions[0].number, 3);
+    EXPECT_EQ(positions[0].name, QString(Settings::MaxPositionNameLength, QLatin1Char('n')));
+    EXPECT_EQ(positions[0].angle, std::nullopt);
+    EXPECT_EQ(positions[1].number, 7);
+    EXPECT_EQ(positions[1].name, QStringLiteral("Hotbird 13E"));
+    EXPECT_EQ(positions[1].angle, 13.0);
+    EXPECT_FALSE(positions[1].estimated);
+    EXPECT_EQ(settings.ignoredEntries(),
+              (QStringList{
+                  QStringLiteral("Setting ignored: motor/limits=sideways (not on or off); whether the limits are on "
+                                 "is not known"),
+                  QStringLiteral("Setting ignored: motor/positions/3/name=%1... (longer than 40 characters); cut to "
+                                 "that")
+                      .arg(QString(40, QLatin1Char('n'))),
+                  QStringLiteral("Setting ignored: motor/positions/300/name=too far (not a position from 1 to 255); "
+                                 "left as it is"),
+                  QStringLiteral("Setting ignored: motor/positions/4/angle=95 (not a motor angle from -90 to 90); its "
+                                 "angle is not known"),
+                  QStringLiteral("Setting ignored: motor/positions/4/estimated=maybe (not true or false); using "
+                                 "false"),
+                  QStringLiteral("Setting ignored: motor/positions/5/colour=red (not a setting of Orbelon); left as "
+                                 "it is"),
+              }));
+
+    settings.setMotorLimitsOn(false);
+    settings.setMotorPosition({4, QStringLiteral(" Astra 19.2E "), -11.1, true});
+    settings.setMotorPosition({3, QString(45, QLatin1Char('m')), std::nullopt, false});
+    settings.removeMotorPosition(7);
+    settings.sync();
+    const Settings again(path());
+    EXPECT_EQ(again.motorLimitsOn(), false);
+    const std::vector<Settings::MotorPosition> kept = again.motorPositions();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].number, 3);
+    EXPECT_EQ(kept[0].name, QString(40, QLatin1Char('m')));
+    EXPECT_EQ(kept[0].angle, std::nullopt) << "no angle left over from before";
+    EXPECT_EQ(kept[1].number, 4);
+    EXPECT_EQ(kept[1].name, QStringLiteral("Astra 19.2E"));
+    EXPECT_EQ(kept[1].angle, -11.1);
+    EXPECT_TRUE(kept[1].estimated);
+    EXPECT_EQ(again.ignoredEntries(),
+              (QStringList{QStringLiteral("Setting ignored: motor/positions/300/name=too far (not a position from 1 "
+                                          "to 255); left as it is"),
+                           QStringLiteral("Setting ignored: motor/positions/5/colour=red (not a setting of Orbelon); "
+                                          "left as it is")}));
+    Settings on(path());
+    on.setMotorLimitsOn(true);
+    on.sync();
+    EXPECT_EQ(Settings(path()).motorLimitsOn(), true);
+}
+
 TEST_F(SettingsFile, AHandEditedSwitchAndPortAreRead)
 {
     write("[remote]\nenabled=Yes\nport= 9000 \n");
