@@ -119,6 +119,7 @@ private:
     QVariant value(const char *key) const;
     QVariant value(const QString &key) const;
     bool contains(const char *key) const;
+    bool contains(const QString &key) const;
     QStringList keys() const;
     // Every write: the file is made private first (it holds the web readout's token).
     void store(const char *key, const QVariant &value);
