@@ -3,6 +3,7 @@
 
 #include "app/IdentifyCommand.h"
 #include "app/LookAnglesCommand.h"
+#include "app/PrintableText.h"
 #include "app/SweepCommand.h"
 #include "app/SweepOptions.h"
 #include "catalogue/ScanTables.h"
@@ -123,7 +124,7 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
 
     const QString program = arguments.isEmpty() ? QStringLiteral("orbelon") : arguments.first();
     const auto usageError = [&](const QString &message) {
-        err << "orbelon: " << message << "\n"
+        err << "orbelon: " << printableText(message) << "\n"
             << "Try '" << program << " --help' for the options.\n";
         err.flush();
         return kBadUsage;

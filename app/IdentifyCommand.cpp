@@ -2,6 +2,7 @@
 #include "app/IdentifyCommand.h"
 
 #include "app/LookAnglesCommand.h"
+#include "app/PrintableText.h"
 #include "catalogue/ScanTables.h"
 #include "geo/DishAngles.h"
 #include "geo/Location.h"
@@ -98,7 +99,8 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
     TuneSession session;
     session.setAdapter(adapter);
     if (!session.bind()) {
-        err << "orbelon: the card cannot be used: " << QString::fromStdString(session.tuner().bindError()) << '\n';
+        err << "orbelon: the card cannot be used: "
+            << printableText(QString::fromStdString(session.tuner().bindError())) << '\n';
         err.flush();
         return kNoCard;
     }
@@ -109,11 +111,11 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
     std::optional<SatelliteFinder::Answer> answer;
     QEventLoop loop;
     QObject::connect(&finder, &SatelliteFinder::progress, &finder, [&err](int done, int total, const QString &what) {
-        err << "orbelon: [" << (done + 1) << '/' << total << "] " << what << '\n';
+        err << "orbelon: [" << (done + 1) << '/' << total << "] " << printableText(what) << '\n';
         err.flush();
     });
     QObject::connect(&finder, &SatelliteFinder::candidateTried, &finder, [&out](const SatelliteFinder::Result &r) {
-        out << resultLine(r) << '\n';
+        out << printableText(resultLine(r)) << '\n';
         out.flush();
     });
     QObject::connect(&finder, &SatelliteFinder::finished, &finder, [&](const SatelliteFinder::Answer &a) {
@@ -122,7 +124,7 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
     });
     QString why;
     if (!finder.start(candidates, &why)) {
-        err << "orbelon: cannot identify: " << why << '\n';
+        err << "orbelon: cannot identify: " << printableText(why) << '\n';
         err.flush();
         session.release();
         return kNoCard;
@@ -131,18 +133,19 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
         loop.exec();
     session.release();
 
-    err << "orbelon: " << answer->reason << '\n';
+    err << "orbelon: " << printableText(answer->reason) << '\n';
     err.flush();
     if (!answer->found) {
         out << "No satellite found\n";
         out.flush();
         return kNoneFound;
     }
-    out << "The dish sees " << answer->name << " (" << SatellitePositions::format(answer->position) << ")\n";
+    out << "The dish sees " << printableText(answer->name) << " (" << SatellitePositions::format(answer->position)
+        << ")\n";
     if (chosen && std::abs(std::remainder(answer->position - *chosen, 360.0)) >= SatelliteFinder::kSameSlotDegrees) {
         QString advice = TurnAdvice::describe(location, answer->position, *chosen);
         advice[0] = advice[0].toLower();
-        out << "To reach " << satellite.trimmed() << ": " << advice << '\n';
+        out << "To reach " << printableText(satellite.trimmed()) << ": " << printableText(advice) << '\n';
     }
     out.flush();
     return 0;

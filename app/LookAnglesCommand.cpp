@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/LookAnglesCommand.h"
 
+#include "app/PrintableText.h"
 #include "catalogue/ScanTables.h"
 #include "geo/DishAngles.h"
 #include "geo/Location.h"
@@ -52,7 +53,7 @@ std::optional<double> lookAnglesSatellite(const QString &satellite, const QStrin
                 return s.position;
         }
     }
-    err << "orbelon: unknown satellite '" << satellite
+    err << "orbelon: unknown satellite '" << printableText(satellite)
         << "': give an orbital position such as 42E, 30W or 19.2E, a catalogue name, or the name of a scan "
            "table's satellite such as 'Astra 19.2E'";
     if (inName)
@@ -67,7 +68,7 @@ bool isLookAnglesPlace(const QString &at, QTextStream &err)
 {
     if (Location::parseLatLon(at) || at.trimmed().compare(QLatin1String("gps"), Qt::CaseInsensitive) == 0)
         return true;
-    err << "orbelon: --at '" << at
+    err << "orbelon: --at '" << printableText(at)
         << "' is not a place: give LAT,LON in degrees, north and east positive (41.02,28.97), or gps\n";
     err.flush();
     return false;
@@ -125,7 +126,7 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
     const QString shown = SatellitePositions::parsePosition(satellite)
                               ? SatellitePositions::format(*position)
                               : satellite.trimmed() + QStringLiteral(" at ") + SatellitePositions::format(*position);
-    out << "Satellite: " << shown << '\n'
+    out << "Satellite: " << printableText(shown) << '\n'
         << "Place: " << place(location.latitude(), location.longitude()) << '\n'
         << "Azimuth: " << degrees(azimuth) << " (true north)\n"
         << "Elevation: " << degrees(a.elevation);

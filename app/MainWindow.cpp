@@ -317,6 +317,10 @@ void MainWindow::showTuned(bool tuned)
 {
     if (tuned) {
         ui.tuneButton->setText(QStringLiteral("Stop"));
+        // Also when a sweep or an identification tuned the card again: while
+        // tuned only Stop ends the session.
+        ui.closeButton->setEnabled(false);
+        exitAction_->setEnabled(false);
         return;
     }
     ui.tuneButton->setText(QStringLiteral("Tune"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SweepCommand.h"
 
+#include "app/PrintableText.h"
 #include "reception/Sweep.h"
 #include "reception/TuneSession.h"
 
@@ -51,7 +52,7 @@ int runSweep(const SweepRequest &request, int adapter, QTextStream &out, QTextSt
     });
     if (!session.bind()) {
         // The first line is the log's "SkyStar2 failed....".
-        err << "orbelon: no card to sweep with: " << said.mid(1).join(QStringLiteral("; ")) << '\n';
+        err << "orbelon: no card to sweep with: " << printableText(said.mid(1).join(QStringLiteral("; "))) << '\n';
         err.flush();
         return kCardFailed;
     }

@@ -23,6 +23,7 @@ RemotePanel::RemotePanel(RemoteReadout *server, QWidget *parent)
     , statusLabel_(new QLabel(this))
     , addressLabel_(new QLabel(this))
     , qrLabel_(new QLabel(this))
+    , storeLabel_(new QLabel(this))
     , newTokenButton_(new QPushButton(tr("New token"), this))
 {
     enableCheck_->setObjectName(QStringLiteral("enableCheck"));
@@ -30,12 +31,16 @@ RemotePanel::RemotePanel(RemoteReadout *server, QWidget *parent)
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     addressLabel_->setObjectName(QStringLiteral("addressLabel"));
     qrLabel_->setObjectName(QStringLiteral("qrLabel"));
+    storeLabel_->setObjectName(QStringLiteral("storeLabel"));
     newTokenButton_->setObjectName(QStringLiteral("newTokenButton"));
 
     portBox_->setRange(1, 65535);
     addressLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addressLabel_->setWordWrap(true);
     statusLabel_->setWordWrap(true);
+    storeLabel_->setWordWrap(true);
+    setTextColour(storeLabel_, QColor(0xb0, 0x00, 0x00));
+    storeLabel_->hide();
     newTokenButton_->setToolTip(tr("Old links stop working and connected phones are dropped"));
 
     auto *form = new QFormLayout;
@@ -45,6 +50,7 @@ RemotePanel::RemotePanel(RemoteReadout *server, QWidget *parent)
     auto *text = new QVBoxLayout;
     text->addWidget(enableCheck_);
     text->addLayout(form);
+    text->addWidget(storeLabel_);
     text->addWidget(newTokenButton_, 0, Qt::AlignLeft);
     text->addStretch();
     auto *layout = new QHBoxLayout(this);
@@ -106,6 +112,20 @@ void RemotePanel::refresh()
         statusLabel_->setText(tr("Off"));
         addressLabel_->clear();
     }
+    // The token lives in the settings file: one that is not there is lost when
+    // the program ends, and every link made with it.
+    QString unkept;
+    const Settings settings;
+    if (const QString why = settings.storeProblem(); !why.isEmpty())
+        unkept = tr("Settings file %1: %2, so a new token is not kept: links made with it stop working when "
+                    "Orbelon ends.")
+                     .arg(settings.fileName(), why);
+    else if (server_->isRunning() && settings.remoteToken() != server_->token())
+        unkept = tr("The token is not the one stored in %1: these links stop working when Orbelon ends.")
+                     .arg(settings.fileName());
+    storeLabel_->setText(unkept);
+    storeLabel_->setVisible(!unkept.isEmpty());
+
     const QImage code = urls.isEmpty() ? QImage() : QrCode::image(urls.first(), 4);
     qrLabel_->setPixmap(code.isNull() ? QPixmap() : QPixmap::fromImage(code));
     qrLabel_->setVisible(!code.isNull());

@@ -31,5 +31,6 @@ private:
     QLabel *statusLabel_;
     QLabel *addressLabel_;
     QLabel *qrLabel_;
+    QLabel *storeLabel_; // says when the token the links carry is not kept
     QPushButton *newTokenButton_;
 };

@@ -52,9 +52,9 @@ bool isOneOf(const QString &text, const std::array<const char *, N> &choices)
     return false;
 }
 
-std::optional<bool> storedSwitch(const QSettings &settings, const QString &key)
+std::optional<bool> storedSwitch(const QVariant &value)
 {
-    const QString text = settings.value(key).toString().trimmed().toLower();
+    const QString text = value.toString().trimmed().toLower();
     for (const char *on : {"true", "yes", "on", "1"}) {
         if (text == QLatin1String(on))
             return true;
@@ -66,10 +66,10 @@ std::optional<bool> storedSwitch(const QSettings &settings, const QString &key)
     return std::nullopt;
 }
 
-std::optional<quint16> storedPort(const QSettings &settings, const char *key)
+std::optional<quint16> storedPort(const QVariant &value)
 {
     bool ok = false;
-    const uint port = settings.value(QLatin1String(key)).toString().trimmed().toUInt(&ok);
+    const uint port = value.toString().trimmed().toUInt(&ok);
     if (!ok || port < 1 || port > 65535)
         return std::nullopt;
     return quint16(port);
@@ -124,26 +124,26 @@ QString shown(const QVariant &value)
     return text;
 }
 
-std::optional<double> storedNumber(const QSettings &settings, const QString &key)
+std::optional<double> storedNumber(const QVariant &stored)
 {
     bool ok = false;
-    const double value = settings.value(key).toDouble(&ok);
+    const double value = stored.toDouble(&ok);
     if (!ok)
         return std::nullopt;
     return value;
 }
 
-std::optional<double> storedMotorAngle(const QSettings &settings, const QString &key)
+std::optional<double> storedMotorAngle(const QVariant &stored)
 {
-    const auto value = storedNumber(settings, key);
+    const auto value = storedNumber(stored);
     if (!value || !std::isfinite(*value) || std::abs(*value) > Settings::MaxMotorAngle)
         return std::nullopt;
     return value;
 }
 
-std::optional<bool> storedLimits(const QSettings &settings)
+std::optional<bool> storedLimits(const QVariant &value)
 {
-    const QString text = settings.value(QLatin1String(motorLimitsKey)).toString().trimmed().toLower();
+    const QString text = value.toString().trimmed().toLower();
     if (text == QLatin1String("on"))
         return true;
     if (text == QLatin1String("off"))
@@ -174,12 +174,32 @@ QString positionKeyText(int number, const char *field)
 }
 
 // What the settings file can hold as a name: text, trimmed, at most the length.
-QString storedName(const QSettings &settings, const QString &key)
+QString storedName(const QVariant &value)
 {
-    return settings.value(key).toString().trimmed().left(Settings::MaxPositionNameLength);
+    return value.toString().trimmed().left(Settings::MaxPositionNameLength);
 }
 
 constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions OwnerOnlyFolder = OwnerOnly | QFile::ExeOwner;
+
+// Every folder on the way that is not there yet, made private as the XDG base
+// directory rules ask (whatever the umask): mkpath() would make them as the umask lets it.
+void makeFolders(const QString &folder)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(folder); !QFileInfo::exists(at);) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString &path : std::as_const(missing)) {
+        if (!QDir().mkdir(path, OwnerOnlyFolder))
+            return;
+        QFile::setPermissions(path, OwnerOnlyFolder);
+    }
+}
 
 // The file holds the web readout's token, so only its owner may read it. A
 // rewrite goes through a new file that takes the old one's permissions: made
@@ -194,36 +214,118 @@ void keepPrivate(const QString &path)
             QFile::setPermissions(path, OwnerOnly);
         return;
     }
-    const QDir folder = info.absoluteDir();
-    if (!folder.exists()) {
-        QDir().mkpath(QFileInfo(folder.absolutePath()).absolutePath());
-        QDir().mkdir(folder.absolutePath(), OwnerOnly | QFile::ExeOwner);
-    }
+    makeFolders(info.absolutePath());
     QFile file(path);
     file.open(QIODevice::WriteOnly, OwnerOnly);
+}
+
+// Why the file at path is not read; empty when it is, or when there is none.
+// QSettings would read a named pipe until a writer comes, and all of any file.
+QString whyNotRead(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (!info.isFile())
+        return QStringLiteral("it is not a regular file");
+    if (info.size() > Settings::MaxFileSize)
+        return QStringLiteral("it is larger than %1 MB").arg(Settings::MaxFileSize / (1024 * 1024));
+    return {};
+}
+
+// Whether a rewrite of the file (a new file renamed over it) or its first
+// write (the folders on the way, then the file) can succeed; nothing is made
+// to find out. An immutable file or folder refuses even its owner and root.
+bool canWrite(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists())
+        return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    QString folder = file.absolutePath();
+    while (!QFileInfo::exists(folder)) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return false;
+        folder = up;
+    }
+    const QFileInfo existing(folder);
+    return existing.isDir() && existing.isWritable();
 }
 
 } // namespace
 
 Settings::Settings()
-    : settings_(std::make_unique<QSettings>(QStringLiteral("Orbelon"), QStringLiteral("orbelon")))
+    : Settings(userFilePath())
 {
     // A file an earlier version left readable by all.
-    if (QFileInfo::exists(settings_->fileName()))
-        keepPrivate(settings_->fileName());
+    if (settings_ && QFileInfo::exists(path_))
+        keepPrivate(path_);
 }
 
 Settings::Settings(const QString &path)
-    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat))
-{ }
+    : path_(path)
+    , notRead_(whyNotRead(path))
+{
+    if (notRead_.isEmpty())
+        settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
 
 Settings::~Settings()
 {
     dropUnreadable();
 }
 
+QString Settings::userFilePath()
+{
+    // QSettings reads its files as it is made and names no folder before: one
+    // for a name nobody uses tells where the user's files are (QSettings::setPath included).
+    const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral(".orbelon-settings-probe"));
+    return QFileInfo(probe.fileName()).absolutePath() + QStringLiteral("/Orbelon/orbelon.conf");
+}
+
+QString Settings::fileName() const
+{
+    return path_;
+}
+
+QString Settings::storeProblem() const
+{
+    if (!notRead_.isEmpty())
+        return notRead_;
+    if (!canWrite(path_))
+        return QStringLiteral("it cannot be written");
+    return {};
+}
+
+QVariant Settings::value(const char *key) const
+{
+    return value(QLatin1String(key));
+}
+
+QVariant Settings::value(const QString &key) const
+{
+    return settings_ ? settings_->value(key) : memory_.value(key);
+}
+
+bool Settings::contains(const char *key) const
+{
+    return contains(QLatin1String(key));
+}
+
+bool Settings::contains(const QString &key) const
+{
+    return settings_ ? settings_->contains(key) : memory_.contains(key);
+}
+
+QStringList Settings::keys() const
+{
+    return settings_ ? settings_->allKeys() : memory_.keys();
+}
+
 void Settings::dropUnreadable()
 {
+    if (!settings_)
+        return;
     for (const QString &key : settings_->allKeys()) {
         if (isUnreadable(key, settings_->value(key)))
             settings_->remove(key);
@@ -244,39 +346,44 @@ bool Settings::isRemoteToken(QByteArrayView text)
 QStringList Settings::ignoredEntries() const
 {
     QStringList lines;
+    if (!notRead_.isEmpty()) {
+        lines << QStringLiteral("Settings file %1 is not read (%2): the defaults are used, and nothing is stored")
+                     .arg(path_, notRead_);
+        return lines;
+    }
     const auto ignored = [&](const QString &key, const QString &why, const QString &instead) {
-        lines << QStringLiteral("Setting ignored: %1=%2 (%3); %4").arg(key, shown(settings_->value(key)), why, instead);
+        lines << QStringLiteral("Setting ignored: %1=%2 (%3); %4").arg(key, shown(value(key)), why, instead);
     };
     const QString fromTimeZone = QStringLiteral("the place comes from the time zone");
     bool damaged = settings_->status() == QSettings::FormatError;
-    for (const QString &key : settings_->allKeys()) {
-        if (isUnreadable(key, settings_->value(key))) {
+    for (const QString &key : keys()) {
+        if (isUnreadable(key, value(key))) {
             damaged = true;
         } else if (key == QLatin1String(latitudeKey) || key == QLatin1String(longitudeKey)) {
             const bool isLatitude = key == QLatin1String(latitudeKey);
             const double limit = isLatitude ? 90 : 180;
-            const auto value = storedNumber(*settings_, key);
+            const auto number = storedNumber(value(key));
             const char *other = isLatitude ? longitudeKey : latitudeKey;
-            if (!value || std::abs(*value) > limit)
+            if (!number || std::abs(*number) > limit)
                 ignored(key, QStringLiteral("not a number from -%1 to %1").arg(limit), fromTimeZone);
-            else if (!settings_->contains(QLatin1String(other)))
+            else if (!contains(other))
                 ignored(key, QStringLiteral("%1 is missing").arg(QLatin1String(other)), fromTimeZone);
         } else if (key == QLatin1String(readoutSoundKey)) {
-            if (!isOneOf(settings_->value(key).toString(), soundModes))
+            if (!isOneOf(value(key).toString(), soundModes))
                 ignored(key, QStringLiteral("not voice, tone, both or off"),
                         QStringLiteral("using %1").arg(QLatin1String(defaultSoundMode)));
         } else if (key == QLatin1String(readoutPitchKey)) {
-            if (!isOneOf(settings_->value(key).toString(), pitches))
+            if (!isOneOf(value(key).toString(), pitches))
                 ignored(key, QStringLiteral("not strength or cnr"),
                         QStringLiteral("using %1").arg(QLatin1String(defaultPitch)));
         } else if (key == QLatin1String(readoutVoiceKey)) {
-            if (!isLanguageCode(settings_->value(key).toString()))
+            if (!isLanguageCode(value(key).toString()))
                 ignored(key, QStringLiteral("not a language code such as en or pt-br"), QStringLiteral("using tr"));
         } else if (key == QLatin1String(remoteEnabledKey)) {
-            if (!storedSwitch(*settings_, QLatin1String(remoteEnabledKey)))
+            if (!storedSwitch(value(remoteEnabledKey)))
                 ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
         } else if (key == QLatin1String(remotePortKey)) {
-            if (!storedPort(*settings_, remotePortKey))
+            if (!storedPort(value(remotePortKey)))
                 ignored(key, QStringLiteral("not a port from 1 to 65535"),
                         QStringLiteral("using %1").arg(DefaultRemotePort));
         } else if (key == QLatin1String(remoteTokenKey)) {
@@ -286,29 +393,29 @@ QStringList Settings::ignoredEntries() const
                                         "is made, so links made before stop working")
                              .arg(key);
         } else if (key == QLatin1String(motorEnabledKey)) {
-            if (!storedSwitch(*settings_, QLatin1String(motorEnabledKey)))
+            if (!storedSwitch(value(motorEnabledKey)))
                 ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
         } else if (key == QLatin1String(motorEastLimitKey) || key == QLatin1String(motorWestLimitKey)) {
-            if (!storedMotorAngle(*settings_, key))
+            if (!storedMotorAngle(value(key)))
                 ignored(key, QStringLiteral("not a motor angle from -%1 to %1").arg(MaxMotorAngle),
                         QStringLiteral("no such limit known"));
         } else if (key == QLatin1String(motorLimitsKey)) {
-            if (!storedLimits(*settings_))
+            if (!storedLimits(value(motorLimitsKey)))
                 ignored(key, QStringLiteral("not on or off"), QStringLiteral("whether the limits are on is not known"));
         } else if (const auto position = positionKey(key)) {
             if (position->number == 0) {
                 ignored(key, QStringLiteral("not a position from 1 to %1").arg(maxPositionNumber),
                         QStringLiteral("left as it is"));
             } else if (position->field == QLatin1String("name")) {
-                if (settings_->value(key).toString().trimmed().size() > MaxPositionNameLength)
+                if (value(key).toString().trimmed().size() > MaxPositionNameLength)
                     ignored(key, QStringLiteral("longer than %1 characters").arg(MaxPositionNameLength),
                             QStringLiteral("cut to that"));
             } else if (position->field == QLatin1String("angle")) {
-                if (!storedMotorAngle(*settings_, key))
+                if (!storedMotorAngle(value(key)))
                     ignored(key, QStringLiteral("not a motor angle from -%1 to %1").arg(MaxMotorAngle),
                             QStringLiteral("its angle is not known"));
             } else if (position->field == QLatin1String("estimated")) {
-                if (!storedSwitch(*settings_, key))
+                if (!storedSwitch(value(key)))
                     ignored(key, QStringLiteral("not true or false"), QStringLiteral("using false"));
             } else {
                 ignored(key, QStringLiteral("not a setting of Orbelon"), QStringLiteral("left as it is"));
@@ -320,23 +427,27 @@ QStringList Settings::ignoredEntries() const
     if (damaged)
         lines << QStringLiteral("Settings file %1 is damaged: what does not read as settings is left out when it "
                                 "is next written")
-                     .arg(settings_->fileName());
+                     .arg(path_);
+    if (!canWrite(path_))
+        lines << QStringLiteral("Settings file %1 cannot be written: changes, the web readout's token among them, "
+                                "are not kept")
+                     .arg(path_);
     return lines;
 }
 
 std::optional<double> Settings::latitude() const
 {
-    return storedNumber(*settings_, QLatin1String(latitudeKey));
+    return storedNumber(value(latitudeKey));
 }
 
 std::optional<double> Settings::longitude() const
 {
-    return storedNumber(*settings_, QLatin1String(longitudeKey));
+    return storedNumber(value(longitudeKey));
 }
 
 bool Settings::hasLocation() const
 {
-    return settings_->contains(QLatin1String(latitudeKey)) || settings_->contains(QLatin1String(longitudeKey));
+    return contains(latitudeKey) || contains(longitudeKey);
 }
 
 void Settings::setLocation(double latitude, double longitude)
@@ -347,7 +458,7 @@ void Settings::setLocation(double latitude, double longitude)
 
 QString Settings::readoutSound() const
 {
-    const QString mode = settings_->value(QLatin1String(readoutSoundKey)).toString();
+    const QString mode = value(readoutSoundKey).toString();
     return isOneOf(mode, soundModes) ? mode : QLatin1String(defaultSoundMode);
 }
 
@@ -358,7 +469,7 @@ void Settings::setReadoutSound(const QString &mode)
 
 QString Settings::readoutPitch() const
 {
-    const QString pitch = settings_->value(QLatin1String(readoutPitchKey)).toString();
+    const QString pitch = value(readoutPitchKey).toString();
     return isOneOf(pitch, pitches) ? pitch : QLatin1String(defaultPitch);
 }
 
@@ -369,7 +480,7 @@ void Settings::setReadoutPitch(const QString &pitch)
 
 QString Settings::readoutVoice() const
 {
-    const QString language = settings_->value(QLatin1String(readoutVoiceKey)).toString();
+    const QString language = value(readoutVoiceKey).toString();
     return isLanguageCode(language) ? language : QStringLiteral("tr");
 }
 
@@ -380,7 +491,7 @@ void Settings::setReadoutVoice(const QString &language)
 
 bool Settings::remoteEnabled() const
 {
-    return storedSwitch(*settings_, QLatin1String(remoteEnabledKey)).value_or(false);
+    return storedSwitch(value(remoteEnabledKey)).value_or(false);
 }
 
 void Settings::setRemoteEnabled(bool enabled)
@@ -390,7 +501,7 @@ void Settings::setRemoteEnabled(bool enabled)
 
 quint16 Settings::remotePort() const
 {
-    return storedPort(*settings_, remotePortKey).value_or(DefaultRemotePort);
+    return storedPort(value(remotePortKey)).value_or(DefaultRemotePort);
 }
 
 void Settings::setRemotePort(quint16 port)
@@ -400,7 +511,7 @@ void Settings::setRemotePort(quint16 port)
 
 QByteArray Settings::remoteToken() const
 {
-    return settings_->value(QLatin1String(remoteTokenKey)).toString().toLatin1();
+    return value(remoteTokenKey).toString().toLatin1();
 }
 
 void Settings::setRemoteToken(const QByteArray &token)
@@ -411,7 +522,7 @@ void Settings::setRemoteToken(const QByteArray &token)
 
 bool Settings::motorEnabled() const
 {
-    return storedSwitch(*settings_, QLatin1String(motorEnabledKey)).value_or(false);
+    return storedSwitch(value(motorEnabledKey)).value_or(false);
 }
 
 void Settings::setMotorEnabled(bool enabled)
@@ -421,12 +532,12 @@ void Settings::setMotorEnabled(bool enabled)
 
 std::optional<double> Settings::motorEastLimit() const
 {
-    return storedMotorAngle(*settings_, QLatin1String(motorEastLimitKey));
+    return storedMotorAngle(value(motorEastLimitKey));
 }
 
 std::optional<double> Settings::motorWestLimit() const
 {
-    return storedMotorAngle(*settings_, QLatin1String(motorWestLimitKey));
+    return storedMotorAngle(value(motorWestLimitKey));
 }
 
 void Settings::setMotorEastLimit(double angle)
@@ -441,7 +552,7 @@ void Settings::setMotorWestLimit(double angle)
 
 std::optional<bool> Settings::motorLimitsOn() const
 {
-    return storedLimits(*settings_);
+    return storedLimits(value(motorLimitsKey));
 }
 
 void Settings::setMotorLimitsOn(bool on)
@@ -454,15 +565,13 @@ std::vector<Settings::MotorPosition> Settings::motorPositions() const
     std::vector<MotorPosition> positions;
     for (int number = 1; number <= maxPositionNumber; ++number) {
         const QString prefix = QStringLiteral("%1/%2/").arg(QLatin1String(motorPositionsGroup)).arg(number);
-        if (!settings_->contains(prefix + QLatin1String("name"))
-            && !settings_->contains(prefix + QLatin1String("angle")))
+        if (!contains(prefix + QLatin1String("name")) && !contains(prefix + QLatin1String("angle")))
             continue;
         MotorPosition position;
         position.number = number;
-        position.name = storedName(*settings_, prefix + QLatin1String("name"));
-        position.angle = storedMotorAngle(*settings_, prefix + QLatin1String("angle"));
-        position.estimated =
-            position.angle && storedSwitch(*settings_, prefix + QLatin1String("estimated")).value_or(false);
+        position.name = storedName(value(prefix + QLatin1String("name")));
+        position.angle = storedMotorAngle(value(prefix + QLatin1String("angle")));
+        position.estimated = position.angle && storedSwitch(value(prefix + QLatin1String("estimated"))).value_or(false);
         if (!position.name.isEmpty() || position.angle)
             positions.push_back(position);
     }
@@ -484,8 +593,16 @@ void Settings::setMotorPosition(const MotorPosition &position)
 
 void Settings::removeMotorPosition(int number)
 {
-    keepPrivate(settings_->fileName());
-    settings_->remove(QStringLiteral("%1/%2").arg(QLatin1String(motorPositionsGroup)).arg(number));
+    const QString group = QStringLiteral("%1/%2").arg(QLatin1String(motorPositionsGroup)).arg(number);
+    if (!settings_) {
+        for (const QString &key : memory_.keys()) {
+            if (key.startsWith(group + QLatin1Char('/')))
+                memory_.remove(key);
+        }
+        return;
+    }
+    keepPrivate(path_);
+    settings_->remove(group);
 }
 
 void Settings::store(const char *key, const QVariant &value)
@@ -495,15 +612,23 @@ void Settings::store(const char *key, const QVariant &value)
 
 void Settings::store(const QString &key, const QVariant &value)
 {
-    keepPrivate(settings_->fileName());
+    // A file that is not read is not written either: it is kept as it is.
+    if (!settings_) {
+        memory_.insert(key, value);
+        return;
+    }
+    keepPrivate(path_);
     settings_->setValue(key, value);
 }
 
-void Settings::sync()
+bool Settings::sync()
 {
+    if (!settings_)
+        return false;
     dropUnreadable();
     settings_->sync();
     // Also for a file another writer made.
-    if (QFileInfo::exists(settings_->fileName()))
-        keepPrivate(settings_->fileName());
+    if (QFileInfo::exists(path_))
+        keepPrivate(path_);
+    return settings_->status() != QSettings::AccessError;
 }

@@ -18,10 +18,14 @@ class QSettings;
 // the file as it is when made and writes through at once. A value that is not
 // of its key's type reads as the default; entries that are not text (a damaged
 // file) are left out when the object writes or ends, so no write carries them on.
+// A file that is no regular file (a named pipe would stall the start) or larger
+// than MaxFileSize is neither read nor written: the object starts from the
+// defaults and keeps its changes to itself.
 class Settings
 {
 public:
     static constexpr quint16 DefaultRemotePort = 8731;
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
 
     // The user's settings file.
     Settings();
@@ -30,6 +34,13 @@ public:
     ~Settings();
     Settings(const Settings &) = delete;
     Settings &operator=(const Settings &) = delete;
+
+    // Where the user's settings file is (QSettings::setPath included); nothing is read.
+    static QString userFilePath();
+    QString fileName() const;
+    // Why changes do not reach the file ("it cannot be written", "it is not a
+    // regular file", ...); empty when they can.
+    QString storeProblem() const;
 
     // location/latitude, location/longitude: degrees, north and east positive.
     // Each is nullopt when absent or not a number.
@@ -96,17 +107,27 @@ public:
 
     // One line for the user's log per entry the file holds that is not used as
     // stored, naming the key, its value and what is used instead; one line for
-    // a damaged file (lines that are not settings, entries that are not text).
+    // a damaged file (lines that are not settings, entries that are not text);
+    // one for a file that cannot be written. A file that is not read gets one
+    // line saying why, and no other.
     QStringList ignoredEntries() const;
 
-    // Writes what is pending to the file now.
-    void sync();
+    // Writes what is pending to the file now; false when it could not be written.
+    bool sync();
 
 private:
+    QVariant value(const char *key) const;
+    QVariant value(const QString &key) const;
+    bool contains(const char *key) const;
+    bool contains(const QString &key) const;
+    QStringList keys() const;
     // Every write: the file is made private first (it holds the web readout's token).
     void store(const char *key, const QVariant &value);
     void store(const QString &key, const QVariant &value);
     void dropUnreadable();
 
-    std::unique_ptr<QSettings> settings_;
+    QString path_;
+    QString notRead_;                     // why the file is not read; empty when it is
+    std::unique_ptr<QSettings> settings_; // the file; none when it is not read
+    QVariantMap memory_;                  // stands in for it then
 };

@@ -163,6 +163,9 @@ typedef struct OrbSweepPoint {
 #define ORB_SWEEP_MAX_STEPS 4096u
 #define ORB_DISEQC_MIN_LENGTH 3
 #define ORB_DISEQC_MAX_LENGTH 6
+/* DiSEqC commands a library keeps waiting at most: OrbAdapterSendDiseqc refuses more, except one
+   positioner halt (E0 3x 60). */
+#define ORB_DISEQC_MAX_QUEUED 16
 
 /* lnb: LOF1, LOF2, LOFSwitch, Polarity and DiSEqC as for a tune; Frequency, SymbolRate, FEC ignored.
    Refused: stop < start, step < 1000 kHz, more than 4096 steps, or no device. */

@@ -101,20 +101,46 @@ DvbFrontend::DvbFrontend(int adapter, dvb_v5_fe_parms *parms)
 
 DvbFrontend::~DvbFrontend()
 {
-    sweep_.reset();
-    // Queued commands still go out: a positioner's halt must not be lost.
-    finishCommands();
-    if (commandThread_.joinable()) {
-        {
-            const std::lock_guard lock(commandsMutex_);
-            commandsStopping_ = true;
-        }
-        commandsWake_.notify_all();
-        commandThread_.join();
+    endSweep();
+    // The jobs still waiting are dropped, so that closing waits at most for
+    // the one the worker runs. A positioner's halt among them still goes out:
+    // a motor told to stop must stop.
+    std::optional<DiseqcCommand> halt;
+    std::unique_ptr<ReceptionMonitor> monitor;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        halt = dropJobs();
+        monitor = std::move(monitor_); // a tune the worker finishes now tells no monitor
     }
-    monitor_.reset();
+    wake_.notify_all();
+    monitor.reset();
+    if (worker_.joinable())
+        worker_.join();
+    if (halt)
+        sendCommand(*halt, sec_);
+    sweep_.reset();
     dvb_fe_sec_voltage(parms_, 0, 0);
     dvb_fe_close(parms_);
+}
+
+bool DvbFrontend::isPositionerHalt(const DiseqcCommand &command)
+{
+    // Any framing byte, any positioner address (0x30..0x3F), command 0x60.
+    return command.length >= 3 && (command.bytes[0] & 0xFC) == 0xE0 && (command.bytes[1] & 0xF0) == 0x30
+           && command.bytes[2] == 0x60;
+}
+
+std::optional<DvbFrontend::DiseqcCommand> DvbFrontend::dropJobs()
+{
+    std::optional<DiseqcCommand> halt;
+    for (const Job &job : jobs_) {
+        if (job.kind == Job::Kind::Command && isPositionerHalt(job.command))
+            halt = job.command;
+    }
+    jobs_.clear();
+    queuedCommands_ = 0;
+    return halt;
 }
 
 bool DvbFrontend::sendSecSteps(dvb_v5_fe_parms *parms, const TuneSettings &settings)
@@ -145,18 +171,58 @@ bool DvbFrontend::sendSecSteps(dvb_v5_fe_parms *parms, const TuneSettings &setti
     return dvb_fe_sec_tone(parms, settings.highBand ? SEC_TONE_ON : SEC_TONE_OFF) == 0;
 }
 
-bool DvbFrontend::tune(const TuneSettings &settings)
+bool DvbFrontend::tune(const TuneSettings &settings, const TTunerParams &request)
 {
-    const fe_delivery_system system = settings.dvbS2 ? SYS_DVBS2 : SYS_DVBS;
-    if (!offers(*parms_, system))
+    if (!offers(*parms_, settings.dvbS2 ? SYS_DVBS2 : SYS_DVBS))
         return false;
     endSweep();
-    finishCommands();
-    if (dvb_set_sys(parms_, system) != 0)
+    if (claimIdleDevice()) {
+        const bool accepted = sendTune(settings);
+        if (accepted) {
+            lastRequest_ = request;
+            tunedOnce_ = true;
+            tuneDone(true);
+        }
+        releaseDevice();
+        return accepted;
+    }
+    // Until the worker has tuned, the card reads as untuned and the monitor leaves it alone.
+    if (monitor_)
+        monitor_->pause();
+    lastRequest_ = request;
+    tunedOnce_ = true;
+    Job job;
+    job.kind = Job::Kind::Tune;
+    job.tune = settings;
+    const std::lock_guard lock(mutex_);
+    untuned_ = true;
+    dropQueuedTunesAndSweeps();
+    push(std::move(job));
+    return true;
+}
+
+void DvbFrontend::tuneDone(bool accepted)
+{
+    const std::lock_guard lock(mutex_);
+    // A later tune or sweep still waiting takes the card next.
+    if (!accepted
+        || std::any_of(jobs_.begin(), jobs_.end(), [](const Job &job) { return job.kind != Job::Kind::Command; }))
+        return;
+    untuned_ = false;
+    if (monitor_)
+        monitor_->tuned();
+}
+
+bool DvbFrontend::sendTune(const TuneSettings &settings)
+{
+    if (dvb_set_sys(parms_, settings.dvbS2 ? SYS_DVBS2 : SYS_DVBS) != 0)
         return false;
     if (!sendSecSteps(parms_, settings))
         return false;
-    sec_ = {settings.voltage18 ? Supply::V18 : Supply::V13, settings.highBand};
+    {
+        const std::lock_guard lock(mutex_);
+        sec_ = {settings.voltage18 ? Supply::V18 : Supply::V13, settings.highBand};
+    }
     if (dvb_fe_store_parm(parms_, DTV_FREQUENCY, settings.intermediateKHz) != 0
         || dvb_fe_store_parm(parms_, DTV_SYMBOL_RATE, settings.symbolRate) != 0
         || dvb_fe_store_parm(parms_, DTV_INNER_FEC, settings.fec) != 0
@@ -176,10 +242,13 @@ bool DvbFrontend::tune(const TuneSettings &settings)
 
 DvbFrontend::Reading DvbFrontend::read()
 {
-    if (untuned_) {
-        Reading nothing;
-        nothing.valid = true;
-        return nothing;
+    {
+        const std::lock_guard lock(mutex_);
+        if (untuned_) {
+            Reading nothing;
+            nothing.valid = true;
+            return nothing;
+        }
     }
     return readFrom(parms_);
 }
@@ -201,7 +270,6 @@ bool DvbFrontend::startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_
     if (!settings)
         return false;
     endSweep();
-    finishCommands();
     // The sweep reads the status through a descriptor of its own, with
     // requests made once, so that the tuning handle's statistics stay as they were.
     char path[64];
@@ -210,8 +278,6 @@ bool DvbFrontend::startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_
     if (readFd < 0)
         return false;
 
-    untuned_ = true;
-    sec_ = {settings->voltage18 ? Supply::V18 : Supply::V13, settings->highBand};
     if (monitor_)
         monitor_->pause();
     DvbSweep::Plan plan;
@@ -224,8 +290,35 @@ bool DvbFrontend::startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_
     plan.count = sweepStepCount(startKHz, stopKHz, stepKHz);
     plan.minIntermediateKHz = parms_->info.frequency_min;
     plan.maxIntermediateKHz = parms_->info.frequency_max;
-    sweep_ = std::make_unique<DvbSweep>(plan);
+    auto sweep = std::make_shared<DvbSweep>(plan);
+    sweep_ = sweep;
+    const SecState leaves{settings->voltage18 ? Supply::V18 : Supply::V13, settings->highBand};
+    {
+        const std::lock_guard lock(mutex_);
+        untuned_ = true;
+    }
+    if (claimIdleDevice()) {
+        beginSweep(sweep, leaves);
+        releaseDevice();
+        return true;
+    }
+    Job job;
+    job.kind = Job::Kind::Sweep;
+    job.sweep = std::move(sweep);
+    job.sweepLeaves = leaves;
+    const std::lock_guard lock(mutex_);
+    dropQueuedTunesAndSweeps();
+    push(std::move(job));
     return true;
+}
+
+void DvbFrontend::beginSweep(const std::shared_ptr<DvbSweep> &sweep, SecState leaves)
+{
+    // One stopped while it waited has nothing to do.
+    if (!sweep->start())
+        return;
+    const std::lock_guard lock(mutex_);
+    sec_ = leaves;
 }
 
 int32_t DvbFrontend::readSweep(OrbSweepPoint *points, int32_t capacity, int32_t *done)
@@ -240,36 +333,85 @@ bool DvbFrontend::sendDiseqc(const uint8_t *message, int32_t length)
     if (!message || length < ORB_DISEQC_MIN_LENGTH || length > ORB_DISEQC_MAX_LENGTH)
         return false;
     endSweep();
-    DiseqcCommand command;
-    std::copy(message, message + length, command.bytes.begin());
-    command.length = unsigned(length);
-    {
-        const std::lock_guard lock(commandsMutex_);
-        commands_.push_back(command);
-    }
-    commandsWake_.notify_all();
-    if (!commandThread_.joinable())
-        commandThread_ = std::thread([this] { runCommands(); });
+    Job job;
+    std::copy(message, message + length, job.command.bytes.begin());
+    job.command.length = unsigned(length);
+    const std::lock_guard lock(mutex_);
+    // One halt more than the rest: a motor must be stoppable while commands pile up.
+    const size_t limit = kMaxQueuedCommands + (isPositionerHalt(job.command) ? 1 : 0);
+    if (queuedCommands_ >= limit)
+        return false;
+    push(std::move(job));
     return true;
 }
 
-void DvbFrontend::runCommands()
+bool DvbFrontend::claimIdleDevice()
 {
-    std::unique_lock lock(commandsMutex_);
+    const std::lock_guard lock(mutex_);
+    if (busy_ || !jobs_.empty())
+        return false;
+    busy_ = true;
+    return true;
+}
+
+void DvbFrontend::releaseDevice()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        busy_ = false;
+    }
+    wake_.notify_all();
+}
+
+void DvbFrontend::dropQueuedTunesAndSweeps()
+{
+    // Their sweeps were stopped by endSweep(): dropping them starts nothing.
+    std::erase_if(jobs_, [](const Job &job) { return job.kind != Job::Kind::Command; });
+}
+
+void DvbFrontend::push(Job job)
+{
+    if (job.kind == Job::Kind::Command)
+        ++queuedCommands_;
+    jobs_.push_back(std::move(job));
+    wake_.notify_all();
+    if (!worker_.joinable())
+        worker_ = std::thread([this] { runJobs(); });
+}
+
+void DvbFrontend::runJobs()
+{
+    std::unique_lock lock(mutex_);
     for (;;) {
-        commandsWake_.wait(lock, [this] { return commandsStopping_ || !commands_.empty(); });
-        if (commands_.empty())
+        wake_.wait(lock, [this] { return stopping_ || (!jobs_.empty() && !busy_); });
+        if (stopping_)
             return;
-        const DiseqcCommand command = commands_.front();
-        commands_.pop_front();
-        commandRunning_ = true;
-        // Read here: the caller changes it only after finishCommands().
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        if (job.kind == Job::Kind::Command)
+            --queuedCommands_;
+        busy_ = true;
         const SecState state = sec_;
         lock.unlock();
-        sendCommand(command, state);
+        switch (job.kind) {
+        case Job::Kind::Command:
+            sendCommand(job.command, state);
+            break;
+        case Job::Kind::Tune: {
+            const bool accepted = sendTune(job.tune);
+            if (!accepted)
+                std::fprintf(stderr, "libSkyDll: the frontend refused a tune that waited for DiSEqC commands\n");
+            tuneDone(accepted);
+            break;
+        }
+        case Job::Kind::Sweep:
+            beginSweep(job.sweep, job.sweepLeaves);
+            break;
+        }
+        job = Job();
         lock.lock();
-        commandRunning_ = false;
-        commandsWake_.notify_all();
+        busy_ = false;
+        wake_.notify_all();
     }
 }
 
@@ -288,12 +430,6 @@ void DvbFrontend::sendCommand(const DiseqcCommand &command, SecState state)
     std::this_thread::sleep_for(kSecStepGap);
     if (state.tone)
         dvb_fe_sec_tone(parms_, SEC_TONE_ON);
-}
-
-void DvbFrontend::finishCommands()
-{
-    std::unique_lock lock(commandsMutex_);
-    commandsWake_.wait(lock, [this] { return commands_.empty() && !commandRunning_; });
 }
 
 void DvbFrontend::endSweep()
@@ -345,17 +481,9 @@ DvbFrontend::Reading DvbFrontend::readFrom(dvb_v5_fe_parms *parms)
     return reading;
 }
 
-void DvbFrontend::setLastRequest(const TTunerParams &request)
-{
-    lastRequest_ = request;
-    tunedOnce_ = true;
-    untuned_ = false;
-    if (monitor_)
-        monitor_->tuned();
-}
-
 ReceptionMonitor &DvbFrontend::monitor()
 {
+    const std::lock_guard lock(mutex_);
     if (!monitor_)
         monitor_ = std::make_unique<ReceptionMonitor>(adapter_, tunedOnce_, untuned_);
     return *monitor_;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,10 +27,16 @@ class ReceptionMonitor;
 void strengthFromStat(const dtv_stats &stat, uint8_t &percent, int32_t &levelMilliDbm);
 
 // One opened DVB-S frontend: /dev/dvb/adapterN/frontend0 through libdvbv5.
-// The LNB power is switched off and the device closed when it is destroyed.
+// DiSEqC commands go out on a thread of its own, the frontend's worker; a tune
+// or a sweep asked for while commands still wait goes into the same queue
+// behind them, so that no call waits for the queue. The LNB power is switched
+// off and the device closed when it is destroyed.
 class DvbFrontend
 {
 public:
+    // Commands waiting at most; more are refused, except one positioner's halt.
+    static constexpr size_t kMaxQueuedCommands = ORB_DISEQC_MAX_QUEUED;
+
     struct Reading
     {
         bool valid = false;
@@ -52,23 +59,26 @@ public:
     DvbFrontend(const DvbFrontend &) = delete;
     DvbFrontend &operator=(const DvbFrontend &) = delete;
 
-    // True when the frontend accepted every step. Ends a running sweep.
-    bool tune(const TuneSettings &settings);
-    // After a sweep, until the next tune, the card is untuned and answers so
-    // without touching the device.
+    // True when the frontend accepted every step, or when the tune was queued
+    // behind DiSEqC commands still waiting (a failure there goes to standard
+    // error, and the card reads as untuned). Ends a running sweep.
+    bool tune(const TuneSettings &settings, const TTunerParams &request);
+    // After a sweep, and while a tune waits in the queue, until a tune is
+    // made, the card is untuned and answers so without touching the device.
     Reading read();
 
     // LNB supply and 22 kHz tone, then the burst or the committed switch, then the band's tone.
     static bool sendSecSteps(dvb_v5_fe_parms *parms, const TuneSettings &settings);
 
-    // Starts a sweep on a thread of its own, ending the one before; false for
-    // a range OrbAdapterSweepStart refuses or when the frontend cannot be read.
+    // Starts a sweep on a thread of its own, ending the one before, or queues
+    // it behind the DiSEqC commands still waiting; false for a range
+    // OrbAdapterSweepStart refuses or when the frontend cannot be read.
     bool startSweep(const TTunerParams &lnb, uint32_t startKHz, uint32_t stopKHz, uint32_t stepKHz);
     // As OrbAdapterSweepRead: -1 when no sweep was started.
     int32_t readSweep(OrbSweepPoint *points, int32_t capacity, int32_t *done);
 
-    // Queues one DiSEqC master command (3..6 bytes) for the frontend's command
-    // thread, ending a running sweep; false for any other length. It goes out
+    // Queues one DiSEqC master command (3..6 bytes) for the worker, ending a
+    // running sweep; false for any other length or a full queue. It goes out
     // with the LNB supply on and the tone off, the tone restored after.
     bool sendDiseqc(const uint8_t *message, int32_t length);
 
@@ -78,8 +88,6 @@ public:
     TTunerInfo limits() const;
 
     const TTunerParams &lastRequest() const { return lastRequest_; }
-    // Also tells the extension's monitor, when it runs, about the new tune.
-    void setLastRequest(const TTunerParams &request);
 
     // Started on the first use of the extension, so that the ten entry points
     // alone touch the device exactly as before.
@@ -103,26 +111,51 @@ private:
         Supply supply = Supply::Unknown;
         bool tone = false;
     };
-    void runCommands();
+    // One piece of the worker's queue.
+    struct Job
+    {
+        enum class Kind { Command, Tune, Sweep };
+        Kind kind = Kind::Command;
+        DiseqcCommand command;
+        TuneSettings tune;
+        std::shared_ptr<DvbSweep> sweep;
+        SecState sweepLeaves; // what the sweep's set-up puts on the LNB line
+    };
+    static bool isPositionerHalt(const DiseqcCommand &command);
+
+    // Every step of a tune on the tuning handle; the caller owns the device.
+    bool sendTune(const TuneSettings &settings);
+    // The card is the new tune's (or nobody's, when it failed).
+    void tuneDone(bool accepted);
+    void beginSweep(const std::shared_ptr<DvbSweep> &sweep, SecState leaves);
+    // Takes the device for the caller when nothing waits or runs on the worker.
+    bool claimIdleDevice();
+    void releaseDevice();
+    // Later tunes and sweeps make the ones still waiting pointless.
+    void dropQueuedTunesAndSweeps();
+    void push(Job job);
+    void runJobs();
     void sendCommand(const DiseqcCommand &command, SecState state);
-    // Waits until every queued command has gone out.
-    void finishCommands();
+    // Empties the queue (under mutex_); the last positioner's halt it held, if any.
+    std::optional<DiseqcCommand> dropJobs();
 
     int adapter_;
     dvb_v5_fe_parms *parms_;
     TTunerParams lastRequest_{};
     bool tunedOnce_ = false;
-    bool untuned_ = false; // a sweep took the tuner, and no tune came since
-    std::unique_ptr<ReceptionMonitor> monitor_;
-    std::unique_ptr<DvbSweep> sweep_; // destroyed first: its thread uses parms_
+    std::shared_ptr<DvbSweep> sweep_; // its thread uses parms_: ended before the device closes
 
-    SecState sec_; // written on the caller's thread only
-    std::mutex commandsMutex_;
-    std::condition_variable commandsWake_;
-    std::deque<DiseqcCommand> commands_;
-    bool commandRunning_ = false;
-    bool commandsStopping_ = false;
-    std::thread commandThread_; // started with the first command
+    // Under mutex_: the worker and the caller both touch these.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    size_t queuedCommands_ = 0;
+    bool busy_ = false; // a job runs, or the caller tunes, on the tuning handle
+    bool stopping_ = false;
+    bool untuned_ = false; // a sweep took the tuner, or a tune waits in the queue
+    SecState sec_;
+    std::unique_ptr<ReceptionMonitor> monitor_; // made by the caller alone, under mutex_
+    std::thread worker_;                        // started with the first job
 };
 
 } // namespace skydll

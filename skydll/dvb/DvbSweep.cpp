@@ -30,7 +30,6 @@ DvbSweep::DvbSweep(const Plan &plan)
     levelRequest_.num = 1;
     levelRequest_.props = &level_;
     points_.reserve(plan_.count);
-    thread_ = std::thread([this] { run(); });
 }
 
 DvbSweep::~DvbSweep()
@@ -39,11 +38,25 @@ DvbSweep::~DvbSweep()
     ::close(plan_.readFd);
 }
 
+bool DvbSweep::start()
+{
+    const std::lock_guard lock(mutex_);
+    if (stopping_ || thread_.joinable())
+        return false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
 void DvbSweep::stop()
 {
-    stopping_ = true;
-    if (thread_.joinable())
-        thread_.join();
+    std::thread running;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        running.swap(thread_);
+    }
+    if (running.joinable())
+        running.join();
     const std::lock_guard lock(mutex_);
     done_ = true;
 }

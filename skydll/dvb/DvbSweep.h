@@ -20,7 +20,9 @@ namespace skydll {
 // One sweep of a frontend across a band on a thread of its own: the LNB
 // supply, tone and switch once, then one tune per step and the level as soon
 // as the frontend reports it. While it runs the tuning handle is the sweep's
-// alone. Stopping or destroying it ends the sweep and waits for the thread.
+// alone. It is made before it starts, so that it can wait behind DiSEqC
+// commands; stopping or destroying it ends the sweep (started or not) and
+// waits for the thread.
 class DvbSweep
 {
 public:
@@ -48,6 +50,8 @@ public:
     DvbSweep(const DvbSweep &) = delete;
     DvbSweep &operator=(const DvbSweep &) = delete;
 
+    // Starts the thread; false when the sweep was stopped before it could start.
+    bool start();
     // Ends the sweep where it is and waits for its thread; the points measured so far stay.
     void stop();
     // As OrbAdapterSweepRead.
@@ -69,7 +73,7 @@ private:
     std::mutex mutex_;
     bool done_ = false;
     std::vector<OrbSweepPoint> points_; // reserved for every step at the start
-    std::thread thread_;                // last: started when everything above is ready
+    std::thread thread_;                // under mutex_: start() and stop() may come from two threads
 };
 
 } // namespace skydll

@@ -124,10 +124,7 @@ SKYDLL_API int32_t SkyAdapterTunerSet(int32_t handle, TTunerParams *params, int3
     if (!frontend || !params || size < int32_t(sizeof(TTunerParams)))
         return 1;
     const auto settings = skydll::mapTuneRequest(*params);
-    if (!settings || !frontend->tune(*settings))
-        return 1;
-    frontend->setLastRequest(*params);
-    return 0;
+    return settings && frontend->tune(*settings, *params) ? 0 : 1;
 }
 
 SKYDLL_API int32_t SkyAdapterTunerGet(int32_t handle, TTunerParams *params, int32_t size)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace skydll::sim {
@@ -24,6 +25,36 @@ constexpr uint32_t kLowestDownlinkKHz = 1000000;
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// A file name or a variable's value as standard error shows it: control
+// characters (C0, DEL, C1) and bytes that are no UTF-8 as '?', so that a
+// terminal never obeys them (an 8-bit terminal takes a lone 0x9B for CSI).
+std::string printable(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = byte(i);
+        const size_t length = c < 0x80                 ? 1
+                              : c >= 0xC2 && c <= 0xDF ? 2
+                              : c >= 0xE0 && c <= 0xEF ? 3
+                              : c >= 0xF0 && c <= 0xF4 ? 4
+                                                       : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (byte(i + k) & 0xC0) == 0x80;
+        const bool control = c < 0x20 || c == 0x7F || (c == 0xC2 && valid && byte(i + 1) <= 0x9F);
+        if (!valid || control) {
+            shown += '?';
+            i += valid ? length : 1;
+            continue;
+        }
+        shown.append(text.substr(i, length));
+        i += length;
+    }
+    return shown;
 }
 
 std::optional<std::string> readSmallFile(const std::filesystem::path &path)
@@ -155,7 +186,7 @@ std::optional<SimSky> SimSky::fromEnvironment()
         std::fprintf(stderr,
                      "libSkyDll (simulated): ignoring %s=\"%s\", expected an orbital position such as 23.5E or "
                      "30W; the simulated card runs without its sky\n",
-                     kDishVariable, dishText);
+                     kDishVariable, printable(dishText).c_str());
         return std::nullopt;
     }
     const char *folderText = std::getenv(kFolderVariable);
@@ -165,12 +196,12 @@ std::optional<SimSky> SimSky::fromEnvironment()
     auto sky = load(*dish, folder, error, skipped);
     if (!sky) {
         std::fprintf(stderr, "libSkyDll (simulated): %s=%s: %s; the simulated card runs without its sky\n",
-                     kFolderVariable, folder.c_str(), error.c_str());
+                     kFolderVariable, printable(folder).c_str(), printable(error).c_str());
         return std::nullopt;
     }
     if (!skipped.empty())
         std::fprintf(stderr, "libSkyDll (simulated): %zu file(s) of %s left out of the sky, the first: %s\n",
-                     skipped.size(), folder.c_str(), skipped.front().c_str());
+                     skipped.size(), printable(folder).c_str(), printable(skipped.front()).c_str());
     return sky;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainWindowHarness.h"
 
+#include "common/OddFiles.h"
 #include "common/PulseSink.h"
 
 #include "controls/GradientGauge.h"
@@ -8,8 +9,13 @@
 #include "tuner/TunerLibrary.h"
 
 #include "pointing/PointingWindow.h"
+#include "reception/SatelliteFinder.h"
+#include "reception/Sweep.h"
+#include "settings/Settings.h"
 
 #include <QAbstractItemView>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
@@ -127,6 +133,27 @@ TEST(MainWindow, StoredValuesThatAreNotUsedAreLoggedOnceEachAtStart)
     const auto *portBox = h.program->pointingWindow()->findChild<QSpinBox *>(QStringLiteral("portBox"));
     ASSERT_NE(portBox, nullptr);
     EXPECT_EQ(portBox->value(), 8731);
+}
+
+// A named pipe where the settings file belongs held the start before any
+// window; now the window comes up on the defaults and the log says why.
+TEST(MainWindow, ASettingsFileThatIsANamedPipeIsNotReadAndTheLogSaysSo)
+{
+    ScratchSettings scratch;
+    ASSERT_TRUE(QDir().mkpath(scratch.dir.filePath(QStringLiteral("Orbelon"))));
+    const QString file = Settings::userFilePath();
+    NamedPipe pipe(file);
+    ASSERT_TRUE(pipe.made());
+    MainWindowHarness h;
+    EXPECT_FALSE(pipe.rescued()) << "the start waited for a writer of the pipe";
+    EXPECT_EQ(h.logMessages(),
+              (QStringList{QStringLiteral("SkyStar2 is successful..."),
+                           QStringLiteral("Settings file %1 is not read (it is not a regular file): the defaults are "
+                                          "used, and nothing is stored")
+                               .arg(file)}));
+    h.program->showPointingWindow();
+    const QFileInfo after(file);
+    EXPECT_TRUE(after.exists() && !after.isFile()) << "the pipe is left as it is";
 }
 
 TEST(MainWindow, EachDropDownListOpensInItsBoxsFont)
@@ -383,6 +410,51 @@ TEST(MainWindow, TuneAndStopSwitchTheWindowBetweenIdleAndTuned)
     EXPECT_TRUE(h.action("exitAction")->isEnabled());
     EXPECT_EQ(ui.logView->topLevelItemCount(), rows) << "Stop logs nothing";
     EXPECT_FALSE(h.sound->deviceHeld) << "Stop keeps the sound device";
+}
+
+// A sweep or an identification takes the card and tunes the transponder of
+// before again when it ends: the window is tuned again, Close and Exit with it.
+TEST(MainWindow, ACardJobThatTunesAgainLeavesCloseAndExitDisabled)
+{
+    enum class Job { SweepFinished, SweepCancelled, IdentificationCancelled };
+    for (const Job job : {Job::SweepFinished, Job::SweepCancelled, Job::IdentificationCancelled}) {
+        SCOPED_TRACE(int(job));
+        MainWindowHarness h("40,0");
+        auto &ui = h.ui();
+        h.form->onTuneClicked();
+        ASSERT_TRUE(h.session().isTuned());
+
+        if (job == Job::IdentificationCancelled) {
+            SatelliteFinder &finder = h.program->satelliteFinder();
+            SatelliteFinder::Candidate candidate{
+                QStringLiteral("Turksat 1C"), 42.0, {QStringLiteral("10953,H,3600,34")}};
+            ASSERT_TRUE(finder.start({candidate}));
+            EXPECT_TRUE(ui.closeButton->isEnabled()) << "the card is the job's, not tuned";
+            finder.cancel();
+        } else {
+            Sweep &sweep = h.program->sweep();
+            SweepRequest request;
+            request.fromKHz = 10950000;
+            request.toKHz = 10958000;
+            ASSERT_TRUE(sweep.start(request));
+            EXPECT_TRUE(ui.closeButton->isEnabled()) << "the card is the job's, not tuned";
+            if (job == Job::SweepCancelled)
+                sweep.cancel();
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(!sweep.isRunning(), 10000);
+        }
+
+        ASSERT_TRUE(h.session().isTuned()) << "the transponder of before is tuned again";
+        EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Stop"));
+        EXPECT_TRUE(h.signalTimer()->isActive());
+        EXPECT_FALSE(ui.closeButton->isEnabled());
+        EXPECT_FALSE(h.action("exitAction")->isEnabled());
+
+        h.form->onTuneClicked();
+        EXPECT_EQ(ui.tuneButton->text(), QStringLiteral("Tune"));
+        EXPECT_TRUE(ui.closeButton->isEnabled());
+        EXPECT_TRUE(h.action("exitAction")->isEnabled());
+    }
 }
 
 TEST(MainWindow, ARefusedRequestIsLoggedAndLeavesTheWindowIdle)

@@ -84,6 +84,23 @@ result noplace
 grep -q "^To reach Astra 19.2E: turn the dish towards the west by .*(Place guessed from the time zone Europe/Istanbul" <<<"$out" \
   || fail "no place: the turn does not say the place is guessed: $out"
 
+# Names from outside reach the terminal as text only: scan tables whose file
+# names hold a terminal's escape sequences (one with no position, left out).
+odd=$work/odd-sky
+mkdir "$odd"
+cp "$sky/Astra-19.2E" "$sky/Astra-28.2E" "$odd/"
+cp "$sky/Astra-23.5E" "$odd/"$'Astra-\e[2J\e[31mRed-23.5E'
+cp "$sky/Astra-19.2E" "$odd/"$'no-position-\e]0;title\a\x9b'
+ORBELON_SIM_SKY=$odd ORBELON_SCAN_TABLES=$odd run 23.5E --identify 23.5E
+[ "$rc" -eq 0 ] || fail "escape codes in a name: status $rc: $out $err"
+LC_ALL=C grep -qP '[\x00-\x08\x0b-\x1f\x7f]|\xc2[\x80-\x9f]' "$work/out" "$work/err" \
+  && fail "control characters reach the terminal: $(cat -v "$work/out" "$work/err")"
+iconv -f UTF-8 -t UTF-8 "$work/out" "$work/err" >/dev/null 2>&1 || fail "bytes that are no UTF-8 reach the terminal"
+[ "$(tail -n1 <<<"$out")" = "The dish sees Astra ?[2J?[31mRed 23.5E (23.5°E)" ] || fail "escape codes in a name: $(cat -v "$work/out")"
+grep -q '^Astra ?\[2J?\[31mRed 23.5E (23.5°E): 3 of 3 transponders locked' <<<"$out" \
+  || fail "escape codes in a name: no line for it: $(cat -v "$work/out")"
+grep -q 'no-position-?\]0;title??' <<<"$err" || fail "escape codes in a name left out: $(cat -v "$work/err")"
+
 # Bad input.
 run 23.5E --identify Nowhere
 [ "$rc" -eq 2 ] && grep -q "unknown satellite 'Nowhere'" <<<"$err" || fail "--identify Nowhere: status $rc: $err"

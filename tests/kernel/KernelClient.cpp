@@ -417,7 +417,8 @@ int main(int argc, char **argv)
     checkSweep(library, handle, onFrequency);
 
     // A positioner's go to 10.6 degrees east, one step east, halt: the run
-    // script finds them in vidtv's log. SkyClose lets queued commands finish.
+    // script finds them in vidtv's log. A tune waits behind them in the
+    // library's queue, so its lock says they went out (SkyClose drops waiting commands).
     const std::array<uint8_t, 5> goToAngle{0xE0, 0x31, 0x6E, 0xE0, 0xAA};
     const std::array<uint8_t, 4> stepEast{0xE0, 0x31, 0x68, 0xFF};
     const std::array<uint8_t, 3> halt{0xE0, 0x31, 0x60};
@@ -428,6 +429,11 @@ int main(int argc, char **argv)
                         && library.sendDiseqc(handle, stepEast.data(), int32_t(stepEast.size())) == 0
                         && library.sendDiseqc(handle, halt.data(), int32_t(halt.size())) == 0;
     check(queued, "three positioner commands queued");
+    params = requestFor(onFrequency);
+    check(library.tunerSet(handle, &params, sizeof params) == 0, "a tune queued behind them");
+    check(waitFor(std::chrono::seconds(30),
+                  [&] { return (readReception(library, handle).status & SKY_STATUS_LOCK) != 0; }),
+          "locked after the commands");
 
     const auto closeStart = Clock::now();
     check(library.close() == 0, "SkyClose");

@@ -5,6 +5,8 @@
 #include "remote/RemoteReadout.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -75,6 +77,7 @@ TEST_F(RemotePanelTest, EnablingServesOnTheChosenPortAndIsRemembered)
     EXPECT_EQ(child<QLabel>(panel, "addressLabel")->text(),
               urls.isEmpty() ? QStringLiteral("No network address on this machine") : urls.join('\n'));
     EXPECT_EQ(child<QLabel>(panel, "qrLabel")->pixmap().isNull(), urls.isEmpty());
+    EXPECT_TRUE(child<QLabel>(panel, "storeLabel")->isHidden()) << "the token is stored";
 
     // The next start of the program serves on the same port.
     server.stop();
@@ -117,6 +120,36 @@ TEST_F(RemotePanelTest, PortInUseShowsTheErrorAndChangingThePortRecovers)
     // The status is said as the rest of the window again.
     EXPECT_EQ(status->palette().color(QPalette::WindowText), window.palette().color(QPalette::WindowText));
     EXPECT_EQ(status->fontInfo().pixelSize(), 19);
+}
+
+// A settings file that cannot take the token: the links work until the
+// program ends, and the tab says so.
+TEST_F(RemotePanelTest, ATokenTheSettingsCannotKeepIsSaidSo)
+{
+    struct SettingsFolderInTheWay
+    {
+        QString path = settingsFile();
+        SettingsFolderInTheWay()
+        {
+            QFile::remove(path);
+            QDir().mkpath(path);
+        }
+        ~SettingsFolderInTheWay() { QDir().rmdir(path); }
+    } inTheWay;
+    ASSERT_TRUE(QFileInfo(inTheWay.path).isDir());
+
+    RemotePanel panel(&server);
+    auto *portBox = child<QSpinBox>(panel, "portBox");
+    portBox->setValue(freePort());
+    emit portBox->editingFinished();
+    child<QCheckBox>(panel, "enableCheck")->click();
+    ASSERT_TRUE(server.isRunning());
+    auto *store = child<QLabel>(panel, "storeLabel");
+    EXPECT_FALSE(store->isHidden());
+    EXPECT_EQ(store->text(), QStringLiteral("Settings file %1: it is not a regular file, so a new token is not kept: "
+                                            "links made with it stop working when Orbelon ends.")
+                                 .arg(inTheWay.path));
+    server.stop();
 }
 
 TEST_F(RemotePanelTest, NewTokenReplacesTheStoredToken)

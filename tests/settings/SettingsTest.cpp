@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/Settings.h"
 
+#include "common/OddFiles.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <random>
 
 namespace {
@@ -31,9 +37,181 @@ protected:
 
     QStringList keysOnFile() const { return QSettings(path(), QSettings::IniFormat).allKeys(); }
 
+    QString folder() const { return dir_.path(); }
+
 private:
     QTemporaryDir dir_;
 };
+
+// Permission bits as ls shows them (0700 ...).
+int modeOf(const QString &path)
+{
+    struct stat info
+    { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+struct OddFileCase
+{
+    const char *name;
+    const char *why;
+};
+
+void PrintTo(const OddFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OddSettingsFile
+    : public SettingsFile
+    , public ::testing::WithParamInterface<OddFileCase>
+{ };
+
+// What each case puts at the settings path: something that is no regular
+// file, or one too large, that holds a setting which would change a default.
+TEST_P(OddSettingsFile, IsNeitherReadNorWrittenAndSaidSo)
+{
+    const std::string kind = GetParam().name;
+    std::optional<NamedPipe> pipe;
+    if (kind == "NamedPipe") {
+        pipe.emplace(path());
+        ASSERT_TRUE(pipe->made());
+    } else if (kind == "Folder") {
+        ASSERT_TRUE(QDir().mkdir(path()));
+    } else {
+        QByteArray content("[readout]\nsound=tone\n");
+        content += "[padding]\n";
+        while (content.size() <= Settings::MaxFileSize)
+            content += "line" + QByteArray::number(content.size()) + "=" + QByteArray(60, 'x') + "\n";
+        write(content);
+    }
+    const QFileInfo before(path());
+    const qint64 sizeBefore = before.size();
+
+    // A reader stuck on the pipe gets its end after a deadline: a failure, not a hang.
+    std::future<QString> sound = std::async(std::launch::async, [this] { return Settings(path()).readoutSound(); });
+    EXPECT_EQ(sound.get(), QStringLiteral("voice")) << "the default, not what the file holds";
+    if (pipe) {
+        EXPECT_FALSE(pipe->rescued()) << "the settings waited for a writer of the pipe";
+    }
+
+    Settings settings(path());
+    EXPECT_EQ(settings.ignoredEntries(),
+              QStringList(QStringLiteral("Settings file %1 is not read (%2): the defaults are used, and nothing is "
+                                         "stored")
+                              .arg(path(), QLatin1String(GetParam().why))));
+    EXPECT_EQ(settings.storeProblem(), QLatin1String(GetParam().why));
+    // Changes hold for the object, and never reach the file.
+    settings.setReadoutSound(QStringLiteral("both"));
+    settings.setRemoteToken(QByteArrayLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(settings.readoutSound(), QStringLiteral("both"));
+    EXPECT_FALSE(settings.sync());
+    const QFileInfo after(path());
+    EXPECT_EQ(after.isFile(), before.isFile());
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(after.size(), sizeBefore);
+    EXPECT_TRUE(after.exists());
+    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".lock")));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList(QStringLiteral("orbelon.conf")))
+        << "nothing written beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddSettingsFile,
+                         ::testing::Values(OddFileCase{"NamedPipe", "it is not a regular file"},
+                                           OddFileCase{"Folder", "it is not a regular file"},
+                                           OddFileCase{"LargerThanAMegabyte", "it is larger than 1 MB"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, AFileOfAMegabyteIsStillRead)
+{
+    QByteArray content("[readout]\nsound=tone\n[padding]\n");
+    while (content.size() < Settings::MaxFileSize - 80)
+        content += "line" + QByteArray::number(content.size()) + "=" + QByteArray(60, 'x') + "\n";
+    write(content);
+    EXPECT_EQ(Settings(path()).readoutSound(), QStringLiteral("tone"));
+}
+
+// The settings' folders, made by the program, are its user's alone whatever
+// the umask says; so is the file.
+TEST_F(SettingsFile, NewFoldersArePrivateWhateverTheUmask)
+{
+    struct Umask
+    {
+        mode_t old = ::umask(0);
+        ~Umask() { ::umask(old); }
+    } openToAll;
+    const QString config = folder() + QStringLiteral("/home/.config");
+    const QString file = config + QStringLiteral("/Orbelon/orbelon.conf");
+    Settings settings(file);
+    settings.setReadoutSound(QStringLiteral("tone"));
+    EXPECT_TRUE(settings.sync());
+    EXPECT_EQ(modeOf(folder() + QStringLiteral("/home")), 0700);
+    EXPECT_EQ(modeOf(config), 0700);
+    EXPECT_EQ(modeOf(config + QStringLiteral("/Orbelon")), 0700);
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(Settings(file).readoutSound(), QStringLiteral("tone"));
+}
+
+// A file no write reaches (immutable, which refuses root too): a token stored
+// in it is lost, and the user is told.
+TEST_F(SettingsFile, AFileThatCannotBeWrittenIsSaidSo)
+{
+    write("[readout]\nsound=tone\n");
+    EXPECT_EQ(Settings(path()).storeProblem(), QString());
+    if (!setImmutable(path(), true))
+        GTEST_SKIP() << "this file system or process cannot make a file immutable";
+    struct Mutable
+    {
+        QString path;
+        ~Mutable() { setImmutable(path, false); }
+    } restore{path()};
+
+    Settings settings(path());
+    EXPECT_EQ(settings.readoutSound(), QStringLiteral("tone")) << "still read";
+    EXPECT_EQ(settings.storeProblem(), QStringLiteral("it cannot be written"));
+    EXPECT_EQ(settings.ignoredEntries(),
+              QStringList(QStringLiteral("Settings file %1 cannot be written: changes, the web readout's token among "
+                                         "them, are not kept")
+                              .arg(path())));
+    settings.setRemoteToken(QByteArrayLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_FALSE(settings.sync());
+    EXPECT_EQ(read(), QByteArrayLiteral("[readout]\nsound=tone\n")) << "the file is as it was";
+}
+
+// The user's file is where QSettings keeps it for this program, wherever the
+// folder is set, and finding it reads nothing.
+TEST(UserSettingsFile, IsWhereQSettingsKeepsIt)
+{
+    const QTemporaryDir folder;
+    for (const QString &user : {folder.path(), folder.path() + QStringLiteral("/other")}) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user);
+        EXPECT_EQ(Settings::userFilePath(), QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).fileName());
+        EXPECT_EQ(Settings::userFilePath(), user + QStringLiteral("/Orbelon/orbelon.conf"));
+        EXPECT_EQ(Settings().fileName(), Settings::userFilePath());
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+// A named pipe as the user's settings file: every object built on it comes
+// back at once with the defaults (the window's start among them).
+TEST(UserSettingsFile, ANamedPipeThereDoesNotStallTheStart)
+{
+    const QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("Orbelon"))));
+    {
+        NamedPipe pipe(Settings::userFilePath());
+        ASSERT_TRUE(pipe.made());
+        std::future<bool> read = std::async(std::launch::async, [] { return Settings().remoteEnabled(); });
+        EXPECT_FALSE(read.get());
+        EXPECT_FALSE(pipe.rescued()) << "the settings waited for a writer of the pipe";
+        EXPECT_EQ(Settings().ignoredEntries().size(), 1);
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
 
 TEST_F(SettingsFile, ValuesOfTheWrongKindReadAsTheDefaultEachWithOneLine)
 {

@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <thread>
 #include <cerrno>
 #include <cstring>
@@ -76,7 +77,13 @@ protected:
         ASSERT_TRUE(error.empty()) << error;
     }
 
-    void TearDown() override { library.unload(); }
+    void TearDown() override
+    {
+        // A test that failed with the DiSEqC bus held must not leave the library stuck in it.
+        if (fe)
+            fe->holdDiseqc(0);
+        library.unload();
+    }
 
     std::vector<FakeFeEvent> events(size_t from = 0) const
     {
@@ -1496,6 +1503,61 @@ protected:
         }
         return result;
     }
+
+    template<typename Condition>
+    bool waitFor(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // The DiSEqC commands since `from` that reached the frontend.
+    std::vector<std::string> commandsSent(size_t from) const
+    {
+        std::vector<std::string> result;
+        for (const std::string &step : steps(from)) {
+            if (startsWith(step, "FE_DISEQC_SEND_MASTER_CMD"))
+                result.push_back(step);
+        }
+        return result;
+    }
+
+    // A go-to command that stays in the kernel, the bus busy, until the test releases it.
+    void holdTheBus(int32_t handle)
+    {
+        fe->holdDiseqc(1);
+        ASSERT_EQ(send(handle, {0xE0, 0x31, 0x6E, 0xE0, 0xAA}), 0);
+        ASSERT_TRUE(waitFor([this] { return fe->diseqcWaiting() == 1; })) << "the command never reached the kernel";
+    }
+
+    // The call's result when it returned while the bus stays held; nullopt
+    // when it waited for the queue (then the bus is released, so that it ends).
+    template<typename Call>
+    std::optional<int32_t> returnsWhileHeld(Call call)
+    {
+        std::future<int32_t> result = std::async(std::launch::async, call);
+        if (result.wait_for(kPatience) == std::future_status::ready)
+            return result.get();
+        fe->holdDiseqc(0);
+        result.wait();
+        return std::nullopt;
+    }
+
+    static std::string command(const std::vector<uint8_t> &bytes)
+    {
+        std::string text = "FE_DISEQC_SEND_MASTER_CMD";
+        for (const uint8_t byte : bytes) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", byte);
+            text += hex;
+        }
+        return text;
+    }
 };
 
 struct CommandCase
@@ -1579,16 +1641,176 @@ TEST_F(DvbDiseqcCommandTest, ACommandEndsASweepAndATuneComesAfterTheCommand)
     ASSERT_EQ(sweep(handle, kLowBandH, 10950000, 11350000, 4000), 0);
     ASSERT_GE(pointsWhen(handle, 1).size(), 1u);
 
+    const size_t from = mark();
     EXPECT_EQ(send(handle, {0xE0, 0x31, 0x60}), 0);
     int32_t done = 0;
     points(handle, &done);
     EXPECT_EQ(done, 1) << "ended by the time the call returns";
+    const int sweepTunes = fe->lastTune().count;
 
-    const size_t from = mark();
     ASSERT_EQ(library.tune(handle, request(12188000, 10600000, 27500, 3, 0, 11700, 0)), 0);
+    ASSERT_TRUE(waitFor([&] { return fe->lastTune().count > sweepTunes; }));
+    // The sweep's last step may come before the command; the tune only after it.
     const std::vector<std::string> sent = steps(from);
     const auto command = std::find(sent.begin(), sent.end(), "FE_DISEQC_SEND_MASTER_CMD E0 31 60");
-    const auto tune = std::find(sent.begin(), sent.end(), "TUNE");
-    EXPECT_NE(command, sent.end()) << "sent before the tune returned";
-    EXPECT_LT(command, tune);
+    const auto tune = std::find(sent.rbegin(), sent.rend(), "TUNE");
+    ASSERT_NE(command, sent.end());
+    ASSERT_NE(tune, sent.rend());
+    EXPECT_LT(command, tune.base() - 1);
 }
+
+// The calls return at once whatever waits in the queue: with a command held
+// in the kernel, a tune and a sweep start are queued behind it instead.
+TEST_F(DvbDiseqcCommandTest, ATuneWaitsBehindTheCommandsNotInTheCaller)
+{
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    fe->setStatus(kLocked);
+    holdTheBus(handle);
+    ASSERT_EQ(send(handle, {0xE0, 0x31, 0x60}), 0);
+    const size_t from = mark();
+
+    const std::optional<int32_t> tuned =
+        returnsWhileHeld([&] { return library.tune(handle, request(12188000, 10600000, 27500, 3, 0, 11700, 0)); });
+    ASSERT_TRUE(tuned.has_value()) << "the tune waited for the DiSEqC commands";
+    EXPECT_EQ(*tuned, 0) << "accepted";
+    EXPECT_EQ(fe->lastTune().count, 1) << "tuned before the commands went out";
+    uint32_t status = 0xFF;
+    EXPECT_EQ(library.SkyAdapterGetStatus(handle, &status), 0);
+    EXPECT_EQ(status, 0u) << "the card reads as untuned while its tune waits";
+
+    fe->holdDiseqc(0);
+    ASSERT_TRUE(waitFor([&] { return library.SkyAdapterGetStatus(handle, &status) == 0 && status == kLocked; }))
+        << "the tune was not made after the commands";
+    EXPECT_THAT(steps(from), ElementsAre("FE_DISEQC_SEND_MASTER_CMD E0 31 6E E0 AA", "FE_SET_TONE OFF",
+                                         "FE_SET_VOLTAGE 18", "FE_DISEQC_SEND_MASTER_CMD E0 31 60", "FE_SET_TONE OFF",
+                                         "FE_SET_VOLTAGE 18", "FE_SET_TONE ON", "TUNE"));
+    EXPECT_EQ(fe->lastTune().frequency, 1588000u);
+    TTunerParams readback{};
+    EXPECT_EQ(library.SkyAdapterTunerGet(handle, &readback, sizeof readback), 0);
+    EXPECT_EQ(readback.Frequency, 12188000u);
+}
+
+TEST_F(DvbDiseqcCommandTest, ASweepStartWaitsBehindTheCommandsNotInTheCaller)
+{
+    const int32_t handle = library.openAdapter0();
+    holdTheBus(handle);
+    const size_t from = mark();
+
+    const std::optional<int32_t> started =
+        returnsWhileHeld([&] { return sweep(handle, kLowBandH, 10950000, 10962000, 4000); });
+    ASSERT_TRUE(started.has_value()) << "the sweep start waited for the DiSEqC commands";
+    EXPECT_EQ(*started, 0) << "accepted";
+    int32_t done = 1;
+    EXPECT_TRUE(points(handle, &done).empty());
+    EXPECT_EQ(done, 0) << "waiting, not ended";
+    EXPECT_EQ(fe->lastTune().count, 0);
+
+    fe->holdDiseqc(0);
+    EXPECT_EQ(pointsWhen(handle).size(), 4u);
+    const std::vector<std::string> sent = steps(from);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "FE_DISEQC_SEND_MASTER_CMD E0 31 6E E0 AA") << "the command first, then the sweep";
+    EXPECT_EQ(tunedFrequencies(from), (std::vector<uint32_t>{1200000, 1204000, 1208000, 1212000}));
+}
+
+TEST_F(DvbDiseqcCommandTest, ALaterTuneOrSweepReplacesTheOneWaiting)
+{
+    const int32_t handle = library.openAdapter0();
+    holdTheBus(handle);
+    const size_t from = mark();
+    const std::optional<int32_t> queued = returnsWhileHeld([&] {
+        return library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0))
+               + sweep(handle, kLowBandH, 10950000, 10962000, 4000)
+               + library.tune(handle, request(11096000, 9750000, 27500, 3, 1, 11700, 0));
+    });
+    ASSERT_TRUE(queued.has_value()) << "the calls waited for the DiSEqC commands";
+    EXPECT_EQ(*queued, 0) << "all three accepted";
+
+    fe->holdDiseqc(0);
+    ASSERT_TRUE(waitFor([this] { return fe->lastTune().count > 0; }));
+    EXPECT_EQ(tunedFrequencies(from), (std::vector<uint32_t>{1346000})) << "only the last one is made";
+    int32_t done = 0;
+    EXPECT_TRUE(points(handle, &done).empty());
+    EXPECT_EQ(done, 1) << "the sweep replaced ended without a step";
+}
+
+TEST_F(DvbDiseqcCommandTest, TheQueueIsBoundedWithRoomForOneHalt)
+{
+    const int32_t handle = library.openAdapter0();
+    holdTheBus(handle);
+    const size_t from = mark();
+    std::vector<std::string> accepted{command({0xE0, 0x31, 0x6E, 0xE0, 0xAA})};
+    for (unsigned i = 0; i < ORB_DISEQC_MAX_QUEUED; ++i) {
+        const std::vector<uint8_t> step{0xE0, 0x31, 0x68, uint8_t(0xFF - i)};
+        EXPECT_EQ(send(handle, step), 0) << i;
+        accepted.push_back(command(step));
+    }
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x69, 0xFF}), 1) << "beyond the bound";
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x60}), 0) << "a halt still gets in";
+    accepted.push_back(command({0xE0, 0x31, 0x60}));
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x60}), 1) << "but only one";
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x6B, 0x01}), 1);
+
+    fe->holdDiseqc(0);
+    ASSERT_TRUE(waitFor([&] { return commandsSent(from).size() >= accepted.size(); }));
+    EXPECT_EQ(commandsSent(from), accepted);
+    // Room again once the queue has gone out.
+    EXPECT_EQ(send(handle, {0xE0, 0x31, 0x69, 0xFF}), 0);
+}
+
+struct ClosingCase
+{
+    const char *name;
+    bool haltQueued;
+    std::vector<std::string> sent; // after the command going out when SkyClose came
+};
+
+void PrintTo(const ClosingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DvbDiseqcClosing
+    : public DvbDiseqcCommandTest
+    , public ::testing::WithParamInterface<ClosingCase>
+{ };
+
+// SkyClose waits for the command going out, not for the queue: the rest is
+// dropped, but a halt among them still goes out.
+TEST_P(DvbDiseqcClosing, SkyCloseDropsTheWaitingCommandsButNotAHalt)
+{
+    const ClosingCase &c = GetParam();
+    const int32_t handle = library.openAdapter0();
+    ASSERT_EQ(library.tune(handle, request(10953000, 9750000, 27500, 3, 0, 11700, 0)), 0);
+    reception(handle); // the watcher runs: its close shows that SkyClose has dropped the queue
+    ASSERT_EQ(fe->openDescriptors(), 2);
+    holdTheBus(handle);
+    for (unsigned i = 0; i < 10; ++i)
+        ASSERT_EQ(send(handle, {0xE0, 0x31, 0x68, 0xFF}), 0);
+    if (c.haltQueued) {
+        ASSERT_EQ(send(handle, {0xE0, 0x31, 0x60}), 0);
+        ASSERT_EQ(send(handle, {0xE0, 0x31, 0x6B, 0x01}), 0);
+    }
+    const size_t from = mark();
+
+    std::future<int32_t> closed = std::async(std::launch::async, [this] { return library.SkyClose(); });
+    const bool watcherGone = waitFor([this] { return fe->openDescriptors() == 1; });
+    fe->holdDiseqc(0);
+    ASSERT_EQ(closed.get(), 0);
+    EXPECT_TRUE(watcherGone) << "SkyClose waited for the queue before it let the watcher go";
+    std::vector<std::string> sent = commandsSent(from);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), command({0xE0, 0x31, 0x6E, 0xE0, 0xAA})) << "the command going out finishes";
+    sent.erase(sent.begin());
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(fe->openDescriptors(), 0);
+    const std::vector<std::string> all = steps(from);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), "close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, DvbDiseqcClosing,
+                         ::testing::Values(ClosingCase{"NoHalt", false, {}},
+                                           ClosingCase{"HaltAmongThem", true, {"FE_DISEQC_SEND_MASTER_CMD E0 31 60"}}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -71,6 +71,11 @@ typedef struct FakeFeControl
        and DTV_STAT_SIGNAL_STRENGTH answer these instead (at most 8 frequencies;
        reset clears them). */
     void (*setSignalAt)(uint32_t frequency, uint32_t status, int scale, int64_t value);
+    /* While held, every FE_DISEQC_SEND_MASTER_CMD waits inside the ioctl (the
+       bus busy) until released; reset releases. */
+    void (*holdDiseqc)(int hold);
+    /* How many such calls are waiting now. */
+    int (*diseqcWaiting)(void);
 } FakeFeControl;
 
 const FakeFeControl *fakefe_control(void);

@@ -83,6 +83,11 @@ static struct
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 
+/* Outside `fake`: a reset must not lose count of the calls waiting. */
+static int diseqcHeld;
+static int diseqcWaiting;
+static pthread_cond_t diseqcReleased = PTHREAD_COND_INITIALIZER;
+
 /* Fake udev objects: only their addresses matter. */
 static char fakeEntry, fakeDevice, fakeParent;
 
@@ -277,7 +282,26 @@ static void ctlReset(void)
     pthread_mutex_lock(&lock);
     ensureInitialised();
     resetLocked();
+    diseqcHeld = 0;
+    pthread_cond_broadcast(&diseqcReleased);
     pthread_mutex_unlock(&lock);
+}
+
+static void ctlHoldDiseqc(int hold)
+{
+    pthread_mutex_lock(&lock);
+    diseqcHeld = hold;
+    if (!hold)
+        pthread_cond_broadcast(&diseqcReleased);
+    pthread_mutex_unlock(&lock);
+}
+
+static int ctlDiseqcWaiting(void)
+{
+    pthread_mutex_lock(&lock);
+    int waiting = diseqcWaiting;
+    pthread_mutex_unlock(&lock);
+    return waiting;
 }
 
 #define SETTER(name, type, field) \
@@ -437,10 +461,11 @@ static FakeFeTune ctlLastTune(void)
 EXPORT const FakeFeControl *fakefe_control(void)
 {
     static const FakeFeControl control = {
-        ctlReset,      ctlSetPresent, ctlSetOpenError,   ctlSetInfo,     ctlSetApiVersion,
-        ctlSetSystems, ctlSetStatus,  ctlSetV5Stats,     ctlSetStrength, ctlSetPostBitCounters,
-        ctlSetLegacy,  ctlFailIoctl,  ctlEventCount,     ctlEvent,       ctlOpenDescriptors,
-        ctlLastTune,   ctlSetCnr,     ctlSetBlockErrors, ctlSetSignalAt,
+        ctlReset,         ctlSetPresent, ctlSetOpenError,   ctlSetInfo,     ctlSetApiVersion,
+        ctlSetSystems,    ctlSetStatus,  ctlSetV5Stats,     ctlSetStrength, ctlSetPostBitCounters,
+        ctlSetLegacy,     ctlFailIoctl,  ctlEventCount,     ctlEvent,       ctlOpenDescriptors,
+        ctlLastTune,      ctlSetCnr,     ctlSetBlockErrors, ctlSetSignalAt, ctlHoldDiseqc,
+        ctlDiseqcWaiting,
     };
     return &control;
 }
@@ -917,6 +942,12 @@ static int fakeIoctl(int fd, unsigned long request, unsigned long argument)
         break;
     case FE_DISEQC_SEND_MASTER_CMD: {
         const struct dvb_diseqc_master_cmd *command = pointer;
+        /* Other calls go on meanwhile: the wait gives the lock up. */
+        while (diseqcHeld) {
+            ++diseqcWaiting;
+            pthread_cond_wait(&diseqcReleased, &lock);
+            --diseqcWaiting;
+        }
         snprintf(text, sizeof text, "FE_DISEQC_SEND_MASTER_CMD");
         for (int i = 0; i < command->msg_len && i < 6; ++i)
             appendf(text, sizeof text, " %02X", command->msg[i]);
