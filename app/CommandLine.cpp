@@ -7,6 +7,7 @@
 #include "app/SweepOptions.h"
 #include "catalogue/ScanTables.h"
 #include "platform/Module.h"
+#include "reception/MessageText.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -122,9 +123,10 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
                        stepOption, lnbOption});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("orbelon") : arguments.first();
+    // Every message as "orbelon: " and a clause; Qt's parser writes sentences.
     const auto usageError = [&](const QString &message) {
-        err << "orbelon: " << message << "\n"
-            << "Try '" << program << " --help' for the options.\n";
+        err << "orbelon: " << asClause(message) << "\n"
+            << "orbelon: try '" << program << " --help' for the options\n";
         err.flush();
         return kBadUsage;
     };

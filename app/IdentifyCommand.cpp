@@ -7,6 +7,7 @@
 #include "geo/Location.h"
 #include "geo/SatellitePositions.h"
 #include "geo/TurnAdvice.h"
+#include "reception/MessageText.h"
 #include "reception/SatelliteFinder.h"
 #include "reception/TuneSession.h"
 #include "settings/Settings.h"
@@ -98,7 +99,8 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
     TuneSession session;
     session.setAdapter(adapter);
     if (!session.bind()) {
-        err << "orbelon: the card cannot be used: " << QString::fromStdString(session.tuner().bindError()) << '\n';
+        err << "orbelon: the card cannot be used: " << asClause(QString::fromStdString(session.tuner().bindError()))
+            << '\n';
         err.flush();
         return kNoCard;
     }
@@ -122,7 +124,7 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
     });
     QString why;
     if (!finder.start(candidates, &why)) {
-        err << "orbelon: cannot identify: " << why << '\n';
+        err << "orbelon: cannot identify: " << asClause(why) << '\n';
         err.flush();
         session.release();
         return kNoCard;
@@ -131,7 +133,7 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
         loop.exec();
     session.release();
 
-    err << "orbelon: " << answer->reason << '\n';
+    err << "orbelon: " << asClause(answer->reason) << '\n';
     err.flush();
     if (!answer->found) {
         out << "No satellite found\n";

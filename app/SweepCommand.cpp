@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SweepCommand.h"
 
+#include "reception/MessageText.h"
 #include "reception/Sweep.h"
 #include "reception/TuneSession.h"
 
@@ -44,14 +45,9 @@ int runSweep(const SweepRequest &request, int adapter, QTextStream &out, QTextSt
 
     TuneSession session;
     session.setAdapter(adapter);
-    QStringList said;
-    QObject::connect(&session, &TuneSession::message, [&said](const QString &line) {
-        if (!line.trimmed().isEmpty())
-            said << line;
-    });
     if (!session.bind()) {
-        // The first line is the log's "SkyStar2 failed....".
-        err << "orbelon: no card to sweep with: " << said.mid(1).join(QStringLiteral("; ")) << '\n';
+        err << "orbelon: no card to sweep with: " << asClause(QString::fromStdString(session.tuner().bindError()))
+            << '\n';
         err.flush();
         return kCardFailed;
     }
@@ -78,7 +74,7 @@ int runSweep(const SweepRequest &request, int adapter, QTextStream &out, QTextSt
         loop.quit();
     });
     QObject::connect(&sweep, &Sweep::failed, [&](const QString &why) {
-        err << "orbelon: " << why << '\n';
+        err << "orbelon: " << asClause(why) << '\n';
         err.flush();
         status = kCardFailed;
         loop.quit();
@@ -86,7 +82,7 @@ int runSweep(const SweepRequest &request, int adapter, QTextStream &out, QTextSt
 
     QString why;
     if (!sweep.start(request, &why)) {
-        err << "orbelon: " << why << '\n';
+        err << "orbelon: " << asClause(why) << '\n';
         err.flush();
         session.release();
         return kCardFailed;
