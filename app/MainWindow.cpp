@@ -121,6 +121,7 @@ void MainWindow::finishStartup()
     trayIcon_->setVisible(true);
     if (initialised_)
         scanTables_.start();
+    emit startupFinished();
 }
 
 MasterVolume &MainWindow::openMasterVolume()

@@ -69,7 +69,6 @@ int main(int argc, char **argv)
     QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // An error while the window fills itself is reported; the window still comes up.
     ErrorReport::guard([&main] { main.initialise(); });
-    program.startRemote();
 
     WindowCentring::centre(&main);
     main.show();
