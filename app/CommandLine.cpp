@@ -8,6 +8,7 @@
 #include "app/SweepOptions.h"
 #include "catalogue/ScanTables.h"
 #include "platform/Module.h"
+#include "reception/MessageText.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -123,9 +124,10 @@ int CommandLine::read(const QStringList &arguments, QTextStream &out, QTextStrea
                        stepOption, lnbOption});
 
     const QString program = arguments.isEmpty() ? QStringLiteral("orbelon") : arguments.first();
+    // Every message as "orbelon: " and a clause; Qt's parser writes sentences.
     const auto usageError = [&](const QString &message) {
-        err << "orbelon: " << printableText(message) << "\n"
-            << "Try '" << program << " --help' for the options.\n";
+        err << "orbelon: " << printableText(asClause(message)) << "\n"
+            << "orbelon: try '" << printableText(program) << " --help' for the options\n";
         err.flush();
         return kBadUsage;
     };

@@ -8,6 +8,7 @@
 #include "geo/Location.h"
 #include "geo/SatellitePositions.h"
 #include "geo/TurnAdvice.h"
+#include "reception/MessageText.h"
 #include "reception/SatelliteFinder.h"
 #include "reception/TuneSession.h"
 #include "settings/Settings.h"
@@ -99,8 +100,8 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
     TuneSession session;
     session.setAdapter(adapter);
     if (!session.bind()) {
-        err << "orbelon: the card cannot be used: "
-            << printableText(QString::fromStdString(session.tuner().bindError())) << '\n';
+        err << "orbelon: the card cannot be used: " << printableText(asClause(QString::fromStdString(session.tuner().bindError())))
+            << '\n';
         err.flush();
         return kNoCard;
     }
@@ -124,7 +125,7 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
     });
     QString why;
     if (!finder.start(candidates, &why)) {
-        err << "orbelon: cannot identify: " << printableText(why) << '\n';
+        err << "orbelon: cannot identify: " << printableText(asClause(why)) << '\n';
         err.flush();
         session.release();
         return kNoCard;
@@ -133,7 +134,7 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
         loop.exec();
     session.release();
 
-    err << "orbelon: " << printableText(answer->reason) << '\n';
+    err << "orbelon: " << printableText(asClause(answer->reason)) << '\n';
     err.flush();
     if (!answer->found) {
         out << "No satellite found\n";

@@ -145,10 +145,10 @@ int runLookAngles(const QString &satellite, const QString &at, QTextStream &out,
     if (a.belowHorizon) {
         // The figures as the Pointing window shows them, and its verdict.
         if (!DishAngles::visibleArc(location.latitude(), location.longitude()))
-            err << "orbelon: No geostationary satellite rises here.\n";
+            err << "orbelon: no geostationary satellite rises here\n";
         else
             err << "orbelon: " << SatellitePositions::format(*position)
-                << " does not rise here: it stays below the horizon.\n";
+                << " does not rise here: it stays below the horizon\n";
         err.flush();
         return kBelowHorizon;
     }

@@ -68,6 +68,14 @@ MainWindow::MainWindow(TuneSession &session, VoiceReadout &voice, ScanTableLoade
     ui.logView->setColumnWidth(0, 100);
     ui.logView->setColumnWidth(1, 320);
     ui.logView->setItemDelegate(new LogRowDelegate(this, ui.logView));
+    // The number fields' units, which their labels leave out.
+    ui.frequencyEdit->setToolTip(QStringLiteral("Downlink frequency in kHz (11362000 for 11362 MHz)"));
+    ui.symbolRateEdit->setToolTip(
+        QStringLiteral("Symbol rate in kS/s (27500 for 27.5 MS/s); 1000000 and above in symbols per second"));
+    ui.lof1Edit->setToolTip(QStringLiteral("The LNB's low-band oscillator in MHz (9750), used below the switch"));
+    ui.switchEdit->setToolTip(QStringLiteral("Band switch in MHz (11700): from it on LOF 2 and the 22 kHz tone; "
+                                             "0 for LOF 2 always"));
+    ui.lof2Edit->setToolTip(QStringLiteral("The LNB's high-band oscillator in MHz (10600), used from the switch on"));
 
     // Components that have no place on the screen, in their stored order. The
     // once-a-second readout is the voice readout's. The master volume (its
@@ -113,6 +121,7 @@ void MainWindow::finishStartup()
     trayIcon_->setVisible(true);
     if (initialised_)
         scanTables_.start();
+    emit startupFinished();
 }
 
 MasterVolume &MainWindow::openMasterVolume()

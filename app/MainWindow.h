@@ -36,8 +36,9 @@ public:
     // The About window the tray menu shows; made on first use when none is set.
     void setAboutWindow(AboutWindow *about) { aboutWindow_ = about; }
     // Opens the master volume (setting its start-up levels), shows the tray icon
-    // and starts reading the scan tables. Runs by itself right after the first
-    // paint; the volume handlers open the mixer themselves if it has not run yet.
+    // and starts reading the scan tables, then says startupFinished. Runs by
+    // itself right after the first paint; the volume handlers open the mixer
+    // themselves if it has not run yet.
     void finishStartup();
 
     // Handlers.
@@ -83,6 +84,8 @@ signals:
     // "Window", or the tray menu's "Pointing...".
     void pointingWindowRequested();
     void satelliteChanged(const QString &name);
+    // Once, after the first paint: the work the window did not need to show itself can start.
+    void startupFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -12,7 +12,6 @@
 #include "pointing/PointingWindow.h"
 #include "readout/ReadoutSound.h"
 #include "readout/VoiceReadout.h"
-#include "geo/Location.h"
 #include "reception/Positioner.h"
 #include "reception/ReceptionMonitor.h"
 #include "reception/Sweep.h"
@@ -34,9 +33,9 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
     TuneSession &session = *session_;
     monitor_ = std::make_unique<ReceptionMonitor>([&session] { return readTuner(session.tuner()); },
                                                   [&session] { return readNetwork(session.tuner()); });
+    // Its site comes with the Pointing window, which looks the place up (from
+    // the settings or the time zone) when it is made, as the Motor tab is its.
     positioner_ = std::make_unique<Positioner>(session, *monitor_);
-    if (const Location place = Location::current(); place.isValid())
-        positioner_->setSite(place.latitude(), place.longitude());
     connect(positioner_.get(), &Positioner::message, this, [this](const QString &text) {
         if (mainWindow_)
             mainWindow_->addMessage(QStringLiteral("Motor: ") + text);
@@ -82,9 +81,14 @@ Program::Program(std::shared_ptr<ISound> sound, QObject *parent)
     for (const QString &line : Settings().ignoredEntries())
         mainWindow_->addMessage(line);
 
-    // The stored sound choice applies from the start; with none stored the voice
-    // speaks, as it always has.
-    readoutSound_->loadSettings();
+    // What the window does not need to show itself waits for its first paint:
+    // the stored sound choice (a stored language has its figures made, a
+    // processor's work for a while) and the web readout. With no choice stored
+    // the voice speaks, as it always has; nothing sounds before Tune anyway.
+    connect(mainWindow_.get(), &MainWindow::startupFinished, this, [this] {
+        readoutSound_->loadSettings();
+        startRemote();
+    });
 }
 
 Program::~Program()

@@ -48,6 +48,7 @@ public:
 
     void showPointingWindow();
     // Starts the web readout when remote/enabled is set; the log says where or why not.
+    // Done by itself after the main window's first paint.
     void startRemote();
 
 private:

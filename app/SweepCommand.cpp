@@ -2,6 +2,7 @@
 #include "app/SweepCommand.h"
 
 #include "app/PrintableText.h"
+#include "reception/MessageText.h"
 #include "reception/Sweep.h"
 #include "reception/TuneSession.h"
 
@@ -45,14 +46,9 @@ int runSweep(const SweepRequest &request, int adapter, QTextStream &out, QTextSt
 
     TuneSession session;
     session.setAdapter(adapter);
-    QStringList said;
-    QObject::connect(&session, &TuneSession::message, [&said](const QString &line) {
-        if (!line.trimmed().isEmpty())
-            said << line;
-    });
     if (!session.bind()) {
-        // The first line is the log's "SkyStar2 failed....".
-        err << "orbelon: no card to sweep with: " << printableText(said.mid(1).join(QStringLiteral("; "))) << '\n';
+        err << "orbelon: no card to sweep with: " << printableText(asClause(QString::fromStdString(session.tuner().bindError())))
+            << '\n';
         err.flush();
         return kCardFailed;
     }
@@ -79,7 +75,7 @@ int runSweep(const SweepRequest &request, int adapter, QTextStream &out, QTextSt
         loop.quit();
     });
     QObject::connect(&sweep, &Sweep::failed, [&](const QString &why) {
-        err << "orbelon: " << why << '\n';
+        err << "orbelon: " << asClause(why) << '\n';
         err.flush();
         status = kCardFailed;
         loop.quit();
@@ -87,7 +83,7 @@ int runSweep(const SweepRequest &request, int adapter, QTextStream &out, QTextSt
 
     QString why;
     if (!sweep.start(request, &why)) {
-        err << "orbelon: " << why << '\n';
+        err << "orbelon: " << asClause(why) << '\n';
         err.flush();
         session.release();
         return kCardFailed;

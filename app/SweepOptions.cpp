@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SweepOptions.h"
 
+#include "reception/MessageText.h"
 #include "tuner/SkyDllApi.h"
 
 #include <QRegularExpression>
@@ -78,7 +79,7 @@ std::optional<SweepRequest> parseSweepOptions(const SweepOptionTexts &texts, QSt
     }
 
     if (const SweepPlan plan = planSweep(request); !plan.ok()) {
-        error = QStringLiteral("--sweep '%1': %2").arg(texts.range, plan.problem);
+        error = QStringLiteral("--sweep '%1': %2").arg(texts.range, asClause(plan.problem));
         return std::nullopt;
     }
     return request;

@@ -4,6 +4,7 @@
 #include "app/Program.h"
 #include "app/WindowCentring.h"
 #include "platform/ErrorReport.h"
+#include "reception/MessageText.h"
 #include "reception/TuneSession.h"
 
 #include <QIcon>
@@ -76,12 +77,11 @@ int main(int argc, char **argv)
     program.session().setAdapter(commandLine.adapter());
     // An adapter that is not there is said where it was asked for, too.
     QObject::connect(&program.session(), &TuneSession::adapterMissing,
-                     [](const QString &text) { QTextStream(stderr) << "orbelon: " << text << Qt::endl; });
+                     [](const QString &text) { QTextStream(stderr) << "orbelon: " << asClause(text) << Qt::endl; });
     MainWindow &main = program.mainWindow();
     QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // An error while the window fills itself is reported; the window still comes up.
     ErrorReport::guard([&main] { main.initialise(); });
-    program.startRemote();
 
     WindowCentring::centre(&main);
     main.show();

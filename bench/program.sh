@@ -11,7 +11,8 @@
 #    sink, and to a spoken figure's in English and German (with the time its
 #    cache took to be ready and its memory).
 # Usage: bench/program.sh BUILD_DIR   (scripts/bench builds it and calls this)
-# ORBELON_BENCH_PROGRAM / ORBELON_BENCH_SIMDIR measure another build of the program.
+# ORBELON_BENCH_PROGRAM / ORBELON_BENCH_SIMDIR measure another build of the program;
+# BENCH_STARTUP_ONLY=1 stops after the start-up and memory figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # A desktop has a session bus; without one libdbus would start its own for the program.
@@ -58,6 +59,7 @@ bare_kb=$(field maxrss_kb "$peers/bare"); prog_kb=$(field maxrss_kb "$peers/prog
 r_ms=$(ratio "$prog_ms" "$bare_ms"); r_kb=$(ratio "$prog_kb" "$bare_kb")
 echo "start-up to mapped window: orbelon ${prog_ms} ms, bare ${bare_ms} ms, ratio ${r_ms} (goal <= 1.2: $(verdict "$r_ms" 1.2))"
 echo "peak RSS: orbelon ${prog_kb} kB, bare ${bare_kb} kB, ratio ${r_kb} (goal <= 1.2: $(verdict "$r_kb" 1.2))"
+[ "${BENCH_STARTUP_ONLY:-0}" = 1 ] && exit 0
 
 # CPU of a running process over a span: the scheduler's run time of its threads
 # (nanoseconds, /proc/PID/task/*/schedstat), not the 10 ms-tick counters. Summed

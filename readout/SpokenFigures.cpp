@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QStringList>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcVoice, "orbelon.voice", QtInfoMsg)
 
 SpokenFigures::SpokenFigures(QObject *parent)
@@ -161,6 +163,18 @@ int SpokenFigures::durationMs(int n) const
 int SpokenFigures::durationMs(Event event) const
 {
     return lengthMs(this->event(event));
+}
+
+int SpokenFigures::longestMs() const
+{
+    if (state_ != State::Ready)
+        return 0;
+    int longest = 0;
+    for (const Samples &samples : figures_)
+        longest = std::max(longest, lengthMs(samples));
+    for (const Samples &samples : events_)
+        longest = std::max(longest, lengthMs(samples));
+    return longest;
 }
 
 QString SpokenFigures::eventWords(const QString &language, Event event)

@@ -56,6 +56,8 @@ public:
     int durationMs(int n) const;
     // How long the event lasts when spoken, in ms; 0 when there is none.
     int durationMs(Event event) const;
+    // The longest of the figures and the events, in ms; 0 until Ready.
+    int longestMs() const;
 
     // The event in the language's own words and script ("locked", "verrouillé",
     // "захвачен"), for the languages of the table only (by the code's first

@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 std::string trimControls(const std::string &s)
@@ -60,8 +62,10 @@ VoiceReadout::Figure VoiceReadout::figureAt(int index)
 
 void VoiceReadout::setLanguage(const QString &language)
 {
-    if (language != language_)
+    if (language != language_) {
         locked_.reset();
+        beatLeft_ = 0;
+    }
     language_ = language;
     if (language == SpokenLanguages::BuiltIn)
         spokenFigures_->clear();
@@ -81,6 +85,7 @@ void VoiceReadout::start()
     if (shutDown_)
         return;
     locked_ = false;
+    beatLeft_ = 0;
     // The sound device is opened for the readout only: the first word comes
     // with the first reading, a second from now.
     sound_.warmUp();
@@ -90,6 +95,8 @@ void VoiceReadout::start()
 void VoiceReadout::stop()
 {
     tickTimer_->stop();
+    // No tick comes to end the beat; the figure itself plays to its end.
+    beatLeft_ = 0;
     sound_.release();
 }
 
@@ -99,6 +106,20 @@ void VoiceReadout::shutDown()
     tickTimer_->stop();
     schedule(-1, {});
     tickRunning_ = false;
+    beatLeft_ = 0;
+}
+
+int VoiceReadout::beatTicks() const
+{
+    if (speaksTurkish() || spokenFigures_->state() != SpokenFigures::State::Ready)
+        return 1;
+    // Rounded up: the beat never ends before the longest figure and its gap.
+    return std::max(1, (spokenFigures_->longestMs() + SpokenGapMs + TickMs - 1) / TickMs);
+}
+
+void VoiceReadout::holdBeat()
+{
+    beatLeft_ = beatTicks();
 }
 
 void VoiceReadout::schedule(int delayMs, std::function<void()> step)
@@ -119,6 +140,8 @@ void VoiceReadout::tick()
 {
     // A tick that falls due while the last one is still speaking is dropped.
     if (tickRunning_ || shutDown_)
+        return;
+    if (beatLeft_ > 0 && --beatLeft_ > 0)
         return;
     std::uint8_t strength = 0;
     std::uint8_t quality = 0;
@@ -160,8 +183,7 @@ void VoiceReadout::speakFigure(int value)
     if (!samples)
         return;
     sound_.playSamples(samples, spokenFigures_->rate());
-    schedule(spokenFigures_->durationMs(value) + SpokenGapMs, [this] { endTick(); });
-    tickRunning_ = true;
+    holdBeat();
 }
 
 bool VoiceReadout::sayLockChange()
@@ -182,8 +204,7 @@ bool VoiceReadout::sayLockChange()
     if (!samples)
         return false;
     sound_.playSamples(samples, spokenFigures_->rate());
-    schedule(spokenFigures_->durationMs(event) + SpokenGapMs, [this] { endTick(); });
-    tickRunning_ = true;
+    holdBeat();
     return true;
 }
 

@@ -19,8 +19,11 @@ class SpokenFigures;
 // tick ends 750 ms after that; a tick that falls due meanwhile is dropped.
 // In another language the figure (0..100) is spoken by espeak-ng from figures
 // made beforehand (SpokenFigures): silent until they are ready, the Turkish
-// clips when there is no voice for the language; the tick ends SpokenGapMs after
-// the figure has been heard, so a long figure drops the next tick.
+// clips when there is no voice for the language. There a figure comes at a
+// steady beat, whatever its length: a whole number of ticks long enough for
+// the language's longest figure or word and SpokenGapMs after it; the ticks
+// within a beat are dropped. The ticks are counted, not timed, so the figure's
+// end never races the next tick.
 // There, in a language with words for them (SpokenFigures::eventWords), a spoken
 // tick also looks at the lock: when it changed since the last spoken tick, the
 // tick says "locked" or "lost" instead of its figure. Nothing is cut and no tick
@@ -78,8 +81,12 @@ public:
 
     // One tick: read, report, speak.
     void tick();
-    // True while a spoken sequence of the last tick is still running.
-    bool tickRunning() const { return tickRunning_; }
+    // True while a spoken sequence of the last tick is still running (in
+    // another language: until the tick that ends the figure's beat).
+    bool tickRunning() const { return tickRunning_ || beatLeft_ > 0; }
+    // The ticks from one figure to the next in the language chosen, once its
+    // figures are ready; 1 for the Turkish clips, whose sequence holds the ticks itself.
+    int beatTicks() const;
 
     // The once-a-second timer (running between start() and stop()).
     QTimer *tickTimer() const { return tickTimer_; }
@@ -95,6 +102,7 @@ private:
     void speakFigure(int value);
     bool sayLockChange();
     void speakRest();
+    void holdBeat();
     void endTick();
 
     Reader read_;
@@ -110,5 +118,6 @@ private:
     bool speaking_ = true;
     std::optional<bool> locked_ = false; // as the last spoken tick saw it; empty: not looked at yet
     bool tickRunning_ = false;
+    int beatLeft_ = 0; // ticks until the next figure in another language, this one included
     bool shutDown_ = false;
 };

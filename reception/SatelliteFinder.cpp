@@ -5,6 +5,7 @@
 #include "catalogue/Transponder.h"
 #include "classic/Convert.h"
 #include "geo/SatellitePositions.h"
+#include "reception/MessageText.h"
 #include "reception/TuneSession.h"
 
 #include <QMap>
@@ -319,11 +320,12 @@ bool SatelliteFinder::start(const QList<Candidate> &candidates, QString *whyNot)
         if (candidate.entries.isEmpty())
             result.note = QStringLiteral("no known transponders");
         else if (receivable.isEmpty())
-            result.note = QStringLiteral("none of its transponders reaches the tuner through this LNB: ") + problem;
+            result.note =
+                QStringLiteral("none of its transponders reaches the tuner through this LNB: ") + asClause(problem);
         else if (receivable.size() < candidate.entries.size() && chosen.size() < kTranspondersPerSatellite)
             result.note = QStringLiteral("%1 of its transponders skipped: %2")
                               .arg(candidate.entries.size() - receivable.size())
-                              .arg(problem);
+                              .arg(asClause(problem));
         results << result;
     }
 

@@ -22,7 +22,7 @@ TTunerParams tuneRequest(const TuneForm &form, const TTunerParams &last)
         request.DiSEqC = form.diseqcIndex;
     // Only scan-table entries carry the hint; the catalogue's leave it unspecified.
     request.DeliverySystem =
-            form.transponder.endsWith(QLatin1String(",S2")) ? SKY_DELSYS_DVBS2 : SKY_DELSYS_UNSPECIFIED;
+        form.transponder.endsWith(QLatin1String(",S2")) ? SKY_DELSYS_DVBS2 : SKY_DELSYS_UNSPECIFIED;
     return request;
 }
 
@@ -80,6 +80,14 @@ QString megahertz(std::int64_t khz)
 }
 
 } // namespace
+
+QString megahertzTypedAsKilohertz(const TTunerParams &request)
+{
+    const std::int64_t typed = request.Frequency;
+    if (typed < kMinDownlinkMhz || typed > kMaxDownlinkMhz)
+        return {};
+    return QStringLiteral("%1 kHz: did you mean %1 MHz (%2)?").arg(typed).arg(typed * 1000);
+}
 
 QString intermediateFrequencyProblem(const TTunerParams &request)
 {

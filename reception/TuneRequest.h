@@ -12,13 +12,13 @@
 // The tuning form's fields as the user left them.
 struct TuneForm
 {
-    QString frequency;  // kHz
-    QString polarity;   // "V" vertical, anything else horizontal
-    QString symbolRate; // symbols per second, or thousands of them
-    int fecIndex = -1;  // 0..5: 1/2 .. 7/8, Auto; otherwise the last request's FEC stays
-    QString lof1;       // MHz, below the switch frequency
-    QString lofSwitch;  // MHz
-    QString lof2;       // MHz, at and above the switch frequency
+    QString frequency;    // kHz
+    QString polarity;     // "V" vertical, anything else horizontal
+    QString symbolRate;   // symbols per second, or thousands of them
+    int fecIndex = -1;    // 0..5: 1/2 .. 7/8, Auto; otherwise the last request's FEC stays
+    QString lof1;         // MHz, below the switch frequency
+    QString lofSwitch;    // MHz
+    QString lof2;         // MHz, at and above the switch frequency
     int diseqcIndex = -1; // 0..6; otherwise the last request's DiSEqC stays
     QString transponder;  // the entry as shown; ",S2" at its end asks for DVB-S2
 };
@@ -51,3 +51,12 @@ inline constexpr std::int64_t kMaxIntermediateKhz = 2150000;
 // through its LNB: the intermediate frequency |Frequency - LOF| lies outside
 // what a tuner takes. Empty when the intermediate frequency is fine.
 QString intermediateFrequencyProblem(const TTunerParams &request);
+
+// Satellite downlinks in MHz, C band to Ka band: a frequency field in kHz
+// holding one of these figures was typed in MHz.
+inline constexpr std::int64_t kMinDownlinkMhz = 2000;
+inline constexpr std::int64_t kMaxDownlinkMhz = 22000;
+
+// The likelier cause of a refusal when the frequency reads as MHz: "11362 kHz:
+// did you mean 11362 MHz (11362000)?". Empty for any other frequency.
+QString megahertzTypedAsKilohertz(const TTunerParams &request);

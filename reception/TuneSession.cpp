@@ -35,10 +35,12 @@ bool TuneSession::tune(const TTunerParams &request)
     // The block is kept between attempts, failed ones included.
     tuner_.tuneRequest() = request;
     if (!tuner_.tune(request)) {
-        // The reason a card cannot take it goes first: the card's own answer
-        // stays the newest row, as it always was.
+        // The reasons a card cannot take it go first: the card's own answer
+        // stays the newest row, as it always was, the likelier reason right under it.
         if (const QString why = intermediateFrequencyProblem(request); !why.isEmpty())
             emit message(why);
+        if (const QString slip = megahertzTypedAsKilohertz(request); !slip.isEmpty())
+            emit message(slip);
         emit message(QStringLiteral("SetChannel failed."));
         const QString access = DvbDeviceAccess::problem(tuner_.adapter());
         if (!access.isEmpty())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,28 @@ Outcome read(const QStringList &arguments)
     r.status = commandLine.read(QStringList{QStringLiteral("orbelon")} + arguments, out, err);
     r.adapter = commandLine.adapter();
     return r;
+}
+
+// The one style of the command line's messages: each line "orbelon: " and a
+// clause, with no capital starting it or a part after a colon (an
+// abbreviation or a word with capitals inside aside: "LNB", "C-Band") and no
+// full stop at its end.
+::testing::AssertionResult inTheMessageStyle(const QString &err)
+{
+    static const QRegularExpression sentenceStart(QStringLiteral("(^orbelon|:) [A-Z][a-z]"));
+    const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return ::testing::AssertionFailure() << "no message";
+    for (const QString &line : lines) {
+        if (!line.startsWith(QStringLiteral("orbelon: ")))
+            return ::testing::AssertionFailure() << "no \"orbelon: \" before \"" << line.toStdString() << '"';
+        if (line.endsWith(u'.'))
+            return ::testing::AssertionFailure() << "a full stop ends \"" << line.toStdString() << '"';
+        if (const QRegularExpressionMatch m = sentenceStart.match(line); m.hasMatch())
+            return ::testing::AssertionFailure()
+                   << "a sentence starts at " << m.capturedStart() << " of \"" << line.toStdString() << '"';
+    }
+    return ::testing::AssertionSuccess();
 }
 
 TEST(CommandLine, NoOptionsRunTheWindowOnAdapterZero)
@@ -83,7 +106,8 @@ TEST(CommandLine, HelpListsEveryOption)
 {
     const Outcome r = read({QStringLiteral("--help")});
     EXPECT_EQ(r.status, 0);
-    for (const char *option : {"--help", "--version", "--adapter <N>", "--look-angles <SATELLITE>", "--at <LAT,LON|gps>"})
+    for (const char *option :
+         {"--help", "--version", "--adapter <N>", "--look-angles <SATELLITE>", "--at <LAT,LON|gps>"})
         EXPECT_TRUE(r.out.contains(QLatin1String(option))) << option;
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: orbelon"))) << r.out.toStdString();
 }
@@ -164,6 +188,41 @@ TEST(CommandLine, LookAnglesPrintsWithoutAWindow)
                                 QStringLiteral("-33.87,151.21")});
     EXPECT_EQ(below.status, 1) << below.err.toStdString();
     EXPECT_TRUE(below.err.contains(QStringLiteral("does not rise here"))) << below.err.toStdString();
+}
+
+// Qt's parser, our checks and the sweep planner's sentences alike.
+TEST(CommandLine, EveryMessageHasTheOneStyle)
+{
+    const auto args = [](const char *line) { return QString::fromLatin1(line).split(u' '); };
+    const struct
+    {
+        const char *args;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"--bogus", 2, "unknown option 'bogus'"},
+        {"--adapter", 2, "missing value after '--adapter'"},
+        {"--help=yes", 2, "unexpected value after '--help'"},
+        {"--adapter one", 2, "--adapter 'one' is not an adapter number"},
+        {"stray", 2, "unexpected argument 'stray'"},
+        {"--at 41,29", 2, "--at goes with --look-angles"},
+        {"--look-angles 42E --at north", 2, "--at 'north' is not a place"},
+        {"--look-angles 42E --at -33.87,151.21", 1, "42.0\u00B0E does not rise here: it stays below the horizon"},
+        {"--look-angles 42E --at 85,10", 1, "no geostationary satellite rises here"},
+        {"--sweep 12750-10700 --polarity H", 2, "--sweep '12750-10700': the range "},
+        {"--sweep 10700-12750 --polarity H --lnb 5150,5150,0", 2, "through the C-Band LNB"},
+        {"--sweep 10700-12750 --polarity H --step 0.5", 2, "below the smallest step"},
+        {"--sweep 10700-12750", 2, "--sweep needs --polarity"},
+        {"--identify --look-angles 19.2E", 2, "one at a time"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = read(args(c.args));
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_TRUE(inTheMessageStyle(r.err)) << c.args;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.args << ": " << r.err.toStdString();
+    }
+    // Bad usage ends with where to look, in the same style.
+    EXPECT_TRUE(read({QStringLiteral("--bogus")}).err.endsWith(u"orbelon: try 'orbelon --help' for the options\n"));
 }
 
 } // namespace

@@ -143,14 +143,14 @@ TEST_F(LookAnglesCommand, ASatelliteBelowTheHorizonIsSaidSoWithStatusOne)
     EXPECT_EQ(o.status, 1);
     EXPECT_LT(figure(o.out, QStringLiteral("Elevation")), 0.0);
     EXPECT_TRUE(o.out.contains(QStringLiteral("(below the horizon)")));
-    EXPECT_EQ(o.err, QStringLiteral("orbelon: 42.0\u00B0E does not rise here: it stays below the horizon.\n"));
+    EXPECT_EQ(o.err, QStringLiteral("orbelon: 42.0\u00B0E does not rise here: it stays below the horizon\n"));
 
-    // Near the pole no part of the arc rises: said as the Pointing window says it.
+    // Near the pole no part of the arc rises: said in the Pointing window's words, as a message.
     for (const char *satellite : {"42E", "Turksat 1C", "Astra 19.2E"}) {
         const Output polar = run(QString::fromLatin1(satellite), QStringLiteral("85,10"));
         EXPECT_EQ(polar.status, 1) << satellite;
         EXPECT_TRUE(polar.out.contains(QStringLiteral("(below the horizon)"))) << polar.out.toStdString();
-        EXPECT_EQ(polar.err, QStringLiteral("orbelon: No geostationary satellite rises here.\n")) << satellite;
+        EXPECT_EQ(polar.err, QStringLiteral("orbelon: no geostationary satellite rises here\n")) << satellite;
     }
 }
 

@@ -471,6 +471,44 @@ TEST(MainWindow, ARefusedRequestIsLoggedAndLeavesTheWindowIdle)
     EXPECT_TRUE(h.action("exitAction")->isEnabled());
 }
 
+TEST(MainWindow, AFrequencyTypedInMegahertzGetsTheLikelierCauseUnderTheRefusal)
+{
+    MainWindowHarness h;
+    auto &ui = h.ui();
+    ui.frequencyEdit->setText(QStringLiteral("11362"));
+    h.form->onTuneClicked();
+    const QStringList log = h.logMessages();
+    ASSERT_GE(log.size(), 3);
+    // The card's answer on top as always, then what was likely meant, then the LNB's reason.
+    EXPECT_EQ(log[0], QStringLiteral("SetChannel failed."));
+    EXPECT_EQ(log[1], QStringLiteral("11362 kHz: did you mean 11362 MHz (11362000)?"));
+    EXPECT_TRUE(log[2].contains(QStringLiteral("intermediate frequency"))) << log[2].toStdString();
+    EXPECT_FALSE(h.session().isTuned());
+
+    // Typed as asked for, it tunes.
+    ui.frequencyEdit->setText(QStringLiteral("11362000"));
+    h.form->onTuneClicked();
+    EXPECT_TRUE(h.session().isTuned());
+    EXPECT_EQ(h.logMessages().filter(QStringLiteral("did you mean")).size(), 1);
+}
+
+TEST(MainWindow, TheNumberFieldsNameTheirUnitsInTheirTips)
+{
+    MainWindowHarness h;
+    auto &ui = h.ui();
+    const struct
+    {
+        QLineEdit *field;
+        const char *unit;
+    } fields[] = {
+        {ui.frequencyEdit, "kHz"}, {ui.symbolRateEdit, "kS/s"}, {ui.lof1Edit, "MHz"},
+        {ui.switchEdit, "MHz"},    {ui.lof2Edit, "MHz"},
+    };
+    for (const auto &f : fields)
+        EXPECT_TRUE(f.field->toolTip().contains(QLatin1String(f.unit)))
+            << f.field->objectName().toStdString() << ": " << f.field->toolTip().toStdString();
+}
+
 TEST(MainWindow, AFieldThatIsNotANumberStopsTheAttempt)
 {
     MainWindowHarness h;

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NegativeStart", texts("-10700-12750", "H"), "--sweep '-10700-12750' is not a range"},
         Refused{"TooManyDecimals", texts("10700.1234-12750", "H"), "--sweep '10700.1234-12750' is not a range"},
         Refused{"BeyondAnyBand", texts("10700-200000", "H"), "--sweep '10700-200000' is not a range"},
-        Refused{"Reversed", texts("12750-10700", "H"), "--sweep '12750-10700': The range 12750–10700 MHz ends below"},
+        Refused{"Reversed", texts("12750-10700", "H"), "--sweep '12750-10700': the range 12750–10700 MHz ends below"},
         Refused{"Polarity", texts("10700-12750", "L"), "--polarity 'L' is not a polarisation: give H"},
         Refused{"EmptyPolarity", texts("10700-12750", ""), "--polarity '' is not a polarisation"},
         Refused{"StepWord", texts("10700-12750", "H", "fast"), "--step 'fast' is not a step"},

@@ -9,13 +9,26 @@ simdir=$2
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb # a window attempt would fail loudly with no display
 fail() { echo "FAIL: $*"; exit 1; }
+# The one style of the messages on standard error: each line "orbelon: " and a
+# clause, no capital starting it or a part after a colon (abbreviations and
+# words with capitals inside aside), no full stop at its end. The simulated
+# card's own lines are its library's.
+styled() { # what, standard error
+  local lines bad
+  lines=$(grep -v -e '^libSkyDll (simulated): ' -e '^$' <<<"$2" || true)
+  bad=$(grep -v '^orbelon: ' <<<"$lines"; grep -E '\.$|(^orbelon|:) [A-Z][a-z]' <<<"$lines")
+  [ -z "$bad" ] || fail "$1: a message out of style: $bad"
+}
 
 expect() { # status, output pattern, arguments...
   local want=$1 pattern=$2; shift 2
-  local out rc
-  out=$("$program" "$@" 2>&1); rc=$?
-  [ "$rc" -eq "$want" ] || fail "orbelon $*: status $rc, wanted $want: $out"
-  grep -qE -- "$pattern" <<<"$out" || fail "orbelon $*: output lacks /$pattern/: $out"
+  local out err rc
+  out=$("$program" "$@" 2>"$work/stderr"); rc=$?
+  err=$(cat "$work/stderr")
+  [ "$rc" -eq "$want" ] || fail "orbelon $*: status $rc, wanted $want: $out $err"
+  grep -qE -- "$pattern" <<<"$out
+$err" || fail "orbelon $*: output lacks /$pattern/: $out $err"
+  [ "$rc" -eq 0 ] || styled "orbelon $*" "$err"
 }
 
 # The window comes up and says on standard error, as in its log, that there is
@@ -25,10 +38,10 @@ trap 'rm -rf "$work"' EXIT
 LD_LIBRARY_PATH="$simdir" QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work" "$program" --adapter 7 \
   >"$work/out" 2>"$work/err" &
 app=$!
-for _ in $(seq 300); do grep -q "No DVB adapter" "$work/err" && break; kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do grep -q "no DVB adapter" "$work/err" && break; kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill "$app" 2>/dev/null
 wait "$app" 2>/dev/null
-grep -qx "orbelon: No DVB adapter 7: this machine has adapter 0\." "$work/err" \
+grep -qx "orbelon: no DVB adapter 7: this machine has adapter 0" "$work/err" \
   || fail "orbelon --adapter 7: standard error lacks the missing adapter: $(cat "$work/err")"
 
 expect 0 '^Usage: .*orbelon \[options\]' --help
@@ -37,12 +50,14 @@ expect 0 '^Orbelon [0-9]+\.[0-9]+' --version
 expect 0 '^Tuner library: /.*/libSkyDll\.so$' --version
 expect 0 '^Azimuth: 160\.6° \(true north\)$' --look-angles 42E --at 41,29
 expect 0 '^Elevation: 40\.8°$' --look-angles=42E --at=41,29
-expect 2 "Unknown option 'frobnicate'" --frobnicate
+expect 2 "^orbelon: unknown option 'frobnicate'$" --frobnicate
+expect 2 "^orbelon: try '.*orbelon --help' for the options$" --frobnicate
 expect 2 "not an adapter number" --adapter x
 expect 2 "unknown satellite" --look-angles Nowhere --at 41,29
 expect 2 "goes with --look-angles" --at 41,29
 expect 2 "not an adapter number" --adapter x --version
 expect 2 "unknown satellite 'Banana 13.0E'.*give 13.0E" --look-angles 'Banana 13.0E' --at 41,29
-expect 1 "^orbelon: 42.0°E does not rise here: it stays below the horizon.$" --look-angles 42E --at -33.87,151.21
-expect 1 "^orbelon: No geostationary satellite rises here.$" --look-angles 42E --at 85,10
+expect 1 "^orbelon: 42.0°E does not rise here: it stays below the horizon$" --look-angles 42E --at -33.87,151.21
+expect 1 "^orbelon: no geostationary satellite rises here$" --look-angles 42E --at 85,10
+expect 2 "^orbelon: --sweep '12750-10700': the range .* ends below where it starts" --sweep 12750-10700 --polarity H
 echo "command line: ok"

@@ -11,6 +11,16 @@ sky=$3
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb # a window attempt would fail loudly with no display
 fail() { echo "FAIL: $*"; exit 1; }
+# The one style of the messages on standard error: each line "orbelon: " and a
+# clause, no capital starting it or a part after a colon (abbreviations and
+# words with capitals inside aside), no full stop at its end. The simulated
+# card's own lines are its library's.
+styled() { # what, standard error
+  local lines bad
+  lines=$(grep -v -e '^libSkyDll (simulated): ' -e '^$' <<<"$2" || true)
+  bad=$(grep -v '^orbelon: ' <<<"$lines"; grep -E '\.$|(^orbelon|:) [A-Z][a-z]' <<<"$lines")
+  [ -z "$bad" ] || fail "$1: a message out of style: $bad"
+}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,6 +32,7 @@ run() { # dish, arguments...: sets out, err, rc
   local dish=$1; shift
   ORBELON_SIM_DISH=$dish "$program" "$@" >"$work/out" 2>"$work/err"; rc=$?
   out=$(cat "$work/out"); err=$(cat "$work/err")
+  styled "orbelon $*" "$err"
 }
 # An identification takes its time on the simulated card (each transponder is
 # tuned and its tables awaited), so the long ones run side by side:
@@ -76,7 +87,7 @@ result same
 result between
 [ "$rc" -eq 1 ] || fail "dish at 21.0E: status $rc: $out $err"
 [ "$(tail -n1 <<<"$out")" = "No satellite found" ] || fail "dish at 21.0E: $out"
-grep -q "None of the .* transponders tried locked" <<<"$err" || fail "dish at 21.0E: no reason: $err"
+grep -qx "orbelon: none of the .* transponders tried locked" <<<"$err" || fail "dish at 21.0E: no reason: $err"
 
 # Without a place stored, the turn says so.
 result noplace
@@ -109,5 +120,5 @@ run 23.5E --identify 'Banana 13.0E'
 run 23.5E --identify 19.2E 23.5E
 [ "$rc" -eq 2 ] && grep -q "unexpected argument '23.5E'" <<<"$err" || fail "two satellites: status $rc: $err"
 run 23.5E --identify 19.2E --adapter 7
-[ "$rc" -eq 3 ] && grep -q "No DVB adapter 7" <<<"$err" || fail "--adapter 7: status $rc: $err"
+[ "$rc" -eq 3 ] && grep -q "no DVB adapter 7" <<<"$err" || fail "--adapter 7: status $rc: $err"
 echo "identify: ok"

@@ -12,6 +12,16 @@ recorderdir=$4
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb # a window attempt would fail loudly with no display
 fail() { echo "FAIL: $*"; exit 1; }
+# The one style of the messages on standard error: each line "orbelon: " and a
+# clause, no capital starting it or a part after a colon (abbreviations and
+# words with capitals inside aside), no full stop at its end. The simulated
+# card's own lines are its library's.
+styled() { # what, standard error
+  local lines bad
+  lines=$(grep -v -e '^libSkyDll (simulated): ' -e '^$' <<<"$2" || true)
+  bad=$(grep -v '^orbelon: ' <<<"$lines"; grep -E '\.$|(^orbelon|:) [A-Z][a-z]' <<<"$lines")
+  [ -z "$bad" ] || fail "$1: a message out of style: $bad"
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work"
@@ -43,6 +53,7 @@ for polarity in H V; do
   name=$([ "$polarity" = H ] && echo HORIZONTAL || echo VERTICAL)
   csv="$work/$polarity.csv"
   sweep "$polarity" "$csv" || fail "--sweep --polarity $polarity: status $?: $(cat "$work/err")"
+  styled "--sweep --polarity $polarity" "$(cat "$work/err")"
   [ "$(head -1 "$csv")" = "frequency_mhz,level_dbm,strength,locked" ] || fail "no CSV header: $(head -1 "$csv")"
   rows=$(($(wc -l <"$csv") - 1))
   [ "$rows" -eq 513 ] || fail "--polarity $polarity: $rows rows, wanted 513 (4 MHz steps)"
@@ -65,6 +76,7 @@ expect() { # status, pattern, arguments...
   out=$(LD_LIBRARY_PATH="$simdir" ORBELON_SIM_DISH=23.5E ORBELON_SIM_SKY="$sky" "$program" "$@" 2>&1); rc=$?
   [ "$rc" -eq "$want" ] || fail "orbelon $*: status $rc, wanted $want: $out"
   grep -qE -- "$pattern" <<<"$out" || fail "orbelon $*: output lacks /$pattern/: $out"
+  styled "orbelon $*" "$out" # nothing on standard output: no sweep began
 }
 expect 2 "--step '0.5' is below the smallest step the card takes, 1 MHz" --sweep 10700-12750 --polarity H --step 0.5
 expect 2 "--sweep '12750' is not a range" --sweep 12750 --polarity H
@@ -74,8 +86,8 @@ expect 2 "through the C-Band LNB \(oscillator 5150 MHz\) gives no intermediate f
   --sweep 10700-12750 --polarity H --lnb 5150,5150,0
 expect 2 "--sweep needs --polarity" --sweep 10700-12750
 expect 2 "--step goes with --sweep" --step 4
-expect 1 "no card to sweep with: .*No DVB adapter 3" --sweep 10700-12750 --polarity H --adapter 3
+expect 1 "no card to sweep with: no DVB adapter 3" --sweep 10700-12750 --polarity H --adapter 3
 out=$(LD_LIBRARY_PATH="$recorderdir" "$program" --sweep 10700-12750 --polarity H 2>&1); rc=$?
 [ "$rc" -eq 1 ] || fail "a library without the sweep: status $rc, wanted 1: $out"
-grep -q "This card's library cannot sweep." <<<"$out" || fail "a library without the sweep is not said: $out"
+grep -qx "orbelon: this card's library cannot sweep" <<<"$out" || fail "a library without the sweep is not said: $out"
 echo "sweep command: ok"

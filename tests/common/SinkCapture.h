@@ -7,6 +7,7 @@
 // so that a frame of the capture maps to the steady clock. A frame is never in
 // the file before it was played, so the earliest mapping the notes allow is
 // taken; a frame's time so found is never earlier than when it was played.
+// While it runs, capturedUntil() says how far the file has got, for waits on it.
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -69,6 +71,8 @@ public:
                 const auto start =
                     now
                     - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / Rate));
+                const std::lock_guard lock(mutex_);
+                frames_ = frames;
                 if (!haveStart_ || start < start_) {
                     start_ = start;
                     haveStart_ = true;
@@ -96,11 +100,25 @@ public:
     // When frame `index` of the capture was played (valid after stop()).
     Clock::time_point timeOf(double index) const
     {
+        const std::lock_guard lock(mutex_);
         return start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(index / Rate));
     }
 
     // The frame played at `t`, possibly before the capture's start (negative).
-    double frameAt(Clock::time_point t) const { return std::chrono::duration<double>(t - start_).count() * Rate; }
+    double frameAt(Clock::time_point t) const
+    {
+        const std::lock_guard lock(mutex_);
+        return std::chrono::duration<double>(t - start_).count() * Rate;
+    }
+
+    // While capturing: when the last frame in the file so far was played.
+    Clock::time_point capturedUntil() const { return timeOf(double(framesCaptured())); }
+
+    qint64 framesCaptured() const
+    {
+        const std::lock_guard lock(mutex_);
+        return frames_;
+    }
 
 private:
     void stopClock()
@@ -115,6 +133,8 @@ private:
     QProcess parec_;
     std::thread clock_;
     std::atomic<bool> clockRunning_{false};
+    mutable std::mutex mutex_;
     Clock::time_point start_{};
+    qint64 frames_ = 0;
     bool haveStart_ = false;
 };

@@ -6,7 +6,8 @@
 # that "orbelon --help" lists (long and short form) has an entry under OPTIONS
 # and an example command line using it; OPTIONS has no entry for an option the
 # program does not have; a command shown under EXAMPLES with its output
-# ("$ orbelon ...") prints that output.
+# ("$ orbelon ...") prints that output; no clause of six words or more is said
+# twice (a line an edit left behind).
 set -euo pipefail
 program=$1
 shift
@@ -31,6 +32,10 @@ for page in "$@"; do
 $warnings"
   # Wide enough that no line is broken; man writes plain text to a pipe.
   text=$(LC_ALL=C.UTF-8 MANWIDTH=400 man -l "$page" 2>/dev/null)
+  repeated=$(tr '\n' ' ' <<<"$text" | tr -s ' ' | sed 's/[.,;:!?] /\n/g' | sed 's/^ *//; s/ *$//' \
+    | awk 'NF >= 6' | tr '[:upper:]' '[:lower:]' | sort | uniq -d)
+  [ -z "$repeated" ] || fail "$name: said twice:
+$repeated"
   section=$(awk '/^[A-Z]/ { inside = ($0 == "OPTIONS") } inside' <<<"$text")
   [ -n "$section" ] || fail "$name: no OPTIONS section"
   # Entry headings sit at the section's first indent and start with a dash.

@@ -15,6 +15,8 @@
 #include "reception/ReceptionMonitor.h"
 #include "reception/SatelliteFinder.h"
 #include "remote/RemoteReadout.h"
+#include "reception/Positioner.h"
+#include "settings/Settings.h"
 
 #include "TextFit.h"
 #include "TunerTestSupport.h"
@@ -76,11 +78,17 @@ public:
 struct PointingHarness
 {
     // storedSound, storedVoice: readout/sound and readout/voice in the settings
-    // file before the program starts.
+    // file before the program starts; storedPlace: a location there too;
+    // painted: as after the main window's first paint (else the test says when).
     explicit PointingHarness(bool locked = true, bool berReported = true, const char *storedSound = nullptr,
-                             const char *storedVoice = nullptr)
+                             const char *storedVoice = nullptr, bool storedPlace = false, bool painted = true)
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        if (storedPlace) {
+            Settings settings;
+            settings.setLocation(41.0, 29.0);
+            settings.sync();
+        }
         if (storedSound != nullptr)
             QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).setValue("readout/sound", storedSound);
         if (storedVoice != nullptr)
@@ -113,7 +121,8 @@ struct PointingHarness
         main = &program->mainWindow();
         ui = std::make_unique<MainWindowControls>(*main);
         main->initialise();
-        main->finishStartup();
+        if (painted)
+            main->finishStartup();
     }
     ~PointingHarness()
     {
@@ -477,6 +486,29 @@ bool figuresDone(Program &program)
         60000);
 }
 
+// Before the main window's first paint only what it shows: the dish's place
+// is not looked up (the time zone's guess reads tzdata's tables), a stored
+// language's figures are not made; the figures come after the paint, the
+// place when the Pointing window, where the motor is driven, is made.
+TEST(WithExtension, WhatTheFirstPaintDoesNotNeedWaitsForIt)
+{
+    constexpr bool placeStored = true;
+    constexpr bool painted = false;
+    PointingHarness h(true, true, nullptr, "en", placeStored, painted);
+    EXPECT_FALSE(h.program->positioner().hasSite());
+    EXPECT_EQ(h.program->voice().spokenFigures().state(), SpokenFigures::State::Empty);
+
+    h.main->finishStartup();
+    EXPECT_EQ(h.program->voice().language(), QStringLiteral("en"));
+    EXPECT_NE(h.program->voice().spokenFigures().state(), SpokenFigures::State::Empty);
+    EXPECT_FALSE(h.program->positioner().hasSite()) << "nothing asks for the place yet";
+
+    ASSERT_NE(h.open(), nullptr);
+    EXPECT_TRUE(h.program->positioner().hasSite());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return h.program->voice().spokenFigures().state() != SpokenFigures::State::Building; }, 60000));
+}
+
 TEST(WithExtension, TheVoiceChooserOffersEspeakNgsLanguagesAndTheChoiceIsStored)
 {
     {
@@ -526,8 +558,7 @@ TEST(WithExtension, TheVoiceChooserOffersEspeakNgsLanguagesAndTheChoiceIsStored)
     EXPECT_EQ(h.sound->spoken[0], h.program->voice().spokenFigures().figure(70));
     EXPECT_TRUE(h.sound->played.empty());
 
-    // Back to Turkish, once the French figure has been heard: the clips again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.program->voice().tickRunning(); }, 10000));
+    // Back to Turkish: the clips again, at once (a change of language starts a new beat).
     w->voiceBox->setCurrentIndex(w->voiceBox->findData(QStringLiteral("tr")));
     EXPECT_EQ(QSettings(QStringLiteral("Orbelon"), QStringLiteral("orbelon")).value("readout/voice").toString(),
               QStringLiteral("tr"));

@@ -395,14 +395,15 @@ public:
     unsigned rate = 0;
 };
 
-// The readout on a clock the test moves by hand, reading 72.
+// The readout on a clock the test moves by hand, reading 72 (or the served figures in turn).
 struct Readout
 {
     Readout()
         : voice(
-            [](std::uint8_t &strength, std::uint8_t &quality) {
-                strength = 72;
+            [this](std::uint8_t &strength, std::uint8_t &quality) {
+                strength = served.empty() ? 72 : std::uint8_t(served[reads % served.size()]);
                 quality = 40;
+                ++reads;
             },
             sound,
             [this](int delayMs, std::function<void()> step) {
@@ -425,6 +426,19 @@ struct Readout
         nowMs = until;
     }
 
+    // A tick a second from now on.
+    void tick()
+    {
+        voice.tick();
+        advance(VoiceReadout::TickMs);
+    }
+    // The ticks of the beat that the last spoken tick began: the next tick speaks.
+    void restOfBeat()
+    {
+        for (int i = 1; i < voice.beatTicks(); ++i)
+            tick();
+    }
+
     // The lock the readout sees from now on, and how often it looked.
     void readLock()
     {
@@ -439,6 +453,8 @@ struct Readout
     std::function<void()> pending;
     std::optional<bool> locked = false;
     int lockLooks = 0;
+    std::vector<int> served;
+    std::size_t reads = 0;
     SoundLog sound;
     VoiceReadout voice;
 };
@@ -462,30 +478,42 @@ TEST(VoiceReadoutLanguage, SpeaksTheMadeFigureOnceReadyAndSilentBefore)
     EXPECT_EQ(r.sound.rate, r.voice.spokenFigures().rate());
     EXPECT_TRUE(r.sound.names.empty());
 
-    // The tick lasts while the figure is heard and a short gap after it; a tick
-    // falling due meanwhile is dropped.
-    const int lastsMs = r.voice.spokenFigures().durationMs(72) + VoiceReadout::SpokenGapMs;
-    ASSERT_GT(lastsMs, VoiceReadout::SpokenGapMs);
-    EXPECT_EQ(r.voice.spokenFigures().durationMs(72),
-              int(r.voice.spokenFigures().figure(72)->size() * 1000 / r.voice.spokenFigures().rate()));
-    EXPECT_TRUE(r.voice.tickRunning());
-    r.advance(lastsMs - 1);
-    r.voice.tick();
+    // The figure holds its beat, whole ticks covering the language's longest
+    // figure or word and a short gap after it; the ticks within it are dropped
+    // and do not read the card.
+    const SpokenFigures &figures = r.voice.spokenFigures();
+    EXPECT_EQ(figures.durationMs(72), int(figures.figure(72)->size() * 1000 / figures.rate()));
+    int longestMs = 0;
+    for (int n = SpokenFigures::Lowest; n <= SpokenFigures::Highest; ++n)
+        longestMs = std::max(longestMs, figures.durationMs(n));
+    for (SpokenFigures::Event event : {SpokenFigures::Event::LockGained, SpokenFigures::Event::LockLost})
+        longestMs = std::max(longestMs, figures.durationMs(event));
+    EXPECT_EQ(figures.longestMs(), longestMs);
+    const int beat = r.voice.beatTicks();
+    EXPECT_GE(beat * VoiceReadout::TickMs, longestMs + VoiceReadout::SpokenGapMs);
+    EXPECT_LT((beat - 1) * VoiceReadout::TickMs, longestMs + VoiceReadout::SpokenGapMs);
+    std::cout << "en: longest " << longestMs << " ms, a figure every " << beat << " ticks\n";
+    r.advance(VoiceReadout::TickMs);
+    const std::size_t reads = r.reads;
+    for (int i = 1; i < beat; ++i) {
+        EXPECT_TRUE(r.voice.tickRunning());
+        r.tick();
+    }
     EXPECT_EQ(r.sound.samples.size(), 1u);
-    r.advance(1);
-    EXPECT_FALSE(r.voice.tickRunning());
-    r.voice.tick();
+    EXPECT_EQ(r.reads, reads);
+    EXPECT_TRUE(r.voice.tickRunning());
+    r.tick();
     EXPECT_EQ(r.sound.samples.size(), 2u);
+    EXPECT_EQ(r.reads, reads + 1);
 
     // The quality when chosen.
-    r.advance(lastsMs);
+    r.restOfBeat();
     r.voice.setFigure(VoiceReadout::Figure::Quality);
     r.voice.tick();
     ASSERT_EQ(r.sound.samples.size(), 3u);
     EXPECT_EQ(r.sound.samples[2], r.voice.spokenFigures().figure(40));
 
-    // Back to Turkish: the built-in clips, as before.
-    r.advance(lastsMs);
+    // Back to Turkish at once, within the beat: the built-in clips, as before.
     r.voice.setFigure(VoiceReadout::Figure::Strength);
     r.voice.setLanguage(QStringLiteral("tr"));
     EXPECT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Empty);
@@ -493,6 +521,58 @@ TEST(VoiceReadoutLanguage, SpeaksTheMadeFigureOnceReadyAndSilentBefore)
     EXPECT_EQ(r.sound.names, (std::vector<std::string>{"YETMIS"}));
     EXPECT_EQ(r.sound.samples.size(), 3u);
 }
+
+// The shortest and the longest figure of a language in turn, a tick a second:
+// each comes at the same beat, the ticks counted from one figure to the next
+// never depending on the figure's length (a beat timed from each figure's
+// length raced the next tick: "69 69 ... 69 ... 69 69").
+class SteadyBeatIn : public ::testing::TestWithParam<const char *>
+{ };
+
+TEST_P(SteadyBeatIn, EveryFigureComesAtTheSameBeatWhateverItsLength)
+{
+    Readout r;
+    r.voice.setLanguage(QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(waitUntilDone(r.voice.spokenFigures()));
+    ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
+    const SpokenFigures &figures = r.voice.spokenFigures();
+    int shortest = SpokenFigures::Lowest;
+    int longest = SpokenFigures::Lowest;
+    int longestMs = 0;
+    for (int n = SpokenFigures::Lowest; n <= SpokenFigures::Highest; ++n) {
+        if (figures.durationMs(n) < figures.durationMs(shortest))
+            shortest = n;
+        if (figures.durationMs(n) > figures.durationMs(longest))
+            longest = n;
+        longestMs = std::max(longestMs, figures.durationMs(n));
+    }
+    for (SpokenFigures::Event event : {SpokenFigures::Event::LockGained, SpokenFigures::Event::LockLost})
+        longestMs = std::max(longestMs, figures.durationMs(event));
+    // Whole ticks, enough for the longest sound and the gap after it.
+    const int beat = (longestMs + VoiceReadout::SpokenGapMs + VoiceReadout::TickMs - 1) / VoiceReadout::TickMs;
+    std::cout << GetParam() << ": " << shortest << " lasts " << figures.durationMs(shortest) << " ms, " << longest
+              << " " << figures.durationMs(longest) << " ms; the longest sound " << longestMs << " ms; a beat of "
+              << beat << " ticks\n";
+
+    r.served = {shortest, longest};
+    std::vector<int> spokenAt;
+    for (int t = 0; t < 8 * beat; ++t) {
+        const std::size_t before = r.sound.samples.size();
+        r.tick();
+        if (r.sound.samples.size() > before)
+            spokenAt.push_back(t);
+    }
+    ASSERT_EQ(spokenAt.size(), 8u);
+    for (std::size_t i = 0; i < spokenAt.size(); ++i) {
+        EXPECT_EQ(spokenAt[i], int(i) * beat) << "figure " << i;
+        ASSERT_LT(i, r.sound.samples.size());
+        EXPECT_EQ(r.sound.samples[i], figures.figure(i % 2 == 0 ? shortest : longest)) << "figure " << i;
+    }
+    EXPECT_EQ(r.reads, spokenAt.size()) << "the ticks within a beat do not read the card";
+}
+
+// Three languages whose figures of 60..99 run longer than a tick less the gap.
+INSTANTIATE_TEST_SUITE_P(Languages, SteadyBeatIn, ::testing::Values("en", "de", "ru"));
 
 TEST(VoiceReadoutLanguage, WithoutAVoiceTheTurkishClipsSpeak)
 {
@@ -524,74 +604,69 @@ TEST(VoiceReadoutLockEvents, AChangeOfLockIsSaidInPlaceOfTheNextFigure)
     const SpokenFigures::Samples lost = figures.event(Event::LockLost);
     ASSERT_NE(gained, nullptr);
     ASSERT_NE(lost, nullptr);
+    ASSERT_GE(r.voice.beatTicks(), 2) << "English figures are longer than a tick less the gap";
 
     // The language just chosen: the lock as it is, nothing to say.
     r.locked = true;
-    r.voice.tick();
+    r.tick();
     ASSERT_EQ(r.sound.samples.size(), 1u);
     EXPECT_EQ(r.sound.samples[0], seventyTwo);
     EXPECT_EQ(r.lockLooks, 1);
-    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+    r.restOfBeat();
 
-    // Lost: the word instead of the figure, from memory, for as long as it lasts.
+    // Lost: the word instead of the figure, from memory, holding the same beat.
     r.locked = false;
-    r.voice.tick();
+    r.tick();
     ASSERT_EQ(r.sound.samples.size(), 2u);
     EXPECT_EQ(r.sound.samples[1], lost);
     EXPECT_EQ(r.sound.rate, figures.rate());
     EXPECT_TRUE(r.sound.names.empty());
     EXPECT_TRUE(r.voice.tickRunning());
-    const int lostMs = figures.durationMs(Event::LockLost) + VoiceReadout::SpokenGapMs;
-    r.advance(lostMs - 1);
-    r.voice.tick();
-    EXPECT_EQ(r.sound.samples.size(), 2u) << "a tick while the word is heard is dropped";
+    r.restOfBeat();
+    EXPECT_EQ(r.sound.samples.size(), 2u) << "a tick within the word's beat is dropped";
     EXPECT_EQ(r.lockLooks, 2) << "and does not look at the lock";
-    r.advance(1);
-    EXPECT_FALSE(r.voice.tickRunning());
 
     // No change: the figure again.
-    r.voice.tick();
+    r.tick();
     ASSERT_EQ(r.sound.samples.size(), 3u);
     EXPECT_EQ(r.sound.samples[2], seventyTwo);
-    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+    r.restOfBeat();
 
     // Locked again: said, then the figures go on.
     r.locked = true;
-    r.voice.tick();
+    r.tick();
     ASSERT_EQ(r.sound.samples.size(), 4u);
     EXPECT_EQ(r.sound.samples[3], gained);
-    r.advance(figures.durationMs(Event::LockGained) + VoiceReadout::SpokenGapMs);
-    r.voice.tick();
+    r.restOfBeat();
+    r.tick();
     ASSERT_EQ(r.sound.samples.size(), 5u);
     EXPECT_EQ(r.sound.samples[4], seventyTwo);
-    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+    r.restOfBeat();
 
     // A card that does not report the lock: the figures only.
     r.locked.reset();
-    r.voice.tick();
+    r.tick();
     ASSERT_EQ(r.sound.samples.size(), 6u);
     EXPECT_EQ(r.sound.samples[5], seventyTwo);
-    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+    r.restOfBeat();
 
     // A lock that came and went between two spoken ticks says nothing.
     r.locked = false;
-    r.voice.tick();
+    r.tick();
     EXPECT_EQ(r.sound.samples.back(), lost);
     r.locked = true;
-    r.advance(figures.durationMs(Event::LockLost));
-    r.voice.tick();
+    r.restOfBeat();
     r.locked = false;
-    r.advance(VoiceReadout::SpokenGapMs);
     const std::size_t before = r.sound.samples.size();
-    r.voice.tick();
+    r.tick();
     ASSERT_EQ(r.sound.samples.size(), before + 1);
     EXPECT_EQ(r.sound.samples.back(), seventyTwo);
 
     // The quality's figure gives way to the word as the strength's does.
-    r.advance(figures.durationMs(72) + VoiceReadout::SpokenGapMs);
+    r.restOfBeat();
     r.voice.setFigure(VoiceReadout::Figure::Quality);
     r.locked = true;
-    r.voice.tick();
+    r.tick();
     EXPECT_EQ(r.sound.samples.back(), gained);
 }
 
@@ -653,11 +728,10 @@ TEST(VoiceReadoutLockEvents, NoneInTurkishOrWithoutWordsOrWhenTheVoiceIsOff)
     ASSERT_TRUE(waitUntilDone(r.voice.spokenFigures()));
     ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
     const SpokenFigures::Samples seventyTwo = r.voice.spokenFigures().figure(72);
-    const int tickMs = r.voice.spokenFigures().durationMs(72) + VoiceReadout::SpokenGapMs;
     for (bool locked : {true, false, true}) {
         r.locked = locked;
-        r.voice.tick();
-        r.advance(tickMs);
+        r.tick();
+        r.restOfBeat();
     }
     ASSERT_EQ(r.sound.samples.size(), 3u);
     for (const SpokenFigures::Samples &samples : r.sound.samples)
@@ -671,11 +745,11 @@ TEST(VoiceReadoutLockEvents, NoneInTurkishOrWithoutWordsOrWhenTheVoiceIsOff)
     ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
     r.sound.samples.clear();
     r.locked = true;
-    r.voice.tick();
-    r.advance(tickMs * 2);
+    r.tick();
+    r.restOfBeat();
     r.voice.setSpeaking(false);
     r.locked = false;
-    r.voice.tick();
+    r.tick();
     EXPECT_EQ(r.sound.samples.size(), 1u);
     const int looks = r.lockLooks;
     r.voice.setSpeaking(true);
@@ -734,18 +808,17 @@ TEST(VoiceReadoutLockEvents, TheReadoutSoundGivesTheVoiceTheMonitorsLock)
     r.voice.setLanguage(QStringLiteral("en"));
     ASSERT_TRUE(waitUntilDone(r.voice.spokenFigures()));
     ASSERT_EQ(r.voice.spokenFigures().state(), SpokenFigures::State::Ready);
-    const int tickMs = 3000;
     monitor.setTuned(true);
 
-    r.voice.tick();
+    r.tick();
     EXPECT_EQ(cardReads, 1);
-    r.advance(tickMs);
+    r.restOfBeat();
     status = CarrierOnly;
-    r.voice.tick();
-    r.advance(tickMs);
+    r.tick();
+    r.restOfBeat();
     status = Locked;
-    r.voice.tick();
-    r.advance(tickMs);
+    r.tick();
+    r.restOfBeat();
     ASSERT_EQ(r.sound.samples.size(), 3u);
     EXPECT_EQ(r.sound.samples[0], r.voice.spokenFigures().figure(72));
     EXPECT_EQ(r.sound.samples[1], r.voice.spokenFigures().event(SpokenFigures::Event::LockLost));

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The spoken readout in another language than Turkish against the test
-// script's PulseAudio null sink, fed by the simulated card's library serving
+// The spoken readout in another language than Turkish against a PulseAudio
+// null sink of its own, fed by the simulated card's library serving
 // 72 %: the capture of the sink's monitor holds the figure at each tick (the
 // same waveform) and silence between, and in English a speech recogniser
-// (pocketsphinx, with a grammar of one number 0..100) hears "seventy two"; the lock events are heard
-// as "locked" and "lost" in place of the figure.
+// (pocketsphinx, with a grammar of one number 0..100) hears "seventy two"; the
+// lock events are heard as "locked" and "lost" in place of the figure; and the
+// figures come at a steady beat, measured between their onsets in the capture.
 #include "common/SinkCapture.h"
 #include "platform/Sound.h"
 #include "readout/SpokenFigures.h"
@@ -215,13 +216,13 @@ TEST_P(VoiceOnSink, EachTickSpeaksTheServedFigure)
     });
     SinkCapture capture;
     ASSERT_TRUE(capture.start());
-    QTest::qWait(300);
     voice.start();
-    QTest::qWait(5500);
+    const bool enough = QTest::qWaitFor([&] { return spoken.size() >= 3; }, 20000);
     voice.stop();
-    QTest::qWait(1500);
+    ASSERT_TRUE(enough) << spoken.size() << " spoken ticks";
+    // The last one's figure and the silence after it in the capture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.capturedUntil() > spoken.back() + 1300ms; }, 10000));
     const Samples heard = capture.stop();
-    ASSERT_GE(spoken.size(), 3u);
 
     QTemporaryDir dir;
     std::string shown;
@@ -289,6 +290,150 @@ TEST_P(VoiceOnSink, EachTickSpeaksTheServedFigure)
 // English is recognised; German and French (a figure longer than a tick, one
 // shorter) are checked for sound at each tick and silence between.
 INSTANTIATE_TEST_SUITE_P(Languages, VoiceOnSink, ::testing::Values("en", "de", "fr"));
+
+// The figures at the sink come at one steady beat: whole ticks enough for the
+// language's longest figure or word and the gap after it, the same for every
+// figure, short or long. Measured between the onsets of the figures in the
+// capture (the sink's 10 ms steps, its rendering ahead of its clock and a
+// loaded machine's late timers stay well inside the tolerance; a beat timed
+// from each figure's length gave intervals of one tick and two in turn).
+struct Beat
+{
+    const char *language;
+    // The figures the card serves in turn; empty: the language's shortest and longest.
+    std::vector<int> served;
+};
+
+void PrintTo(const Beat &beat, std::ostream *os)
+{
+    *os << beat.language << (beat.served.empty() ? " shortest and longest" : " " + std::to_string(beat.served[0]));
+}
+
+class VoiceBeatOnSink : public ::testing::TestWithParam<Beat>
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("ORBELON_TEST_SINK").isEmpty())
+            GTEST_SKIP() << "no PulseAudio test sink (ORBELON_TEST_SINK unset; scripts/test starts one)";
+        const QString sink = qEnvironmentVariable("ORBELON_TEST_SINK");
+        ASSERT_TRUE(pactl({QStringLiteral("set-sink-volume"), sink, QStringLiteral("65536")}));
+        ASSERT_TRUE(pactl({QStringLiteral("set-sink-mute"), sink, QStringLiteral("0")}));
+    }
+};
+
+TEST_P(VoiceBeatOnSink, FiguresComeAtASteadyBeat)
+{
+    using Clock = SinkCapture::Clock;
+    constexpr std::size_t Figures = 6;
+    constexpr auto Tolerance = 250ms;
+    SkyDllLibrary library;
+    int32_t handle = 0;
+    Sound sound("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp);
+    std::vector<Clock::time_point> spoken;
+    std::vector<int> read;
+    VoiceReadout voice(
+        [&](std::uint8_t &strength, std::uint8_t &quality) {
+            TTunerParams state{};
+            EXPECT_EQ(library.SkyAdapterTunerGet(handle, &state, sizeof state), 0);
+            strength = std::uint8_t(state.SignalStrength);
+            quality = 0;
+            // Only the spoken ticks read the card.
+            spoken.push_back(Clock::now());
+            read.push_back(strength);
+        },
+        sound);
+    voice.setLanguage(QString::fromLatin1(GetParam().language));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice.spokenFigures().state() != SpokenFigures::State::Building; }, 60000));
+    ASSERT_EQ(voice.spokenFigures().state(), SpokenFigures::State::Ready)
+        << voice.spokenFigures().error().toStdString();
+    const SpokenFigures &figures = voice.spokenFigures();
+    int longestMs = std::max(figures.durationMs(SpokenFigures::Event::LockGained),
+                             figures.durationMs(SpokenFigures::Event::LockLost));
+    int shortest = SpokenFigures::Lowest;
+    int longest = SpokenFigures::Lowest;
+    for (int n = SpokenFigures::Lowest; n <= SpokenFigures::Highest; ++n) {
+        longestMs = std::max(longestMs, figures.durationMs(n));
+        if (figures.durationMs(n) < figures.durationMs(shortest))
+            shortest = n;
+        if (figures.durationMs(n) > figures.durationMs(longest))
+            longest = n;
+    }
+    const int beatTicks = (longestMs + VoiceReadout::SpokenGapMs + VoiceReadout::TickMs - 1) / VoiceReadout::TickMs;
+    const auto beat = std::chrono::milliseconds(beatTicks * VoiceReadout::TickMs);
+    const std::vector<int> served = GetParam().served.empty() ? std::vector<int>{shortest, longest} : GetParam().served;
+
+    // One reading each, in turn; the sequence's last repeats, so it is long enough.
+    QByteArray signal;
+    for (std::size_t i = 0; i < Figures + 4; ++i)
+        signal += (i == 0 ? "" : ";") + QByteArray::number(served[i % served.size()]) + ",0";
+    qputenv("ORBELON_SIM_SIGNAL", signal);
+    ASSERT_EQ(library.load(ORBELON_SIM_SKYDLL), "");
+    handle = library.openAdapter0();
+    TTunerParams tune{};
+    tune.Frequency = 11778000;
+    tune.LOF = 9750000;
+    tune.SymbolRate = 27500;
+    tune.FEC = 3;
+    ASSERT_EQ(library.tune(handle, tune), 0);
+
+    SinkCapture capture;
+    ASSERT_TRUE(capture.start());
+    voice.start();
+    const bool enough =
+        QTest::qWaitFor([&] { return spoken.size() >= Figures; }, int(Figures + 2) * int(beat.count()) + 10000);
+    voice.stop();
+    ASSERT_TRUE(enough) << spoken.size() << " figures spoken";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return capture.capturedUntil() > spoken.back() + std::chrono::milliseconds(longestMs) + 500ms; }, 10000));
+    const Samples heard = capture.stop();
+
+    // Each figure's onset: the first loud sample from its tick on; nothing loud
+    // between the end of one figure and the next tick.
+    std::vector<Clock::time_point> onsets;
+    std::string shown;
+    for (std::size_t i = 0; i < Figures; ++i) {
+        EXPECT_EQ(read[i], served[i % served.size()]);
+        const auto due = std::size_t(std::max(0.0, capture.frameAt(spoken[i] - 20ms)));
+        std::optional<std::size_t> onset;
+        for (std::size_t at = due; at < std::min(heard.size(), due + std::size_t(Rate * 0.3)); ++at) {
+            if (std::abs(int(heard[at])) > 300) {
+                onset = at;
+                break;
+            }
+        }
+        ASSERT_TRUE(onset) << "figure " << i << " (" << read[i] << ") is silent";
+        onsets.push_back(capture.timeOf(double(*onset)));
+        const auto length = std::size_t(figures.durationMs(read[i]) * Rate / 1000);
+        const std::size_t quietFrom = *onset + length + std::size_t(Rate * 0.03);
+        const std::size_t quietTo =
+            i + 1 < Figures ? std::size_t(std::max(0.0, capture.frameAt(spoken[i + 1] - 30ms))) : quietFrom;
+        EXPECT_LE(quietFrom, quietTo) << "figure " << i << ": the next tick came before the figure ended";
+        if (quietFrom < quietTo) {
+            EXPECT_LT(peak(heard, quietFrom, quietTo), 64) << "figure " << i << ": sound before the next beat";
+        }
+    }
+    for (std::size_t i = 1; i < Figures; ++i) {
+        const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(onsets[i] - onsets[i - 1]);
+        EXPECT_LT(std::chrono::abs(interval - beat), Tolerance)
+            << "from figure " << i - 1 << " (" << read[i - 1] << ") to " << i << " (" << read[i] << ")";
+        shown += (i == 1 ? "" : ", ") + std::to_string(interval.count());
+    }
+    std::cout << GetParam().language << ", figures";
+    for (std::size_t i = 0; i < Figures; ++i)
+        std::cout << ' ' << read[i] << " (" << figures.durationMs(read[i]) << " ms)";
+    std::cout << "; a beat of " << beat.count() << " ms; intervals between onsets " << shown << " ms\n";
+}
+
+// 69 in three languages (where it came "69 69 ... 69 ... 69 69"), and the
+// shortest figure of English beside its longest.
+INSTANTIATE_TEST_SUITE_P(Languages, VoiceBeatOnSink,
+                         ::testing::Values(Beat{"en", {69}}, Beat{"de", {69}}, Beat{"ru", {69}}, Beat{"en", {}}),
+                         [](const ::testing::TestParamInfo<Beat> &info) {
+                             return std::string(info.param.language)
+                                    + (info.param.served.empty() ? "_ShortestAndLongest"
+                                                                 : "_" + std::to_string(info.param.served[0]));
+                         });
 
 // The lock events in English on the sink: a start on a locked signal says
 // "locked" at the first tick, the lock lost later says "lost" at the next

@@ -329,9 +329,11 @@ TEST_F(FinderOnSimulatedSky, TranspondersTheLnbCannotBringIntoRangeAreSkippedWit
     ASSERT_FALSE(results.isEmpty());
     for (const Result &r : results) {
         EXPECT_EQ(r.tried, 0);
-        EXPECT_TRUE(r.note.startsWith(u"none of its transponders reaches the tuner through this LNB: Choose the "
+        // The LNB's advice as a clause of the note.
+        EXPECT_TRUE(r.note.startsWith(u"none of its transponders reaches the tuner through this LNB: choose the "
                                       u"Ku-Band LNB"))
             << r.note.toStdString();
+        EXPECT_FALSE(r.note.endsWith(u'.')) << r.note.toStdString();
     }
 }
 

@@ -173,4 +173,31 @@ TEST(TuneRequest, AnIntermediateFrequencyNoTunerTakesNamesTheLnbToChoose)
     }
 }
 
+// A frequency in MHz typed into the kHz field: the likelier cause, named with
+// the figure the field wants; any other frequency has none.
+TEST(TuneRequest, AFrequencyThatReadsAsMegahertzSaysWhatWasMeant)
+{
+    const struct
+    {
+        std::uint32_t frequency;
+        const char *want;
+    } cases[] = {
+        {11362, "11362 kHz: did you mean 11362 MHz (11362000)?"},
+        {3760, "3760 kHz: did you mean 3760 MHz (3760000)?"},
+        {2000, "2000 kHz: did you mean 2000 MHz (2000000)?"},
+        {22000, "22000 kHz: did you mean 22000 MHz (22000000)?"},
+        {1999, ""},
+        {22001, ""},
+        {0, ""},
+        {11362000, ""},
+        {950, ""},
+    };
+    for (const auto &c : cases) {
+        TTunerParams request{};
+        request.Frequency = c.frequency;
+        request.LOF = 9750000;
+        EXPECT_EQ(megahertzTypedAsKilohertz(request).toStdString(), c.want) << c.frequency;
+    }
+}
+
 } // namespace
