@@ -152,6 +152,16 @@ double bestMatch(const Samples &heard, const std::vector<double> &figure, std::s
     return best;
 }
 
+// Samples at the sink's rate as 16-bit frames, with 50 ms of silence either side.
+Samples withSilence(const std::vector<double> &samples)
+{
+    const auto pad = std::size_t(Rate * 0.05);
+    Samples out(pad + samples.size() + pad, 0);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        out[pad + i] = std::int16_t(std::clamp(std::lround(samples[i]), -32768L, 32767L));
+    return out;
+}
+
 int peak(const Samples &s, std::size_t from, std::size_t to)
 {
     int p = 0;
@@ -160,17 +170,20 @@ int peak(const Samples &s, std::size_t from, std::size_t to)
     return p;
 }
 
+// The sink at full volume, unmuted; the test skipped without one.
+void useTheSink()
+{
+    if (qEnvironmentVariable("ORBELON_TEST_SINK").isEmpty())
+        GTEST_SKIP() << "no PulseAudio test sink (ORBELON_TEST_SINK unset; scripts/test starts one)";
+    const QString sink = qEnvironmentVariable("ORBELON_TEST_SINK");
+    ASSERT_TRUE(pactl({QStringLiteral("set-sink-volume"), sink, QStringLiteral("65536")}));
+    ASSERT_TRUE(pactl({QStringLiteral("set-sink-mute"), sink, QStringLiteral("0")}));
+}
+
 class VoiceOnSink : public ::testing::TestWithParam<const char *>
 {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariable("ORBELON_TEST_SINK").isEmpty())
-            GTEST_SKIP() << "no PulseAudio test sink (ORBELON_TEST_SINK unset; scripts/test starts one)";
-        const QString sink = qEnvironmentVariable("ORBELON_TEST_SINK");
-        ASSERT_TRUE(pactl({QStringLiteral("set-sink-volume"), sink, QStringLiteral("65536")}));
-        ASSERT_TRUE(pactl({QStringLiteral("set-sink-mute"), sink, QStringLiteral("0")}));
-    }
+    void SetUp() override { useTheSink(); }
 };
 
 TEST_P(VoiceOnSink, EachTickSpeaksTheServedFigure)
@@ -274,10 +287,7 @@ TEST_P(VoiceOnSink, EachTickSpeaksTheServedFigure)
     // samples each tick was found to play (its guess on a capture varies with
     // where the stretch of sound is cut; on the same samples it does not).
     if (language == QStringLiteral("en")) {
-        const auto pad = std::size_t(Rate * 0.05);
-        Samples clean(pad + figureAtSinkRate.size() + pad, 0);
-        for (std::size_t i = 0; i < figureAtSinkRate.size(); ++i)
-            clean[pad + i] = std::int16_t(std::clamp(std::lround(figureAtSinkRate[i]), -32768L, 32767L));
+        const Samples clean = withSilence(figureAtSinkRate);
         const std::string words = recognise(clean, 0, clean.size(), dir);
         EXPECT_EQ(words, englishNumber(Served));
         shown += "heard \"" + words + "\"\n";
@@ -312,14 +322,7 @@ void PrintTo(const Beat &beat, std::ostream *os)
 class VoiceBeatOnSink : public ::testing::TestWithParam<Beat>
 {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariable("ORBELON_TEST_SINK").isEmpty())
-            GTEST_SKIP() << "no PulseAudio test sink (ORBELON_TEST_SINK unset; scripts/test starts one)";
-        const QString sink = qEnvironmentVariable("ORBELON_TEST_SINK");
-        ASSERT_TRUE(pactl({QStringLiteral("set-sink-volume"), sink, QStringLiteral("65536")}));
-        ASSERT_TRUE(pactl({QStringLiteral("set-sink-mute"), sink, QStringLiteral("0")}));
-    }
+    void SetUp() override { useTheSink(); }
 };
 
 TEST_P(VoiceBeatOnSink, FiguresComeAtASteadyBeat)
@@ -505,10 +508,7 @@ TEST_F(VoiceOnSink, TheLockEventsAreSaidInPlaceOfTheFigure)
     // The recogniser hears each as what it says (on the samples themselves:
     // its guess on a capture varies with where the stretch of sound is cut).
     for (const auto &[phrase, samples] : played) {
-        const auto pad = std::size_t(Rate * 0.05);
-        Samples clean(pad + samples.size() + pad, 0);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            clean[pad + i] = std::int16_t(std::clamp(std::lround(samples[i]), -32768L, 32767L));
+        const Samples clean = withSilence(samples);
         EXPECT_EQ(recognise(clean, 0, clean.size(), dir, phrases), phrase);
     }
     for (std::size_t i = 0; i < expected.size(); ++i) {
