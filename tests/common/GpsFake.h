@@ -26,15 +26,25 @@ public:
                         QStringLiteral("-P"), QString::number(port_), log});
         if (!process_.waitForStarted(5000))
             return;
-        const QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+        // Ready once gpsd has the receiver attached: gpsfake starts gpsd first and
+        // adds its device afterwards, which on a busy machine can take a while.
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && process_.state() == QProcess::Running && !ready_) {
             QTcpSocket probe;
             probe.connectToHost(QStringLiteral("127.0.0.1"), port_);
-            if (probe.waitForConnected(200)) {
-                ready_ = true;
-                break;
+            if (!probe.waitForConnected(200)) {
+                QThread::msleep(100);
+                continue;
             }
-            QThread::msleep(100);
+            probe.write("?WATCH={\"enable\":true,\"json\":true};\n");
+            QByteArray lines;
+            while (!deadline.hasExpired() && probe.state() == QAbstractSocket::ConnectedState && !ready_) {
+                if (probe.waitForReadyRead(200))
+                    lines += probe.readAll();
+                // A device listed, added, or already reporting.
+                ready_ = (lines.contains("\"class\":\"DEVICES\"") && lines.contains("\"path\":"))
+                         || lines.contains("\"class\":\"DEVICE\"") || lines.contains("\"class\":\"TPV\"");
+            }
         }
         setenv("ORBELON_GPSD", qPrintable(address()), 1);
     }
