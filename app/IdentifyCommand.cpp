@@ -100,8 +100,8 @@ int runIdentify(const QString &satellite, int adapter, QTextStream &out, QTextSt
     TuneSession session;
     session.setAdapter(adapter);
     if (!session.bind()) {
-        err << "orbelon: the card cannot be used: " << printableText(asClause(QString::fromStdString(session.tuner().bindError())))
-            << '\n';
+        err << "orbelon: the card cannot be used: "
+            << printableText(asClause(QString::fromStdString(session.tuner().bindError()))) << '\n';
         err.flush();
         return kNoCard;
     }

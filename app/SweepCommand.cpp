@@ -47,8 +47,8 @@ int runSweep(const SweepRequest &request, int adapter, QTextStream &out, QTextSt
     TuneSession session;
     session.setAdapter(adapter);
     if (!session.bind()) {
-        err << "orbelon: no card to sweep with: " << printableText(asClause(QString::fromStdString(session.tuner().bindError())))
-            << '\n';
+        err << "orbelon: no card to sweep with: "
+            << printableText(asClause(QString::fromStdString(session.tuner().bindError()))) << '\n';
         err.flush();
         return kCardFailed;
     }

@@ -9,8 +9,7 @@
 
 ScanTableLoader::ScanTableLoader(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ScanTableLoader::~ScanTableLoader()
 {

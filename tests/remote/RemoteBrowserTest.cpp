@@ -61,14 +61,16 @@ protected:
 
     QString pageUrl()
     {
-        return QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(server.port()).arg(QString::fromLatin1(server.token()));
+        return QStringLiteral("http://127.0.0.1:%1/?token=%2")
+            .arg(server.port())
+            .arg(QString::fromLatin1(server.token()));
     }
 
     // The text of the element with this id, as the page shows it.
     QString text(const QString &id)
     {
-        const std::optional<QJsonValue> value = browser.evaluate(
-            QStringLiteral("(document.getElementById('%1') || {}).textContent || ''").arg(id));
+        const std::optional<QJsonValue> value =
+            browser.evaluate(QStringLiteral("(document.getElementById('%1') || {}).textContent || ''").arg(id));
         return value ? value->toString() : QStringLiteral("(not evaluated)");
     }
 
@@ -104,9 +106,9 @@ TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
 
     // What it shows is a reading we sent, the bar and the data attribute alike;
     // one evaluation, so that a push in between cannot tell them apart.
-    const std::optional<QJsonValue> shownNow = browser.evaluate(QStringLiteral(
-        "JSON.stringify({text: document.getElementById('strength').textContent,"
-        " data: document.body.dataset.strength, html: document.documentElement.outerHTML})"));
+    const std::optional<QJsonValue> shownNow = browser.evaluate(
+        QStringLiteral("JSON.stringify({text: document.getElementById('strength').textContent,"
+                       " data: document.body.dataset.strength, html: document.documentElement.outerHTML})"));
     ASSERT_TRUE(shownNow);
     const QJsonObject shownObject = QJsonDocument::fromJson(shownNow->toString().toUtf8()).object();
     const QString strengthText = shownObject.value(QStringLiteral("text")).toString();
@@ -114,7 +116,9 @@ TEST_F(RemoteBrowserTest, PageFollowsThePublishedReadings)
     ASSERT_TRUE(shown.hasMatch()) << strengthText.toStdString();
     EXPECT_TRUE(published.count(shown.captured(1).toInt())) << strengthText.toStdString();
     EXPECT_EQ(shownObject.value(QStringLiteral("data")).toString(), shown.captured(1));
-    EXPECT_TRUE(shownObject.value(QStringLiteral("html")).toString().contains(QStringLiteral("width: %1%").arg(shown.captured(1))))
+    EXPECT_TRUE(shownObject.value(QStringLiteral("html"))
+                    .toString()
+                    .contains(QStringLiteral("width: %1%").arg(shown.captured(1))))
         << "bar";
 
     EXPECT_EQ(text(QStringLiteral("link")), QStringLiteral("live"));
