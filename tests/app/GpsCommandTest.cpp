@@ -2,11 +2,10 @@
 #include "common/GpsFake.h"
 #include "common/HostileGpsd.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -55,9 +54,8 @@ ProgramRun lookAnglesAtGps(const HostileGpsd *hostile = nullptr)
     if (!program.waitForStarted(10'000))
         return run;
     if (hostile) {
-        const QDeadlineTimer connected(30'000);
-        while (hostile->connections() == 0 && !connected.hasExpired() && program.state() == QProcess::Running)
-            QThread::msleep(10);
+        (void)QTest::qWaitFor(
+            [&] { return hostile->connections() > 0 || program.state() != QProcess::Running; }, 30'000);
         run.pipeIgnored = hostile->connections() > 0 && ignoresSigpipe(program.processId());
     }
     // Far past the program's own limit; a program spinning in a loop reaches it.

@@ -4,12 +4,11 @@
 // gpsd's own test tool playing an NMEA log to a private gpsd on a free port,
 // and ORBELON_GPSD naming it, for as long as the object lives.
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -28,23 +27,26 @@ public:
             return;
         // Ready once gpsd has the receiver attached: gpsfake starts gpsd first and
         // adds its device afterwards, which on a busy machine can take a while.
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired() && process_.state() == QProcess::Running && !ready_) {
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), port_);
-            if (!probe.waitForConnected(200)) {
-                QThread::msleep(100);
-                continue;
-            }
+        QTcpSocket probe;
+        const auto gone = [this] { return process_.state() != QProcess::Running; };
+        const bool connected = QTest::qWaitFor(
+            [&] {
+                if (probe.state() == QAbstractSocket::UnconnectedState)
+                    probe.connectToHost(QStringLiteral("127.0.0.1"), port_);
+                return gone() || probe.state() == QAbstractSocket::ConnectedState;
+            },
+            30000);
+        if (connected && !gone()) {
             probe.write("?WATCH={\"enable\":true,\"json\":true};\n");
             QByteArray lines;
-            while (!deadline.hasExpired() && probe.state() == QAbstractSocket::ConnectedState && !ready_) {
-                if (probe.waitForReadyRead(200))
+            ready_ = QTest::qWaitFor(
+                [&] {
                     lines += probe.readAll();
-                // A device listed, added, or already reporting.
-                ready_ = (lines.contains("\"class\":\"DEVICES\"") && lines.contains("\"path\":"))
-                         || lines.contains("\"class\":\"DEVICE\"") || lines.contains("\"class\":\"TPV\"");
-            }
+                    // A device listed, added, or already reporting.
+                    return (lines.contains("\"class\":\"DEVICES\"") && lines.contains("\"path\":"))
+                           || lines.contains("\"class\":\"DEVICE\"") || lines.contains("\"class\":\"TPV\"");
+                },
+                30000);
         }
         setenv("ORBELON_GPSD", qPrintable(address()), 1);
     }

@@ -3,6 +3,8 @@
 #include "common/HostileGpsd.h"
 #include "platform/GpsReceiver.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -174,9 +176,7 @@ TEST(GpsReceiver, OnlyModesTwoAndThreeAreFixesAndAnAbsurdErrorIsLeftOut)
         const GpsReceiver::Result result = readWithin(1500);
         ASSERT_EQ(bool(result.fix), c.fix) << c.fields.constData() << ": " << result.error.toStdString();
         // The fake reads on its own thread, maybe after the reader has gone.
-        const QDeadlineTimer heard(30'000);
-        while (gpsd.received().size() < 35 && !heard.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        (void)QTest::qWaitFor([&] { return gpsd.received().size() >= 35; }, 30'000);
         EXPECT_TRUE(gpsd.received().startsWith(R"(?WATCH={"enable":true,"json":true};)"))
             << gpsd.received().constData();
         if (!c.fix) {

@@ -740,10 +740,8 @@ TEST(WithExtension, FromGpsAgainstAGpsdThatMisbehavesSaysWhyAndKeepsThePlace)
         w->gpsButton->click();
         ASSERT_FALSE(w->gpsButton->isEnabled());
         // Far past the limit: a thread caught in a loop never gives the button back.
-        const QDeadlineTimer deadline(30'000);
-        while (!w->gpsButton->isEnabled() && !deadline.hasExpired())
-            QTest::qWait(20);
-        ASSERT_TRUE(w->gpsButton->isEnabled()) << "the GPS thread has not ended";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->gpsButton->isEnabled(); }, 30'000))
+            << "the GPS thread has not ended";
         EXPECT_EQ(w->placeNote->text().toStdString(),
                   QStringLiteral("No place from GPS: gpsd at %1 %2. The place is unchanged.")
                       .arg(gpsd.address(), QLatin1String(c.note))
