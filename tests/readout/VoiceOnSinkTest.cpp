@@ -170,6 +170,17 @@ int peak(const Samples &s, std::size_t from, std::size_t to)
     return p;
 }
 
+// A transponder the simulated card tunes.
+TTunerParams transponder()
+{
+    TTunerParams tune{};
+    tune.Frequency = 11778000;
+    tune.LOF = 9750000;
+    tune.SymbolRate = 27500;
+    tune.FEC = 3;
+    return tune;
+}
+
 // The sink at full volume, unmuted; the test skipped without one.
 void useTheSink()
 {
@@ -193,12 +204,7 @@ TEST_P(VoiceOnSink, EachTickSpeaksTheServedFigure)
     SkyDllLibrary library;
     ASSERT_EQ(library.load(ORBELON_SIM_SKYDLL), "");
     const int32_t handle = library.openAdapter0();
-    TTunerParams tune{};
-    tune.Frequency = 11778000;
-    tune.LOF = 9750000;
-    tune.SymbolRate = 27500;
-    tune.FEC = 3;
-    ASSERT_EQ(library.tune(handle, tune), 0);
+    ASSERT_EQ(library.tune(handle, transponder()), 0);
 
     // The program's own sound: the device opened for the readout only.
     Sound sound("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp);
@@ -373,12 +379,7 @@ TEST_P(VoiceBeatOnSink, FiguresComeAtASteadyBeat)
     qputenv("ORBELON_SIM_SIGNAL", signal);
     ASSERT_EQ(library.load(ORBELON_SIM_SKYDLL), "");
     handle = library.openAdapter0();
-    TTunerParams tune{};
-    tune.Frequency = 11778000;
-    tune.LOF = 9750000;
-    tune.SymbolRate = 27500;
-    tune.FEC = 3;
-    ASSERT_EQ(library.tune(handle, tune), 0);
+    ASSERT_EQ(library.tune(handle, transponder()), 0);
 
     SinkCapture capture;
     ASSERT_TRUE(capture.start());
@@ -450,12 +451,7 @@ TEST_F(VoiceOnSink, TheLockEventsAreSaidInPlaceOfTheFigure)
     SkyDllLibrary library;
     ASSERT_EQ(library.load(ORBELON_SIM_SKYDLL), "");
     const int32_t handle = library.openAdapter0();
-    TTunerParams tune{};
-    tune.Frequency = 11778000;
-    tune.LOF = 9750000;
-    tune.SymbolRate = 27500;
-    tune.FEC = 3;
-    ASSERT_EQ(library.tune(handle, tune), 0);
+    ASSERT_EQ(library.tune(handle, transponder()), 0);
 
     Sound sound("default", QStringLiteral(":/voice"), Sound::Opening::OnWarmUp);
     VoiceReadout voice(
